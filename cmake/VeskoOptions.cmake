@@ -1,0 +1,19 @@
+# Compiler settings shared by every target of the project.
+
+add_library(vesko_warnings INTERFACE)
+target_compile_options(vesko_warnings INTERFACE -Wall -Wextra -Wpedantic
+  $<$<BOOL:${VESKO_WARNINGS_AS_ERRORS}>:-Werror>)
+
+if(VESKO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Qt-heavy targets share one set of precompiled headers; each such target builds it once.
+function(vesko_use_qt_pch target)
+  target_precompile_headers(${target} PRIVATE
+    <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtCore/QPointer>
+    <QtGui/QPainter> <QtWidgets/QWidget> <QtWidgets/QLayout>
+    <qcoro/qcorotask.h> <nlohmann/json.hpp>
+    <memory> <optional> <string> <vector> <functional>)
+endfunction()

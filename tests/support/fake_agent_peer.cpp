@@ -1,0 +1,69 @@
+#include "fake_agent_peer.h"
+
+#include <QTest>
+
+namespace vesko::testing {
+
+FakeAgentPeer::FakeAgentPeer(const QString& socketPath, QObject* parent)
+    : QObject(parent) {
+    QLocalServer::removeServer(socketPath);
+    m_server.listen(socketPath);
+    connect(&m_server, &QLocalServer::newConnection, this, &FakeAgentPeer::accept);
+}
+
+bool FakeAgentPeer::waitForConnection(int timeoutMs) {
+    return QTest::qWaitFor([this] { return m_connection != nullptr; }, timeoutMs);
+}
+
+bool FakeAgentPeer::waitForReceived(std::size_t count, int timeoutMs) {
+    return QTest::qWaitFor([this, count] { return m_received.size() >= count; }, timeoutMs);
+}
+
+void FakeAgentPeer::send(const Json& message) {
+    const std::string frame = encodeFrame(message);
+    sendRaw(QByteArray(frame.data(), static_cast<qsizetype>(frame.size())));
+}
+
+void FakeAgentPeer::sendRaw(const QByteArray& bytes) {
+    if (m_connection) {
+        m_connection->write(bytes);
+        m_connection->flush();
+    }
+}
+
+void FakeAgentPeer::closeConnection() {
+    if (m_connection) {
+        m_connection->disconnectFromServer();
+    }
+}
+
+Json FakeAgentPeer::resultReply(const Json& id, const Json& result) {
+    return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
+}
+
+void FakeAgentPeer::accept() {
+    while (QLocalSocket* connection = m_server.nextPendingConnection()) {
+        if (m_connection) {
+            m_connection->deleteLater();
+        }
+        m_connection = connection;
+        m_received.clear();
+        m_decoder = FrameDecoder();
+        connect(connection, &QLocalSocket::readyRead, this, &FakeAgentPeer::readAvailable);
+    }
+}
+
+void FakeAgentPeer::readAvailable() {
+    const QByteArray chunk = m_connection->readAll();
+    m_decoder.push(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())),
+                   [this](Json message) {
+                       m_received.push_back(message);
+                       if (autoReply && message.contains("method") && message.contains("id")) {
+                           if (auto reply = autoReply(message)) {
+                               send(*reply);
+                           }
+                       }
+                   });
+}
+
+} // namespace vesko::testing

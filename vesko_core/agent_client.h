@@ -1,0 +1,75 @@
+#pragma once
+
+#include "agent_transport.h"
+#include "framing.h"
+#include "json.h"
+#include "paths.h"
+
+#include <QObject>
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace vesko {
+
+// JSON-RPC 2.0 over the agent socket: numbered calls with pending replies, error replies raised as
+// AgentError, and the agent's state notifications emitted as `states`. A client is never reopened;
+// once closed, every call fails with StateError "Not connected to the agent".
+//
+// Owners delete a client with deleteLater(): its signals may be on the stack when they decide to.
+class AgentClient : public QObject {
+    Q_OBJECT
+
+public:
+    // Connects with the hello {"role": "app"} and starts reading. Fails with SocketError.
+    static QCoro::Task<std::unique_ptr<AgentClient>> connect(const AgentPaths& paths);
+
+    explicit AgentClient(std::unique_ptr<AgentTransport> transport, QObject* parent = nullptr);
+    ~AgentClient() override;
+
+    // The reply's result, null when it has none. Fails with AgentError for an error reply, and with
+    // StateError when the client is closed or closes before the reply arrives.
+    QCoro::Task<Json> call(std::string method, Json params = Json::object());
+
+    // The current state document; it is also emitted on `states`. Fails with a type error
+    // (Json::type_error) when the result is not an object.
+    QCoro::Task<Json> getState();
+
+    bool isClosed() const { return m_closed; }
+
+    // Completes once the client has closed, at once when it already has.
+    QCoro::Task<> done();
+
+    // Flushes and shuts the socket, waits for that, then closes the client.
+    QCoro::Task<> close();
+
+signals:
+    // Each state document, from a getState reply or a state notification, in arrival order.
+    void states(const vesko::Json& document);
+    // Emitted once, when the client closes.
+    void closed();
+
+private:
+    struct PendingReply;
+    struct ReplyAwaiter;
+
+    void readAvailable();
+    void handleMessage(Json message);
+    void closeStep();
+
+    std::unique_ptr<QLocalSocket> m_socket;
+    FrameDecoder m_decoder;
+    std::unordered_map<std::int64_t, std::shared_ptr<PendingReply>> m_pending;
+    std::int64_t m_nextId = 1;
+    bool m_closed = false;
+};
+
+} // namespace vesko
+
+Q_DECLARE_METATYPE(vesko::Json)

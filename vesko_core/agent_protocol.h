@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+
+// The names of the agent's JSON-RPC methods and notification, shared by the app and the reference agent.
+namespace vesko::protocol {
+
+inline constexpr std::string_view jsonRpcVersion = "2.0";
+
+namespace method {
+inline constexpr std::string_view getState = "getState";
+inline constexpr std::string_view createProfile = "createProfile";
+inline constexpr std::string_view updateProfile = "updateProfile";
+inline constexpr std::string_view deleteProfile = "deleteProfile";
+inline constexpr std::string_view lockProfile = "lockProfile";
+inline constexpr std::string_view setGuard = "setGuard";
+inline constexpr std::string_view setBlockScreenStyle = "setBlockScreenStyle";
+inline constexpr std::string_view closeBrowser = "closeBrowser";
+inline constexpr std::string_view registerBrowsers = "registerBrowsers";
+inline constexpr std::string_view refreshRules = "refreshRules";
+inline constexpr std::string_view shutdown = "shutdown";
+} // namespace method
+
+inline constexpr std::string_view stateChanged = "stateChanged";
+
+// The first frame of every app connection; it has no id and gets no reply.
+inline constexpr std::string_view helloRoleKey = "role";
+inline constexpr std::string_view helloAppRole = "app";
+
+} // namespace vesko::protocol
