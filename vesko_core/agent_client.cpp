@@ -77,7 +77,7 @@ std::string errorMessage(const Json& error) {
 
 } // namespace
 
-QCoro::Task<std::unique_ptr<AgentClient>> AgentClient::connect(const AgentPaths& paths) {
+QCoro::Task<std::unique_ptr<AgentClient>> AgentClient::connect(AgentPaths paths) {
     Json hello = Json::object();
     hello[std::string(protocol::helloRoleKey)] = protocol::helloAppRole;
     auto transport = co_await AgentTransport::connect(paths, hello);
@@ -119,7 +119,10 @@ QCoro::Task<Json> AgentClient::call(std::string method, Json params) {
     const std::string frame = encodeFrame(request);
     m_socket->write(frame.data(), static_cast<qint64>(frame.size()));
 
-    co_return co_await ReplyAwaiter{std::move(reply)};
+    // A named awaiter: GCC 12 mishandles the lifetime of temporaries inside co_await expressions.
+    ReplyAwaiter awaiter{std::move(reply)};
+    Json result = co_await awaiter;
+    co_return result;
 }
 
 QCoro::Task<Json> AgentClient::getState() {

@@ -28,7 +28,7 @@ class AgentClient : public QObject {
 
 public:
     // Connects with the hello {"role": "app"} and starts reading. Fails with SocketError.
-    static QCoro::Task<std::unique_ptr<AgentClient>> connect(const AgentPaths& paths);
+    static QCoro::Task<std::unique_ptr<AgentClient>> connect(AgentPaths paths);
 
     explicit AgentClient(std::unique_ptr<AgentTransport> transport, QObject* parent = nullptr);
     ~AgentClient() override;

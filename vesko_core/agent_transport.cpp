@@ -7,7 +7,7 @@
 
 namespace vesko {
 
-QCoro::Task<std::unique_ptr<AgentTransport>> AgentTransport::connect(const AgentPaths& paths, const Json& hello) {
+QCoro::Task<std::unique_ptr<AgentTransport>> AgentTransport::connect(AgentPaths paths, Json hello) {
     auto socket = std::make_unique<QLocalSocket>();
     socket->setServerName(QString::fromStdString(paths.socket()));
     const bool connected = co_await qCoro(*socket).connectToServer(QIODevice::ReadWrite, connectTimeout);

@@ -17,9 +17,10 @@ class AgentTransport {
 public:
     static constexpr std::chrono::milliseconds connectTimeout{500};
 
+    // Coroutines take their arguments by value: references would dangle across a suspension.
     // Connects to the agent's socket and writes `hello` as the first frame, without waiting for an
     // answer. Fails with SocketError when the socket is missing, refuses, or does not answer in time.
-    static QCoro::Task<std::unique_ptr<AgentTransport>> connect(const AgentPaths& paths, const Json& hello);
+    static QCoro::Task<std::unique_ptr<AgentTransport>> connect(AgentPaths paths, Json hello);
 
     explicit AgentTransport(std::unique_ptr<QLocalSocket> socket)
         : m_socket(std::move(socket)) {}
