@@ -7,15 +7,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
-
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <thread>
+#include <unistd.h>
 
 namespace vesko {
 namespace {
@@ -68,9 +66,9 @@ private:
             while ((n = ::read(connection, buffer, sizeof buffer)) > 0) {
                 decoder.push(std::string_view(buffer, static_cast<std::size_t>(n)), [&](Json message) {
                     if (message.contains("id")) {
-                        writeAll(connection, encodeFrame(Json{{"jsonrpc", "2.0"},
-                                                              {"id", message["id"]},
-                                                              {"result", Json::object()}}));
+                        writeAll(connection,
+                                 encodeFrame(Json{
+                                     {"jsonrpc", "2.0"}, {"id", message["id"]}, {"result", Json::object()}}));
                     }
                 });
             }

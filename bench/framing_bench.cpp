@@ -4,7 +4,6 @@
 #include "vesko_core/framing.h"
 
 #include <benchmark/benchmark.h>
-
 #include <string>
 #include <vector>
 
@@ -17,12 +16,13 @@ std::string payloadOfSize(std::size_t bytes) {
     document["now"] = 1767225600000;
     Json profiles = Json::array();
     for (int i = 0; profiles.dump().size() < bytes; ++i) {
-        profiles.push_back(Json{{"id", "profile-" + std::to_string(i)},
-                                {"name", "Focus " + std::to_string(i)},
-                                {"enabled", i % 2 == 0},
-                                {"schedule", {{"blocks", {{{"day", 1 + i % 7}, {"start", 540}, {"end", 1020}}}}}},
-                                {"filters", {{"video/shorts", true}, {"video/comments", false}}},
-                                {"sites", {"example.com", "news.example.org"}}});
+        profiles.push_back(
+            Json{{"id", "profile-" + std::to_string(i)},
+                 {"name", "Focus " + std::to_string(i)},
+                 {"enabled", i % 2 == 0},
+                 {"schedule", {{"blocks", {{{"day", 1 + i % 7}, {"start", 540}, {"end", 1020}}}}}},
+                 {"filters", {{"video/shorts", true}, {"video/comments", false}}},
+                 {"sites", {"example.com", "news.example.org"}}});
     }
     document["profiles"] = std::move(profiles);
     return document.dump();

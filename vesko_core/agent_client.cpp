@@ -2,12 +2,12 @@
 
 #include "agent_errors.h"
 #include "agent_protocol.h"
+#include "one_shot.h"
 
 #include <QPointer>
+#include <cmath>
 #include <qcoro/qcorolocalsocket.h>
 #include <qcoro/qcorosignal.h>
-
-#include <cmath>
 
 namespace vesko {
 
@@ -15,35 +15,15 @@ namespace vesko {
 struct AgentClient::PendingReply {
     std::optional<Json> result;
     std::exception_ptr error;
-    std::coroutine_handle<> waiter;
+    OneShot settled;
 
-    bool isSettled() const { return result.has_value() || error != nullptr; }
-
-    void settle() {
-        if (auto waiting = std::exchange(waiter, {})) {
-            waiting.resume();
-        }
-    }
     void complete(Json value) {
         result = std::move(value);
-        settle();
+        settled.fire();
     }
     void fail(std::exception_ptr exception) {
         error = std::move(exception);
-        settle();
-    }
-};
-
-struct AgentClient::ReplyAwaiter {
-    std::shared_ptr<PendingReply> reply;
-
-    bool await_ready() const noexcept { return reply->isSettled(); }
-    void await_suspend(std::coroutine_handle<> waiting) noexcept { reply->waiter = waiting; }
-    Json await_resume() {
-        if (reply->error) {
-            std::rethrow_exception(reply->error);
-        }
-        return std::move(*reply->result);
+        settled.fire();
     }
 };
 
@@ -119,19 +99,19 @@ QCoro::Task<Json> AgentClient::call(std::string method, Json params) {
     const std::string frame = encodeFrame(request);
     m_socket->write(frame.data(), static_cast<qint64>(frame.size()));
 
-    // A named awaiter: GCC 12 mishandles the lifetime of temporaries inside co_await expressions.
-    ReplyAwaiter awaiter{std::move(reply)};
-    Json result = co_await awaiter;
-    co_return result;
+    co_await reply->settled;
+    if (reply->error) {
+        std::rethrow_exception(reply->error);
+    }
+    co_return std::move(*reply->result);
 }
 
 QCoro::Task<Json> AgentClient::getState() {
     QPointer<AgentClient> self(this);
     Json result = co_await call(std::string(protocol::method::getState));
     if (!result.is_object()) {
-        throw Json::type_error::create(302, "getState result is " + std::string(result.type_name()) +
-                                                ", not an object",
-                                       &result);
+        throw Json::type_error::create(
+            302, "getState result is " + std::string(result.type_name()) + ", not an object", &result);
     }
     if (self) {
         emit self->states(result);

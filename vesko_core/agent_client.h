@@ -6,13 +6,11 @@
 #include "paths.h"
 
 #include <QObject>
-#include <qcoro/qcorotask.h>
-
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <string>
 #include <unordered_map>
 
@@ -57,7 +55,6 @@ signals:
 
 private:
     struct PendingReply;
-    struct ReplyAwaiter;
 
     void readAvailable();
     void handleMessage(Json message);

@@ -4,10 +4,9 @@
 #include "paths.h"
 
 #include <QLocalSocket>
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 namespace vesko {
 

@@ -17,13 +17,12 @@ std::string AgentPaths::defaultDataDir(const EnvironmentLookup& environment) {
 }
 
 bool AgentPaths::isDevelopmentMode(const EnvironmentLookup& environment) {
-    const auto overridden = environment("VESKO_DATA_DIR");
-    return overridden && !overridden->empty();
+    return environment("VESKO_DATA_DIR").has_value();
 }
 
 AgentPaths AgentPaths::forCurrentUser(const EnvironmentLookup& environment) {
-    if (isDevelopmentMode(environment)) {
-        return AgentPaths{*environment("VESKO_DATA_DIR")};
+    if (const auto overridden = environment("VESKO_DATA_DIR"); overridden && !overridden->empty()) {
+        return AgentPaths{*overridden};
     }
     return AgentPaths{defaultDataDir(environment)};
 }

@@ -27,7 +27,7 @@ struct AgentPaths {
     // The default data directory under HOME, whatever VESKO_DATA_DIR says. An unset HOME counts as empty.
     static std::string defaultDataDir(const EnvironmentLookup& environment = processEnvironment);
 
-    // True when VESKO_DATA_DIR moves the data directory, which also means development mode.
+    // Development mode: the environment holds VESKO_DATA_DIR at all, even with an empty value.
     static bool isDevelopmentMode(const EnvironmentLookup& environment = processEnvironment);
 };
 

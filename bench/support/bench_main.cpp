@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <map>
 #include <string>

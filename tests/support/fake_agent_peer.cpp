@@ -50,6 +50,7 @@ void FakeAgentPeer::accept() {
         m_received.clear();
         m_decoder = FrameDecoder();
         connect(connection, &QLocalSocket::readyRead, this, &FakeAgentPeer::readAvailable);
+        connect(connection, &QLocalSocket::disconnected, this, [this] { ++m_disconnections; });
     }
 }
 

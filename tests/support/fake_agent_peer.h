@@ -6,7 +6,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -27,6 +26,8 @@ public:
 
     bool isListening() const { return m_server.isListening(); }
     bool hasConnection() const { return m_connection != nullptr; }
+    // How many connections the app has closed so far.
+    int disconnections() const { return m_disconnections; }
 
     // Frames received on the current connection, the hello first.
     const std::vector<Json>& received() const { return m_received; }
@@ -50,6 +51,7 @@ private:
     QPointer<QLocalSocket> m_connection;
     FrameDecoder m_decoder;
     std::vector<Json> m_received;
+    int m_disconnections = 0;
 };
 
 } // namespace vesko::testing

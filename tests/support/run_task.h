@@ -2,10 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <qcoro/qcorotask.h>
-
 #include <exception>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <stdexcept>
 #include <type_traits>
 

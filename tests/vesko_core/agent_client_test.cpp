@@ -8,7 +8,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -95,14 +94,15 @@ TEST_P(AgentClientReplyTest, TurnsTheReplyIntoAResultOrAnError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, AgentClientReplyTest,
-    ::testing::Values(ReplyCase{"Result", Json{{"result", {{"a", 1}}}}, Json{{"a", 1}}, ""},
-                      ReplyCase{"NoResultIsNull", Json::object(), Json(), ""},
-                      ReplyCase{"IdAsFraction", Json{{"id", 1.0}, {"result", 7}}, Json(7), ""},
-                      ReplyCase{"EmptyErrorObject", Json{{"error", Json::object()}}, Json(), "Agent error"},
-                      ReplyCase{"ErrorMessageNotText", Json{{"error", {{"message", 3}}}}, Json(), "Agent error"},
-                      ReplyCase{"ErrorWinsOverResult", Json{{"error", {{"message", "Locked"}}}, {"result", 1}},
-                                Json(), "Locked"},
-                      ReplyCase{"ErrorThatIsNoObjectIsIgnored", Json{{"error", "x"}, {"result", 2}}, Json(2), ""}),
+    ::testing::Values(
+        ReplyCase{"Result", Json{{"result", {{"a", 1}}}}, Json{{"a", 1}}, ""},
+        ReplyCase{"NoResultIsNull", Json::object(), Json(), ""},
+        ReplyCase{"IdAsFraction", Json{{"id", 1.0}, {"result", 7}}, Json(7), ""},
+        ReplyCase{"EmptyErrorObject", Json{{"error", Json::object()}}, Json(), "Agent error"},
+        ReplyCase{"ErrorMessageNotText", Json{{"error", {{"message", 3}}}}, Json(), "Agent error"},
+        ReplyCase{"ErrorWinsOverResult", Json{{"error", {{"message", "Locked"}}}, {"result", 1}}, Json(),
+                  "Locked"},
+        ReplyCase{"ErrorThatIsNoObjectIsIgnored", Json{{"error", "x"}, {"result", 2}}, Json(2), ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(AgentClientTest, NotificationsAndStrayMessagesDoNotCompleteACall) {

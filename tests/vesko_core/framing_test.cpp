@@ -1,7 +1,6 @@
 #include "vesko_core/framing.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace vesko {
@@ -67,15 +66,24 @@ const std::string two = frameOf(R"([2,"x"])");
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameDecoderTest,
     ::testing::Values(
-        DecodeCase{"SeveralFramesInOneChunk", {one + two + one}, {Json{{"id", 1}}, Json{2, "x"}, Json{{"id", 1}}},
-                   false, 0},
+        DecodeCase{"SeveralFramesInOneChunk",
+                   {one + two + one},
+                   {Json{{"id", 1}}, Json{2, "x"}, Json{{"id", 1}}},
+                   false,
+                   0},
         DecodeCase{"SplitInsideTheHeader", {one.substr(0, 2), one.substr(2)}, {Json{{"id", 1}}}, false, 0},
-        DecodeCase{"SplitInsideThePayload", {one.substr(0, 7), one.substr(7) + two.substr(0, 1)},
-                   {Json{{"id", 1}}}, false, 1},
+        DecodeCase{"SplitInsideThePayload",
+                   {one.substr(0, 7), one.substr(7) + two.substr(0, 1)},
+                   {Json{{"id", 1}}},
+                   false,
+                   1},
         DecodeCase{"ByteByByte", splitEveryByte(one + two), {Json{{"id", 1}}, Json{2, "x"}}, false, 0},
         DecodeCase{"EmptyPayloadIsNotJson", {frameOf("")}, {}, true, 0},
         // 05 00 00 00 announces five bytes.
-        DecodeCase{"LittleEndianFiveBytes", {std::string("\x05\x00\x00\x00", 4) + "\"abc\""}, {Json("abc")}, false,
+        DecodeCase{"LittleEndianFiveBytes",
+                   {std::string("\x05\x00\x00\x00", 4) + "\"abc\""},
+                   {Json("abc")},
+                   false,
                    0},
         // 00 00 00 05 announces 83,886,080 bytes: the decoder waits for them.
         DecodeCase{"BigEndianLooksHuge", {std::string("\x00\x00\x00\x05", 4) + "\"abc\""}, {}, false, 9},

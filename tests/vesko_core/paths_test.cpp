@@ -1,7 +1,6 @@
 #include "vesko_core/paths.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace vesko {
@@ -33,8 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
     Environments, AgentPathsTest,
     ::testing::Values(
         PathsCase{{{"HOME", "/home/ana"}}, "/home/ana/Library/Application Support/Vesko", false},
-        PathsCase{{{"HOME", "/home/ana"}, {"VESKO_DATA_DIR", ""}}, "/home/ana/Library/Application Support/Vesko",
-                  false},
+        PathsCase{{{"HOME", "/home/ana"}, {"VESKO_DATA_DIR", ""}},
+                  "/home/ana/Library/Application Support/Vesko",
+                  true},
         // Taken as it stands: not normalised, not checked.
         PathsCase{{{"HOME", "/home/ana"}, {"VESKO_DATA_DIR", "rel/../dev"}}, "rel/../dev", true},
         PathsCase{{}, "/Library/Application Support/Vesko", false}));

@@ -3,7 +3,6 @@
 #include "vesko_core/paths.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace vesko {

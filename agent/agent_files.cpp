@@ -1,0 +1,76 @@
+#include "agent_files.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace vesko::agent {
+
+bool ensurePrivateDirectory(const QString& path) {
+    if (!QDir().mkpath(path)) {
+        return false;
+    }
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+    // A temporary file beside the target, renamed over it: readers and a crash of the agent see the old or
+    // the new content, never a part. The data is not forced to the disk on every change: a change is a
+    // user's click, and the file system keeps the rename after the data it replaces.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX.tmp"));
+    file.setAutoRemove(true);
+    if (!file.open()) {
+        if (error != nullptr) {
+            *error = file.errorString();
+        }
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        if (error != nullptr) {
+            *error = file.errorString();
+        }
+        return false;
+    }
+    if (!file.rename(path)) {
+        if (error != nullptr) {
+            *error = file.errorString();
+        }
+        return false;
+    }
+    file.setAutoRemove(false);
+    return true;
+}
+
+bool writeJsonAtomically(const QString& path, const Json& value, QString* error) {
+    const std::string text = value.dump(2) + "\n";
+    return writeFileAtomically(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())), error);
+}
+
+std::optional<QByteArray> readFileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+std::optional<Json> parseJson(const QByteArray& bytes, QString* error) {
+    try {
+        return Json::parse(bytes.constBegin(), bytes.constEnd());
+    } catch (const Json::exception& failure) {
+        if (error != nullptr) {
+            *error = QString::fromUtf8(failure.what());
+        }
+        return std::nullopt;
+    }
+}
+
+QString setAside(const QString& path) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    const QString target = path + QStringLiteral(".bad-") + stamp;
+    return QFile::rename(path, target) ? target : QString();
+}
+
+} // namespace vesko::agent

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "vesko_core/json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace vesko::agent {
+
+// Creates the directory with its parents if needed and makes it reachable by the user alone.
+bool ensurePrivateDirectory(const QString& path);
+
+// Replaces the file's content in one rename, so that a reader sees the old or the new content and a
+// crash at any moment leaves one of the two. The file is readable by the user alone.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool writeJsonAtomically(const QString& path, const Json& value, QString* error = nullptr);
+
+// The file's bytes; none when it is missing or cannot be read.
+std::optional<QByteArray> readFileBytes(const QString& path);
+
+// Parses JSON strictly (UTF-8 included); none, with the reason in `error`, for anything malformed.
+std::optional<Json> parseJson(const QByteArray& bytes, QString* error = nullptr);
+
+// Moves a damaged file out of the way, beside the original, and returns its new path (empty on failure).
+QString setAside(const QString& path);
+
+} // namespace vesko::agent

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "agent_service.h"
+#include "safari_folder.h"
+#include "vesko_core/framing.h"
+#include "vesko_core/json.h"
+
+#include <QFileSystemWatcher>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vesko::agent {
+
+// Serves the agent socket: the hello, JSON-RPC requests and replies, and a "stateChanged" notification
+// to every app connection whenever the state document changes. It also wakes the service at its next
+// boundary and watches the browsers file and the Safari folder.
+class AgentServer : public QObject {
+    Q_OBJECT
+
+public:
+    // A peer that announces a frame bigger than this is dropped rather than buffered.
+    static constexpr std::size_t maximumFrameBytes = 64 * 1024 * 1024;
+
+    AgentServer(AgentService& service, QString socketPath, QString safariFolder, QObject* parent = nullptr);
+    ~AgentServer() override;
+
+    // Replaces a stale socket file and listens, reachable by the user alone.
+    bool listen(QString* error);
+
+signals:
+    // "shutdown" was answered: the socket is gone and nothing will be read or written any more, so
+    // another agent may take over the data directory while the connections close.
+    void servingEnded();
+    // ... and every connection has closed.
+    void finished();
+
+private:
+    struct Connection {
+        std::uint64_t serial = 0;
+        QLocalSocket* socket = nullptr;
+        FrameDecoder decoder;
+        bool greeted = false;
+    };
+
+    void accept();
+    Connection* find(std::uint64_t serial);
+    void readFrom(std::uint64_t serial);
+    void drop(std::uint64_t serial);
+    void handleFrame(Connection& connection, Json frame);
+    void handleRequest(Connection& connection, const Json& request);
+    void reply(Connection& connection, const Json& id, const std::string& resultText);
+    void replyError(Connection& connection, const Json& id, ErrorCode code, const std::string& message);
+    void send(Connection& connection, const std::string& payload);
+
+    // Tells every app connection about a changed state, brings the Safari policy up to date and sets the
+    // wake-up for the next boundary. `body` is the state document without "now". This happens once the
+    // event loop is free again, so that replies go out first and changes of one turn share a notification.
+    void publish(std::int64_t now, std::string body);
+    void publishNow();
+    void flushPublish();
+    void wake();
+    void dataDirectoryChanged();
+    void beginShutdown();
+
+    AgentService& m_service;
+    QString m_socketPath;
+    QLocalServer m_server;
+    std::vector<std::unique_ptr<Connection>> m_connections;
+    std::uint64_t m_nextSerial = 1;
+    std::optional<std::string> m_publishedBody;
+    std::int64_t m_pendingNow = 0;
+    std::string m_pendingBody;
+    QTimer m_publishTimer;
+    QTimer m_wakeTimer;
+    QFileSystemWatcher m_dataWatcher;
+    QTimer m_dataCheck;
+    SafariFolder m_safari;
+    bool m_shuttingDown = false;
+};
+
+} // namespace vesko::agent

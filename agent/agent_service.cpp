@@ -1,0 +1,817 @@
+#include "agent_service.h"
+
+#include "agent_files.h"
+#include "schedule_status.h"
+#include "vesko_core/agent_protocol.h"
+#include "vesko_core/type_error.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace vesko::agent {
+
+namespace {
+
+constexpr int stateFormat = 1;
+constexpr std::int64_t maximumLockMinutes = 366LL * 24 * 60;
+constexpr int maximumGraceMinutes = 24 * 60;
+constexpr std::int64_t maximumEventCount = 1'000'000;
+// A heartbeat from further ahead than this is from a wrong clock, not from now.
+constexpr std::int64_t heartbeatSkewMs = 5'000;
+
+std::string quoted(const std::string& text) {
+    return "\u201c" + text + "\u201d";
+}
+
+MethodError invalidParams(const std::string& message) {
+    return MethodError(ErrorCode::invalidParams, message);
+}
+
+std::string requiredText(const Json& params, const char* key) {
+    const auto found = params.find(key);
+    if (found == params.end() || !found->is_string() || found->get_ref<const std::string&>().empty()) {
+        throw invalidParams(quoted(key) + " must be text.");
+    }
+    return found->get<std::string>();
+}
+
+bool isBlank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+std::string digestOf(const Json& value) {
+    const std::string text = value.dump();
+    return QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+std::string typeErrorMessage(const TypeError& error) {
+    return quoted(error.key()) + " must be " + error.expected() + ".";
+}
+
+// A patch applied to a profile record: top-level keys replace, "networks" and "filters" merge key by
+// key with null deleting the key. Each value is checked against the record's types; the result is then
+// read as a profile, so the record stays well formed.
+Profile patched(const Profile& current, const Json& patch) {
+    if (!patch.is_object()) {
+        throw invalidParams(quoted("patch") + " must be an object.");
+    }
+    Json record = current.toJson();
+    for (const auto& [key, value] : patch.items()) {
+        if (key == "id") {
+            if (value != record["id"]) {
+                throw invalidParams("A profile's id can't be changed.");
+            }
+        } else if (key == "lockedUntil") {
+            if (value != record["lockedUntil"]) {
+                throw invalidParams("A lock is set with lockProfile, not with a change of the profile.");
+            }
+        } else if (key == "name") {
+            if (!value.is_string() || isBlank(value.get_ref<const std::string&>())) {
+                throw invalidParams("A profile needs a name.");
+            }
+            record[key] = value;
+        } else if (key == "enabled" || key == "blockAds") {
+            if (!value.is_boolean()) {
+                throw invalidParams(quoted(key) + " must be true or false.");
+            }
+            record[key] = value;
+        } else if (key == "level") {
+            if (!value.is_string() || !parseBlockLevel(value.get_ref<const std::string&>())) {
+                throw invalidParams(quoted("level") + " must be light, balanced or full.");
+            }
+            record[key] = value;
+        } else if (key == "schedule") {
+            if (!value.is_null() && !value.is_object()) {
+                throw invalidParams(quoted("schedule") + " must be a schedule or null.");
+            }
+            record[key] = value;
+        } else if (key == "sites") {
+            if (!value.is_array()) {
+                throw invalidParams(quoted("sites") + " must be a list of websites.");
+            }
+            for (const Json& site : value) {
+                if (!site.is_string() || isBlank(site.get_ref<const std::string&>())) {
+                    throw invalidParams(quoted("sites") + " must be a list of websites.");
+                }
+            }
+            record[key] = value;
+        } else if (key == "networks") {
+            if (!value.is_object()) {
+                throw invalidParams(quoted("networks") + " must be an object.");
+            }
+            Json& networks = record["networks"];
+            for (const auto& [network, mode] : value.items()) {
+                if (mode.is_null()) {
+                    networks.erase(network);
+                } else if (mode.is_string() && parseNetworkMode(mode.get_ref<const std::string&>())) {
+                    networks[network] = mode;
+                } else {
+                    throw invalidParams("The mode of " + quoted(network) + " must be feeds, filtered or blocked.");
+                }
+            }
+        } else if (key == "filters") {
+            if (!value.is_object()) {
+                throw invalidParams(quoted("filters") + " must be an object.");
+            }
+            Json& filters = record["filters"];
+            for (const auto& [filter, on] : value.items()) {
+                const auto slash = filter.find('/');
+                if (slash == std::string::npos || slash == 0 || slash + 1 == filter.size()) {
+                    throw invalidParams(quoted(filter) + " is not a filter key of the form network/filter.");
+                }
+                if (on.is_null()) {
+                    filters.erase(filter);
+                } else if (on.is_boolean()) {
+                    filters[filter] = on;
+                } else {
+                    throw invalidParams("The filter " + quoted(filter) + " must be true, false or null.");
+                }
+            }
+        } else {
+            throw invalidParams(quoted(key) + " is not a field of a profile.");
+        }
+    }
+    try {
+        return Profile::fromJson(record);
+    } catch (const TypeError& error) {
+        throw invalidParams(typeErrorMessage(error));
+    }
+}
+
+} // namespace
+
+AgentService::AgentService(AgentServiceOptions options)
+    : m_options(std::move(options))
+    , m_catalogue(NetworkCatalogue::builtIn())
+    , m_browserGuard(m_options.browserClosingMs) {}
+
+QString AgentService::statePath() const {
+    return m_options.dataDir + QStringLiteral("/agent-data/state.json");
+}
+
+QString AgentService::browsersPath() const {
+    return m_options.dataDir + QStringLiteral("/browsers.json");
+}
+
+QString AgentService::cataloguePath() const {
+    return m_options.dataDir + QStringLiteral("/rules.json");
+}
+
+void AgentService::load() {
+    ensurePrivateDirectory(m_options.dataDir + QStringLiteral("/agent-data"));
+    const QString path = statePath();
+    if (QFile::exists(path)) {
+        QString problem;
+        const auto bytes = readFileBytes(path);
+        std::optional<Json> document = bytes ? parseJson(*bytes, &problem) : std::nullopt;
+        if (!bytes) {
+            problem = QStringLiteral("it can't be read");
+        }
+        try {
+            if (document) {
+                m_saved = savedFromJson(*document);
+            }
+        } catch (const std::exception& error) {
+            document.reset();
+            problem = QString::fromUtf8(error.what());
+        }
+        if (!document) {
+            const QString aside = setAside(path);
+            qWarning("The saved state %s is damaged (%s); it was kept as %s and the agent starts clean.",
+                     qUtf8Printable(path), qUtf8Printable(problem), qUtf8Printable(aside));
+            m_saved = Saved();
+        }
+    }
+
+    try {
+        m_catalogue = loadCatalogue();
+    } catch (const MethodError& error) {
+        qWarning("%s The built-in rules are used.", error.what());
+        m_catalogue = NetworkCatalogue::builtIn();
+    }
+    if (m_catalogue.digest() != m_saved.rulesDigest) {
+        m_saved.rulesDigest = m_catalogue.digest();
+        ++m_saved.rulesRevision;
+    }
+    reloadBrowsers();
+    const std::int64_t moment = now();
+    advance(moment);
+    saveQuietly();
+}
+
+MethodOutcome AgentService::call(std::string_view method, const Json& params) {
+    namespace name = protocol::method;
+    advance(now());
+    if (method == name::getState) {
+        return {};
+    }
+    if (method == name::createProfile) {
+        return createProfile(params);
+    }
+    if (method == name::updateProfile) {
+        updateProfile(params);
+    } else if (method == name::deleteProfile) {
+        deleteProfile(params);
+    } else if (method == name::lockProfile) {
+        lockProfile(params);
+    } else if (method == name::setGuard) {
+        setGuard(params);
+    } else if (method == name::setBlockScreenStyle) {
+        setBlockScreenStyle(params);
+    } else if (method == name::closeBrowser) {
+        closeBrowser(params);
+    } else if (method == name::registerBrowsers) {
+        registerBrowsers();
+    } else if (method == name::refreshRules) {
+        refreshRules();
+    } else {
+        throw MethodError(ErrorCode::methodNotFound, "Unknown method " + quoted(std::string(method)) + ".");
+    }
+    return {};
+}
+
+template <typename Change>
+void AgentService::change(Change&& change) {
+    Saved before = m_saved;
+    try {
+        change();
+        save();
+    } catch (...) {
+        m_saved = std::move(before);
+        throw;
+    }
+}
+
+void AgentService::save() {
+    QString error;
+    if (!writeJsonAtomically(statePath(), savedToJson(m_saved), &error)) {
+        qWarning("Could not save %s: %s", qUtf8Printable(statePath()), qUtf8Printable(error));
+        throw MethodError(ErrorCode::failed, "Vesko couldn't save the change: " + error.toStdString());
+    }
+}
+
+void AgentService::saveQuietly() {
+    try {
+        save();
+    } catch (const MethodError&) {
+        // Logged by save; the change is kept in memory and saved with the next one.
+    }
+}
+
+Profile& AgentService::profile(const Json& params) {
+    const std::string id = requiredText(params, "id");
+    for (Profile& profile : m_saved.profiles) {
+        if (profile.id() == id) {
+            return profile;
+        }
+    }
+    throw MethodError(ErrorCode::notFound, "There is no profile with the id " + quoted(id) + ".");
+}
+
+bool AgentService::isLocked(const Profile& profile, std::int64_t now) const {
+    return profile.lockedUntil() && *profile.lockedUntil() > now;
+}
+
+bool AgentService::isStrict(std::int64_t now) const {
+    return std::any_of(m_saved.profiles.begin(), m_saved.profiles.end(), [&](const Profile& profile) {
+        return isLocked(profile, now) && scheduleStatus(profile, now, zone()).active;
+    });
+}
+
+std::string AgentService::quotedName(const Profile& profile) const {
+    return quoted(profile.name());
+}
+
+void AgentService::refuseWhileLocked(const Profile& profile, const std::string& what) const {
+    const std::int64_t moment = now();
+    if (isLocked(profile, moment)) {
+        throw MethodError(ErrorCode::refused, quotedName(profile) + " is locked until " +
+                                                  momentText(*profile.lockedUntil(), moment, zone()) +
+                                                  " and can't be " + what + ".");
+    }
+}
+
+MethodOutcome AgentService::createProfile(const Json& params) {
+    const auto name = params.find("name");
+    if (name == params.end() || !name->is_string() || isBlank(name->get_ref<const std::string&>())) {
+        throw invalidParams("A profile needs a name.");
+    }
+    ProfileFields fields;
+    if (const auto copyOf = params.find("copyOf"); copyOf != params.end() && !copyOf->is_null()) {
+        if (!copyOf->is_string()) {
+            throw invalidParams(quoted("copyOf") + " must be a profile id.");
+        }
+        fields = profile(Json{{"id", *copyOf}}).fields();
+        fields.lockedUntil.reset();
+    }
+    fields.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    fields.name = name->get<std::string>();
+    change([&] { m_saved.profiles.emplace_back(fields); });
+    return {.createdProfileId = fields.id};
+}
+
+void AgentService::updateProfile(const Json& params) {
+    Profile& current = profile(params);
+    const auto patch = params.find("patch");
+    if (patch == params.end()) {
+        throw invalidParams(quoted("patch") + " must be an object.");
+    }
+    const bool turnsOff = patch->is_object() && patch->contains("enabled") && (*patch)["enabled"] == false &&
+                          current.enabled();
+    refuseWhileLocked(current, turnsOff ? "turned off" : "changed");
+    Profile next = patched(current, *patch);
+    if (next == current) {
+        return;
+    }
+    change([&] { current = std::move(next); });
+}
+
+void AgentService::deleteProfile(const Json& params) {
+    const Profile& target = profile(params);
+    refuseWhileLocked(target, "deleted");
+    const std::string id = target.id();
+    change([&] {
+        std::erase_if(m_saved.profiles, [&](const Profile& profile) { return profile.id() == id; });
+    });
+}
+
+void AgentService::lockProfile(const Json& params) {
+    Profile& target = profile(params);
+    const std::int64_t moment = now();
+    const auto minutes = params.find("minutes");
+    const auto untilEnd = params.find("untilScheduleEnds");
+    const bool hasMinutes = minutes != params.end() && !minutes->is_null();
+    const bool byEnd = untilEnd != params.end() && *untilEnd == true;
+    if (hasMinutes == byEnd) {
+        throw invalidParams("Lock a profile either for a number of " + quoted("minutes") + " or " +
+                            quoted("untilScheduleEnds") + ".");
+    }
+    std::int64_t until = 0;
+    if (hasMinutes) {
+        if (!minutes->is_number_integer() || minutes->get<std::int64_t>() < 1 ||
+            minutes->get<std::int64_t>() > maximumLockMinutes) {
+            throw invalidParams("A lock lasts a whole number of minutes, from 1 to " +
+                                std::to_string(maximumLockMinutes) + ".");
+        }
+        until = moment + minutes->get<std::int64_t>() * 60'000;
+    } else {
+        const ScheduleStatus status = scheduleStatus(target, moment, zone());
+        if (!status.active) {
+            throw MethodError(ErrorCode::refused,
+                              quotedName(target) + " isn't running now, so there is no schedule end to lock it until.");
+        }
+        if (!status.runsUntil) {
+            throw MethodError(ErrorCode::refused,
+                              quotedName(target) + " runs all the time, so its schedule has no end. "
+                                                   "Lock it for a number of minutes instead.");
+        }
+        until = *status.runsUntil;
+    }
+    if (isLocked(target, moment) && until < *target.lockedUntil()) {
+        throw MethodError(ErrorCode::refused,
+                          quotedName(target) + " is locked until " + momentText(*target.lockedUntil(), moment, zone()) +
+                              ". A lock can be made longer, never shorter.");
+    }
+    if (target.lockedUntil() == until) {
+        return;
+    }
+    ProfileFields fields = target.fields();
+    fields.lockedUntil = until;
+    change([&] { target = Profile(std::move(fields)); });
+}
+
+void AgentService::setGuard(const Json& params) {
+    const GuardSettings& current = m_saved.guard;
+    int grace = current.graceMinutes();
+    bool blockUnsupported = current.blockUnsupported();
+    const auto graceValue = params.find("graceMinutes");
+    const auto blockValue = params.find("blockUnsupported");
+    const bool hasGrace = graceValue != params.end() && !graceValue->is_null();
+    const bool hasBlock = blockValue != params.end() && !blockValue->is_null();
+    if (!hasGrace && !hasBlock) {
+        throw invalidParams("Give " + quoted("graceMinutes") + " or " + quoted("blockUnsupported") + ".");
+    }
+    if (hasGrace) {
+        if (!graceValue->is_number_integer() || graceValue->get<std::int64_t>() < 0 ||
+            graceValue->get<std::int64_t>() > maximumGraceMinutes) {
+            throw invalidParams("The grace period is a whole number of minutes, from 0 to " +
+                                std::to_string(maximumGraceMinutes) + ".");
+        }
+        grace = static_cast<int>(graceValue->get<std::int64_t>());
+    }
+    if (hasBlock) {
+        if (!blockValue->is_boolean()) {
+            throw invalidParams(quoted("blockUnsupported") + " must be true or false.");
+        }
+        blockUnsupported = blockValue->get<bool>();
+    }
+    if (isStrict(now())) {
+        // Only stricter: a shorter grace that still closes (0 only reminds), and unsupported browsers
+        // stay blocked once they are.
+        const int before = current.graceMinutes();
+        const bool graceStricter = grace == before || (grace != 0 && (before == 0 || grace < before));
+        if (!graceStricter) {
+            throw MethodError(ErrorCode::refused,
+                              "A locked profile is running, so the grace period can only get shorter.");
+        }
+        if (current.blockUnsupported() && !blockUnsupported) {
+            throw MethodError(ErrorCode::refused,
+                              "A locked profile is running, so unsupported browsers stay blocked.");
+        }
+    }
+    const GuardSettings next(grace, blockUnsupported);
+    if (next == current) {
+        return;
+    }
+    change([&] { m_saved.guard = next; });
+    m_browserGuard.advance(now(), m_saved.guard);
+}
+
+void AgentService::setBlockScreenStyle(const Json& params) {
+    const auto style = params.find("style");
+    const auto parsed =
+        style != params.end() && style->is_string() ? parseBlockScreenStyle(style->get_ref<const std::string&>()) : std::nullopt;
+    if (!parsed) {
+        throw invalidParams(quoted("style") + " must be staticScreen or animatedMascot.");
+    }
+    if (*parsed == m_saved.blockScreenStyle) {
+        return;
+    }
+    change([&] { m_saved.blockScreenStyle = *parsed; });
+}
+
+void AgentService::closeBrowser(const Json& params) {
+    const std::string id = requiredText(params, "id");
+    if (!m_browserGuard.close(id)) {
+        throw MethodError(ErrorCode::notFound, "There is no browser with the id " + quoted(id) + ".");
+    }
+    writeBrowsers();
+    m_browserGuard.advance(now(), m_saved.guard);
+}
+
+void AgentService::registerBrowsers() {
+    if (m_saved.hostRegistered) {
+        return;
+    }
+    change([&] { m_saved.hostRegistered = true; });
+}
+
+void AgentService::refreshRules() {
+    NetworkCatalogue catalogue = loadCatalogue();
+    if (catalogue.digest() == m_saved.rulesDigest) {
+        return;
+    }
+    change([&] {
+        m_saved.rulesDigest = catalogue.digest();
+        ++m_saved.rulesRevision;
+    });
+    m_catalogue = std::move(catalogue);
+}
+
+NetworkCatalogue AgentService::loadCatalogue() const {
+    const QString path = cataloguePath();
+    if (!QFile::exists(path)) {
+        return NetworkCatalogue::builtIn();
+    }
+    const auto bytes = readFileBytes(path);
+    QString problem = QStringLiteral("it can't be read");
+    const auto document = bytes ? parseJson(*bytes, &problem) : std::nullopt;
+    try {
+        if (document) {
+            return NetworkCatalogue::fromJson(*document);
+        }
+    } catch (const CatalogueError& error) {
+        problem = QString::fromUtf8(error.what());
+    }
+    throw MethodError(ErrorCode::failed, "The filter rules in " + path.toStdString() +
+                                             " can't be used: " + problem.toStdString() + ".");
+}
+
+bool AgentService::reloadBrowsers() {
+    const auto bytes = readFileBytes(browsersPath());
+    if (m_browsersLoaded && bytes == m_browsersBytes) {
+        return false;
+    }
+    m_browsersLoaded = true;
+    m_browsersBytes = bytes;
+    std::vector<SimulatedBrowser> browsers;
+    if (!bytes) {
+        browsers = defaultBrowsers();
+        m_browsersFileBad = false;
+    } else {
+        QString problem;
+        const auto document = parseJson(*bytes, &problem);
+        try {
+            if (!document) {
+                throw BrowserFileError(problem.toStdString());
+            }
+            browsers = browsersFromJson(*document);
+            m_browsersFileBad = false;
+        } catch (const BrowserFileError& error) {
+            qWarning("The browsers file %s is not usable (%s); the browsers stay as they were.",
+                     qUtf8Printable(browsersPath()), error.what());
+            m_browsersFileBad = true;
+            return false;
+        }
+    }
+    if (m_browserGuard.browsers() == browsers) {
+        return false;
+    }
+    m_browserGuard.setBrowsers(std::move(browsers));
+    m_browserGuard.advance(now(), m_saved.guard);
+    return true;
+}
+
+void AgentService::writeBrowsers() {
+    if (m_browsersFileBad) {
+        // Keep what someone wrote there before the agent's view replaces it.
+        setAside(browsersPath());
+        m_browsersFileBad = false;
+    }
+    const std::string text = browsersToJson(m_browserGuard.browsers()).dump(2) + "\n";
+    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    QString error;
+    if (writeFileAtomically(browsersPath(), bytes, &error)) {
+        m_browsersBytes = bytes;
+    } else {
+        qWarning("Could not write %s: %s", qUtf8Printable(browsersPath()), qUtf8Printable(error));
+    }
+}
+
+void AgentService::setSafariHeartbeat(std::optional<SafariHeartbeat> heartbeat) {
+    m_safari = std::move(heartbeat);
+    advance(now());
+}
+
+void AgentService::advance(std::int64_t now) {
+    bool dirty = false;
+    for (Profile& profile : m_saved.profiles) {
+        if (profile.lockedUntil() && *profile.lockedUntil() <= now) {
+            ProfileFields fields = profile.fields();
+            fields.lockedUntil.reset();
+            profile = Profile(std::move(fields));
+            dirty = true;
+        }
+    }
+    dirty = m_saved.counts.rollOver(localDay(now, zone()).toStdString()) || dirty;
+
+    SafariPresence safari;
+    if (m_safari && m_safari->at <= now + heartbeatSkewMs && now - m_safari->at < safariFreshMs) {
+        safari.connected = true;
+        safari.extensionVersion = m_safari->extensionVersion;
+    }
+    m_browserGuard.setSafari(std::move(safari));
+    if (m_browserGuard.advance(now, m_saved.guard)) {
+        writeBrowsers();
+    }
+    if (dirty) {
+        saveQuietly();
+    }
+}
+
+std::int64_t AgentService::nextWake(std::int64_t now) const {
+    std::int64_t next = nextMidnight(now, zone());
+    const auto consider = [&](const std::optional<std::int64_t>& moment) {
+        if (moment && *moment > now && *moment < next) {
+            next = *moment;
+        }
+    };
+    for (const Profile& profile : m_saved.profiles) {
+        const ScheduleStatus status = scheduleStatus(profile, now, zone());
+        consider(status.nextStart);
+        consider(status.runsUntil);
+        consider(profile.lockedUntil());
+    }
+    consider(m_browserGuard.nextWake());
+    if (m_safari) {
+        consider(m_safari->at + safariFreshMs);
+    }
+    return next;
+}
+
+Json AgentService::stateDocument(std::int64_t now) const {
+    const std::string day = localDay(now, zone()).toStdString();
+    Json networks = Json::array();
+    for (const Json& network : m_catalogue.networks()) {
+        Json entry = network;
+        entry["today"] = m_saved.counts.networkToday(day, network["id"].get<std::string>()).toJson();
+        networks.push_back(std::move(entry));
+    }
+    Json profiles = Json::array();
+    bool strict = false;
+    for (const Profile& profile : m_saved.profiles) {
+        const ScheduleStatus status = scheduleStatus(profile, now, zone());
+        const bool locked = isLocked(profile, now);
+        strict = strict || (locked && status.active);
+        Json entry = profile.toJson();
+        entry["active"] = status.active;
+        entry["locked"] = locked;
+        entry["nextStart"] = status.nextStart ? Json(*status.nextStart) : Json(nullptr);
+        entry["runsUntil"] = status.runsUntil ? Json(*status.runsUntil) : Json(nullptr);
+        profiles.push_back(std::move(entry));
+    }
+    Json document = Json::object();
+    document["networks"] = std::move(networks);
+    document["profiles"] = std::move(profiles);
+    document["browsers"] = m_browserGuard.entries(m_saved.hostRegistered);
+    document["extensions"] = m_browserGuard.extensions();
+    document["guard"] = m_saved.guard.toJson();
+    document["strict"] = strict;
+    document["today"] = m_saved.counts.today(day).toJson();
+    document["allTime"] = m_saved.counts.allTime().toJson();
+    document["agentVersion"] = m_options.agentVersion;
+    document["rulesRevision"] = m_saved.rulesRevision;
+    document["blockScreenStyle"] = blockScreenStyleName(m_saved.blockScreenStyle);
+    return document;
+}
+
+int AgentService::recordEvents(const Json& message) {
+    const auto events = message.find("events");
+    if (events == message.end() || !events->is_array()) {
+        qWarning("An events message without an \"events\" list was skipped.");
+        return 0;
+    }
+    const std::string day = localDay(now(), zone()).toStdString();
+    ActivityCounts counts = m_saved.counts;
+    int counted = 0;
+    for (const Json& event : *events) {
+        if (!event.is_object() || !event.contains("kind") || !event["kind"].is_string()) {
+            qWarning("An event without a \"kind\" was skipped.");
+            continue;
+        }
+        std::int64_t count = 1;
+        if (event.contains("count")) {
+            const Json& value = event["count"];
+            if (!value.is_number_integer() || value.get<std::int64_t>() < 1 || value.get<std::int64_t>() > maximumEventCount) {
+                qWarning("An event with an unusable \"count\" was skipped.");
+                continue;
+            }
+            count = value.get<std::int64_t>();
+        }
+        std::optional<std::string> network;
+        if (event.contains("network") && event["network"].is_string() &&
+            m_catalogue.hasNetwork(event["network"].get_ref<const std::string&>())) {
+            network = event["network"].get<std::string>();
+        }
+        if (!counts.add(day, event["kind"].get<std::string>(), count, network)) {
+            qWarning("An event of the unknown kind \"%s\" was skipped.", event["kind"].get<std::string>().c_str());
+            continue;
+        }
+        ++counted;
+    }
+    if (counted > 0) {
+        m_saved.counts = std::move(counts);
+        saveQuietly();
+    }
+    return counted;
+}
+
+Json AgentService::answerSafariRequest(const Json& message) {
+    Json answer = Json::object();
+    answer["id"] = message.contains("id") ? message["id"] : Json(nullptr);
+    const auto method = message.find("method");
+    const std::string name = method != message.end() && method->is_string() ? method->get<std::string>() : "";
+    if (name == "ping") {
+        answer["ok"] = true;
+        answer["method"] = "ping";
+        answer["agentVersion"] = m_options.agentVersion;
+        answer["now"] = now();
+    } else if (name == "policy") {
+        answer["ok"] = true;
+        answer["method"] = "policy";
+        answer["policy"] = policy();
+    } else {
+        answer["ok"] = false;
+        answer["error"] = name.empty() ? "The request has no \"method\"." : "Unknown request \"" + name + "\".";
+    }
+    return answer;
+}
+
+Json AgentService::policyBody(std::int64_t now) const {
+    std::vector<const Profile*> active;
+    for (const Profile& profile : m_saved.profiles) {
+        if (scheduleStatus(profile, now, zone()).active) {
+            active.push_back(&profile);
+        }
+    }
+    Json ids = Json::array();
+    bool blockAds = false;
+    std::set<std::string> sites;
+    for (const Profile* profile : active) {
+        ids.push_back(profile->id());
+        blockAds = blockAds || profile->blockAds();
+        sites.insert(profile->sites().begin(), profile->sites().end());
+    }
+    Json networks = Json::object();
+    if (!active.empty()) {
+        for (const PlatformRules& rules : m_catalogue.rules()) {
+            const bool blocked = std::any_of(active.begin(), active.end(), [&](const Profile* profile) {
+                return profile->mode(rules.id()) == NetworkMode::blocked;
+            });
+            Json entry = Json::object();
+            entry["mode"] = blocked ? "blocked" : "filtered";
+            Json filters = Json::array();
+            if (!blocked) {
+                for (const FilterRule& rule : rules.filters()) {
+                    if (std::any_of(active.begin(), active.end(), [&](const Profile* profile) {
+                            return profile->isFilterEnabled(rules, rule);
+                        })) {
+                        filters.push_back(rule.id());
+                    }
+                }
+            }
+            entry["filters"] = std::move(filters);
+            networks[rules.id()] = std::move(entry);
+        }
+    }
+    Json body = Json::object();
+    body["activeProfiles"] = std::move(ids);
+    body["blockAds"] = blockAds;
+    body["networks"] = std::move(networks);
+    body["sites"] = Json(std::vector<std::string>(sites.begin(), sites.end()));
+    body["blockScreenStyle"] = blockScreenStyleName(m_saved.blockScreenStyle);
+    body["rulesRevision"] = m_saved.rulesRevision;
+    return body;
+}
+
+Json AgentService::policy() {
+    Json body = policyBody(now());
+    const std::string digest = digestOf(body);
+    if (digest != m_saved.policyDigest) {
+        m_saved.policyDigest = digest;
+        ++m_saved.policyVersion;
+        saveQuietly();
+    }
+    Json policy = Json::object();
+    policy["policyVersion"] = m_saved.policyVersion;
+    policy.update(body);
+    return policy;
+}
+
+Json AgentService::savedToJson(const Saved& saved) {
+    Json profiles = Json::array();
+    for (const Profile& profile : saved.profiles) {
+        profiles.push_back(profile.toJson());
+    }
+    Json document = Json::object();
+    document["format"] = stateFormat;
+    document["profiles"] = std::move(profiles);
+    document["guard"] = saved.guard.toJson();
+    document["blockScreenStyle"] = blockScreenStyleName(saved.blockScreenStyle);
+    document["hostRegistered"] = saved.hostRegistered;
+    document["rulesRevision"] = saved.rulesRevision;
+    document["rulesDigest"] = saved.rulesDigest;
+    document["policyVersion"] = saved.policyVersion;
+    document["policyDigest"] = saved.policyDigest;
+    document["counts"] = saved.counts.toJson();
+    return document;
+}
+
+AgentService::Saved AgentService::savedFromJson(const Json& document) {
+    if (!document.is_object() || document.value("format", 0) != stateFormat) {
+        throw std::invalid_argument("not a state file of format " + std::to_string(stateFormat));
+    }
+    const auto integer = [&](const char* key) {
+        const Json& value = document.at(key);
+        if (!value.is_number_integer() || value.get<std::int64_t>() < 0) {
+            throw std::invalid_argument(std::string("\"") + key + "\" must be a whole number");
+        }
+        return value.get<std::int64_t>();
+    };
+    Saved saved;
+    std::set<std::string> ids;
+    if (!document.at("profiles").is_array()) {
+        throw std::invalid_argument("\"profiles\" must be a list");
+    }
+    for (const Json& entry : document.at("profiles")) {
+        Profile profile = Profile::fromJson(entry);
+        if (profile.id().empty() || !ids.insert(profile.id()).second) {
+            throw std::invalid_argument("profile ids must be unique");
+        }
+        saved.profiles.push_back(std::move(profile));
+    }
+    saved.guard = GuardSettings::fromJson(document.at("guard"));
+    const auto style = parseBlockScreenStyle(document.at("blockScreenStyle").get<std::string>());
+    if (!style) {
+        throw std::invalid_argument("unknown block screen style");
+    }
+    saved.blockScreenStyle = *style;
+    saved.hostRegistered = document.at("hostRegistered").get<bool>();
+    saved.rulesRevision = integer("rulesRevision");
+    saved.rulesDigest = document.at("rulesDigest").get<std::string>();
+    saved.policyVersion = integer("policyVersion");
+    saved.policyDigest = document.at("policyDigest").get<std::string>();
+    saved.counts = ActivityCounts::fromJson(document.at("counts"));
+    return saved;
+}
+
+} // namespace vesko::agent

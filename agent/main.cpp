@@ -1,0 +1,141 @@
+// vesko-agent: the per-user blocking agent. "serve" runs it in the foreground; "install" registers it as
+// the per-user service and starts it.
+
+#include "agent_files.h"
+#include "agent_log.h"
+#include "agent_server.h"
+#include "agent_service.h"
+#include "service_install.h"
+#include "vesko_core/paths.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLockFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+using namespace vesko;
+using namespace vesko::agent;
+
+void printError(const QString& message) {
+    std::fprintf(stderr, "vesko-agent: %s\n", qUtf8Printable(message));
+}
+
+int serve(QCoreApplication& app) {
+    const AgentPaths paths = AgentPaths::forCurrentUser();
+    const QString dataDir = QString::fromStdString(paths.dataDir);
+    if (!ensurePrivateDirectory(dataDir)) {
+        printError(QStringLiteral("Can't create the data directory %1.").arg(dataDir));
+        return 1;
+    }
+    installLog(QString::fromStdString(paths.log()), true);
+    qInfo("vesko-agent %s starting on %s", VESKO_AGENT_VERSION, qUtf8Printable(dataDir));
+
+    // One agent per data directory. The lock is judged by the process holding it, never by its age. An
+    // agent that was just told to shut down may still hold it for a moment, so a new one waits briefly.
+    QLockFile lock(dataDir + QStringLiteral("/agent.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(3000)) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (lock.error() == QLockFile::LockFailedError && lock.getLockInfo(&pid, &host, &application)) {
+            qCritical("Another vesko-agent (process %lld) is already serving %s; this one exits.",
+                      static_cast<long long>(pid), qUtf8Printable(dataDir));
+        } else {
+            qCritical("Can't take the lock %s/agent.lock; this agent exits.", qUtf8Printable(dataDir));
+        }
+        return 1;
+    }
+
+    AgentService service(AgentServiceOptions{
+        .dataDir = dataDir,
+        .clock = AgentClock::system(),
+        .agentVersion = VESKO_AGENT_VERSION,
+    });
+    service.load();
+
+    // The Safari folder stays under HOME whatever VESKO_DATA_DIR says: that is where the extension looks.
+    const QString safariFolder = QString::fromStdString(AgentPaths::defaultDataDir()) + QStringLiteral("/safari");
+    AgentServer server(service, QString::fromStdString(paths.socket()), safariFolder);
+    QString error;
+    if (!server.listen(&error)) {
+        qCritical("Can't listen on %s: %s", paths.socket().c_str(), qUtf8Printable(error));
+        return 1;
+    }
+    QObject::connect(&server, &AgentServer::servingEnded, &app, [&lock] { lock.unlock(); });
+    QObject::connect(&server, &AgentServer::finished, &app, [] { QCoreApplication::exit(0); });
+    qInfo("Serving %s", paths.socket().c_str());
+    const int code = app.exec();
+    qInfo("vesko-agent stopped.");
+    return code;
+}
+
+int install() {
+    const AgentPaths paths = AgentPaths::forCurrentUser();
+    const QString dataDir = QString::fromStdString(paths.dataDir);
+    if (ensurePrivateDirectory(dataDir)) {
+        installLog(QString::fromStdString(paths.log()), true);
+    }
+
+    InstallTarget target;
+#ifdef Q_OS_MACOS
+    target.macos = true;
+#endif
+    target.home = qEnvironmentVariable("HOME");
+    if (target.home.isEmpty()) {
+        printError(QStringLiteral("HOME is not set, so there is nowhere to register the service."));
+        return 1;
+    }
+    const QString xdgConfig = qEnvironmentVariable("XDG_CONFIG_HOME");
+    target.configHome = QDir::isAbsolutePath(xdgConfig) ? xdgConfig : target.home + QStringLiteral("/.config");
+    target.executable = QCoreApplication::applicationFilePath();
+    if (AgentPaths::isDevelopmentMode()) {
+        target.dataDirOverride = dataDir;
+    }
+    target.userId = QString::number(::getuid());
+
+    ProcessCommandRunner runner;
+    if (const auto failure = installService(target, runner)) {
+        qCritical("Install failed: %s", qUtf8Printable(*failure));
+        return 1;
+    }
+    qInfo("Registered %s and started it.", serviceLabel);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vesko-agent"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VESKO_AGENT_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Vesko's per-user blocking agent."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("serve: run the agent in the foreground on agent.sock in the data "
+                                                "directory.\ninstall: register the agent as the per-user service "
+                                                "com.vesko.agent and start it."));
+    parser.process(app);
+
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() != 1) {
+        printError(QStringLiteral("give one command, serve or install (see --help)."));
+        return 2;
+    }
+    if (arguments.front() == QLatin1String("serve")) {
+        return serve(app);
+    }
+    if (arguments.front() == QLatin1String("install")) {
+        return install();
+    }
+    printError(QStringLiteral("unknown command \"%1\"; the commands are serve and install.").arg(arguments.front()));
+    return 2;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QSize>
+
+namespace vesko {
+
+// The one main window of the program.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr QSize startSize{1040, 720};
+    static constexpr QSize minimumContentSize{820, 560};
+
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    // Centres the window on the screen it is on.
+    void centre();
+};
+
+} // namespace vesko

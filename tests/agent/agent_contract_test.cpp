@@ -1,0 +1,466 @@
+// The agent contract, through AgentClient against the built vesko-agent in temporary directories.
+
+#include "tests/support/run_task.h"
+#include "tests/support/temp_dir.h"
+#include "vesko_core/agent_client.h"
+#include "vesko_core/agent_errors.h"
+#include "vesko_core/framing.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <vector>
+
+namespace vesko {
+namespace {
+
+using testing::runTask;
+
+constexpr int waitMs = 5000;
+
+// One agent process on its own data directory and home.
+class AgentContractTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(dataDir()));
+        ASSERT_TRUE(QDir().mkpath(homeDir()));
+        startAgent();
+    }
+
+    void TearDown() override {
+        m_clients.clear();
+        if (m_agent && m_agent->state() != QProcess::NotRunning) {
+            m_agent->kill();
+            m_agent->waitForFinished(waitMs);
+        }
+    }
+
+    QString dataDir() const { return m_root.filePath("data"); }
+    QString homeDir() const { return m_root.filePath("home"); }
+    QString safari(const QString& name = {}) const {
+        return homeDir() + "/Library/Application Support/Vesko/safari" + (name.isEmpty() ? "" : "/" + name);
+    }
+    AgentPaths paths() const { return AgentPaths{dataDir().toStdString()}; }
+
+    std::unique_ptr<QProcess> launch(const QStringList& arguments = {"serve"}) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", homeDir());
+        environment.insert("VESKO_DATA_DIR", dataDir());
+        process->setProcessEnvironment(environment);
+        process->start(VESKO_AGENT_BINARY, arguments);
+        return process;
+    }
+
+    void startAgent() {
+        m_agent = launch();
+        ASSERT_TRUE(m_agent->waitForStarted(waitMs));
+        const bool answering = QTest::qWaitFor(
+            [&] {
+                QLocalSocket probe;
+                probe.connectToServer(QString::fromStdString(paths().socket()));
+                return probe.waitForConnected(100);
+            },
+            waitMs);
+        ASSERT_TRUE(answering) << m_agent->readAllStandardError().toStdString();
+    }
+
+    AgentClient& connect() {
+        m_clients.push_back(runTask(AgentClient::connect(paths())));
+        return *m_clients.back();
+    }
+
+    static Json call(AgentClient& client, const std::string& method, const Json& params = Json::object()) {
+        return runTask(client.call(method, params));
+    }
+
+    static std::string refusal(AgentClient& client, const std::string& method, const Json& params) {
+        try {
+            runTask(client.call(method, params));
+        } catch (const AgentError& error) {
+            return error.message();
+        }
+        return "(accepted)";
+    }
+
+    static const Json* profileIn(const Json& state, const std::string& id) {
+        for (const Json& profile : state["profiles"]) {
+            if (profile["id"] == id) {
+                return &profile;
+            }
+        }
+        return nullptr;
+    }
+
+    static const Json& browserIn(const Json& state, const std::string& id) {
+        for (const Json& browser : state["browsers"]) {
+            if (browser["id"] == id) {
+                return browser;
+            }
+        }
+        static const Json none;
+        return none;
+    }
+
+    void writeAtomically(const QString& path, const std::string& text) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        ASSERT_TRUE(file.commit());
+    }
+
+    static Json readJson(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return nullptr;
+        }
+        const QByteArray bytes = file.readAll();
+        return Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    }
+
+    // Waits for a state document, from any notification on `client`, that satisfies `test`.
+    bool waitForState(AgentClient& client, const std::function<bool(const Json&)>& test) {
+        bool seen = false;
+        const auto connection = QObject::connect(&client, &AgentClient::states, [&](const Json& state) {
+            seen = seen || test(state);
+        });
+        const bool ok = QTest::qWaitFor([&] { return seen; }, waitMs);
+        QObject::disconnect(connection);
+        return ok;
+    }
+
+    testing::TempDataDir m_root;
+    std::unique_ptr<QProcess> m_agent;
+    std::vector<std::unique_ptr<AgentClient>> m_clients;
+};
+
+TEST_F(AgentContractTest, EveryMethodAnswersWithTheWholeState) {
+    AgentClient& client = connect();
+    Json state = runTask(client.getState());
+    for (const char* key : {"now", "networks", "profiles", "browsers", "extensions", "guard", "strict", "today",
+                            "allTime", "agentVersion", "rulesRevision", "blockScreenStyle"}) {
+        EXPECT_TRUE(state.contains(key)) << key;
+    }
+    EXPECT_NEAR(state["now"].get<double>(), static_cast<double>(QDateTime::currentMSecsSinceEpoch()), 5000.0);
+    EXPECT_EQ(state["agentVersion"], "1.0.0");
+    EXPECT_EQ(state["guard"], Json::parse(R"({"graceMinutes": 2, "blockUnsupported": false})"));
+    std::vector<std::string> networks;
+    for (const Json& network : state["networks"]) {
+        networks.push_back(network["id"]);
+    }
+    EXPECT_EQ(networks, (std::vector<std::string>{"youtube", "instagram", "tiktok", "facebook", "x", "reddit", "snapchat"}));
+    EXPECT_EQ(state["networks"][6]["status"], "beta");
+
+    state = call(client, "createProfile", {{"name", "Work"}});
+    const std::string id = state["createdProfileId"];
+    ASSERT_NE(profileIn(state, id), nullptr);
+    EXPECT_EQ(*profileIn(state, id), Json::parse(R"({"id": ")" + id + R"(", "name": "Work", "enabled": true,
+        "schedule": null, "level": "balanced", "networks": {}, "filters": {}, "blockAds": true, "sites": [],
+        "lockedUntil": null, "active": true, "locked": false, "nextStart": null, "runsUntil": null})"));
+
+    state = call(client, "updateProfile", {{"id", id}, {"patch", {{"networks", {{"youtube", "blocked"}}}}}});
+    EXPECT_EQ((*profileIn(state, id))["networks"], Json::parse(R"({"youtube": "blocked"})"));
+    EXPECT_FALSE(state.contains("createdProfileId"));
+
+    state = call(client, "setGuard", {{"graceMinutes", 5}});
+    EXPECT_EQ(state["guard"], Json::parse(R"({"graceMinutes": 5, "blockUnsupported": false})"));
+    state = call(client, "setBlockScreenStyle", {{"style", "animatedMascot"}});
+    EXPECT_EQ(state["blockScreenStyle"], "animatedMascot");
+    EXPECT_EQ(browserIn(call(client, "getState"), "chrome")["hostRegistered"], false);
+    state = call(client, "registerBrowsers");
+    EXPECT_EQ(browserIn(state, "chrome")["hostRegistered"], true);
+    state = call(client, "closeBrowser", {{"id", "chrome"}});
+    EXPECT_EQ(browserIn(state, "chrome")["status"], "notRunning");
+    state = call(client, "refreshRules");
+    EXPECT_EQ(state["rulesRevision"], 1);
+
+    const std::string other = call(client, "createProfile", {{"name", "Other"}})["createdProfileId"];
+    state = call(client, "lockProfile", {{"id", id}, {"minutes", 30}});
+    EXPECT_EQ((*profileIn(state, id))["locked"], true);
+    EXPECT_EQ(state["strict"], true);
+    state = call(client, "deleteProfile", {{"id", other}});
+    EXPECT_EQ(profileIn(state, other), nullptr);
+
+    EXPECT_EQ(refusal(client, "deleteProfile", {{"id", id}}).rfind("\u201cWork\u201d is locked until ", 0), 0u);
+    EXPECT_EQ(refusal(client, "setGuard", {{"graceMinutes", 10}}),
+              "A locked profile is running, so the grace period can only get shorter.");
+    EXPECT_EQ(refusal(client, "frobnicate", Json::object()), "Unknown method \u201cfrobnicate\u201d.");
+    EXPECT_EQ(refusal(client, "deleteProfile", {{"id", "missing"}}), "There is no profile with the id \u201cmissing\u201d.");
+    EXPECT_EQ(refusal(client, "setBlockScreenStyle", {{"style", "loud"}}),
+              "\u201cstyle\u201d must be staticScreen or animatedMascot.");
+    EXPECT_EQ(refusal(client, "closeBrowser", {{"id", "netscape"}}), "There is no browser with the id \u201cnetscape\u201d.");
+}
+
+TEST_F(AgentContractTest, TwoConnectionsSeeEachOthersChanges) {
+    AgentClient& first = connect();
+    AgentClient& second = connect();
+    std::vector<Json> seenByFirst;
+    std::vector<Json> seenBySecond;
+    QObject::connect(&first, &AgentClient::states, [&](const Json& state) { seenByFirst.push_back(state); });
+    QObject::connect(&second, &AgentClient::states, [&](const Json& state) { seenBySecond.push_back(state); });
+    runTask(second.getState());
+    seenBySecond.clear();
+
+    const std::string id = call(first, "createProfile", {{"name", "Shared"}})["createdProfileId"];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seenBySecond.empty(); }, waitMs));
+    EXPECT_NE(profileIn(seenBySecond.back(), id), nullptr);
+    EXPECT_FALSE(seenBySecond.back().contains("createdProfileId"));
+
+    call(second, "updateProfile", {{"id", id}, {"patch", {{"name", "Renamed"}}}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const Json* profile = seenByFirst.empty() ? nullptr : profileIn(seenByFirst.back(), id);
+            return profile != nullptr && (*profile)["name"] == "Renamed";
+        },
+        waitMs));
+
+    // A request that changes nothing sends no notification. A round trip first lets the notifications of
+    // the rename arrive.
+    runTask(second.getState());
+    seenBySecond.clear();
+    call(first, "updateProfile", {{"id", id}, {"patch", {{"name", "Renamed"}}}});
+    runTask(second.getState());
+    EXPECT_EQ(seenBySecond.size(), 1u); // only the getState reply
+}
+
+TEST_F(AgentContractTest, KeepsItsStateAcrossARestart) {
+    AgentClient& client = connect();
+    const std::string id = call(client, "createProfile", {{"name", "Kept"}})["createdProfileId"];
+    const Json schedule = Json::parse(R"({"blocks": [{"day": 3, "start": 600, "end": 720}]})");
+    call(client, "updateProfile", {{"id", id}, {"patch", {{"schedule", schedule}, {"sites", {"example.com"}}}}});
+    call(client, "lockProfile", {{"id", id}, {"minutes", 120}});
+    call(client, "setGuard", {{"graceMinutes", 7}, {"blockUnsupported", true}});
+    const Json before = *profileIn(call(client, "getState"), id);
+
+    EXPECT_EQ(call(client, "shutdown"), true);
+    ASSERT_TRUE(m_agent->waitForFinished(waitMs));
+    EXPECT_EQ(m_agent->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_agent->exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.isClosed(); }, waitMs));
+
+    startAgent();
+    AgentClient& again = connect();
+    const Json state = call(again, "getState");
+    ASSERT_NE(profileIn(state, id), nullptr);
+    EXPECT_EQ(*profileIn(state, id), before);
+    EXPECT_EQ(state["guard"], Json::parse(R"({"graceMinutes": 7, "blockUnsupported": true})"));
+}
+
+TEST_F(AgentContractTest, ShutdownClosesEveryConnectionAndExits) {
+    AgentClient& first = connect();
+    AgentClient& second = connect();
+    call(second, "getState");
+    EXPECT_EQ(call(first, "shutdown"), true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isClosed() && second.isClosed(); }, waitMs));
+    ASSERT_TRUE(m_agent->waitForFinished(waitMs));
+    EXPECT_EQ(m_agent->exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(paths().socket())));
+}
+
+TEST_F(AgentContractTest, MalformedFrameClosesOnlyThatConnection) {
+    AgentClient& client = connect();
+    QLocalSocket raw;
+    raw.connectToServer(QString::fromStdString(paths().socket()));
+    ASSERT_TRUE(raw.waitForConnected(waitMs));
+    const auto sendFrame = [&](const std::string& payload) {
+        const auto length = static_cast<std::uint32_t>(payload.size());
+        QByteArray bytes;
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.append(static_cast<char>((length >> shift) & 0xFF));
+        }
+        bytes.append(payload.data(), static_cast<qsizetype>(payload.size()));
+        raw.write(bytes);
+        raw.flush();
+    };
+    FrameDecoder decoder;
+    std::vector<Json> replies;
+    QObject::connect(&raw, &QLocalSocket::readyRead, [&] {
+        const QByteArray chunk = raw.readAll();
+        decoder.push(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())),
+                     [&](Json value) { replies.push_back(std::move(value)); });
+    });
+    sendFrame(R"({"role": "app"})");
+    sendFrame(R"({"jsonrpc": "2.0", "id": 1, "method": "nothing", "params": {}})");
+    sendFrame(R"({"jsonrpc": "1.0", "id": 2, "method": "getState"})");
+    sendFrame(R"({"jsonrpc": "2.0", "id": 3, "method": "getState", "params": [1]})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() >= 3; }, waitMs));
+    EXPECT_EQ(replies[0]["id"], 1);
+    EXPECT_EQ(replies[0]["error"]["code"], -32601);
+    EXPECT_EQ(replies[1]["error"]["code"], -32600);
+    EXPECT_EQ(replies[2]["error"]["code"], -32602);
+
+    sendFrame("{\"jsonrpc\": \"2.0\", \"id\": 4, ");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raw.state() == QLocalSocket::UnconnectedState; }, waitMs));
+    EXPECT_EQ(replies.size(), 3u);
+
+    EXPECT_FALSE(client.isClosed());
+    EXPECT_TRUE(call(client, "getState").is_object());
+}
+
+TEST_F(AgentContractTest, SecondInstanceOnTheSameDataDirectoryExits) {
+    auto second = launch();
+    ASSERT_TRUE(second->waitForFinished(waitMs));
+    EXPECT_EQ(second->exitCode(), 1);
+    EXPECT_TRUE(second->readAllStandardError().contains("is already serving"));
+    AgentClient& client = connect();
+    EXPECT_TRUE(call(client, "getState").is_object());
+}
+
+TEST_F(AgentContractTest, ReplacesTheSocketOfAnAgentThatDied) {
+    m_agent->kill();
+    ASSERT_TRUE(m_agent->waitForFinished(waitMs));
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(paths().socket())));
+    startAgent();
+    AgentClient& client = connect();
+    EXPECT_TRUE(call(client, "getState").is_object());
+}
+
+TEST_F(AgentContractTest, DataDirectoryAndSocketAreTheUsersAlone) {
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner;
+    EXPECT_EQ(QFileInfo(dataDir()).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                     QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFileDevice::Permissions());
+    const QFileDevice::Permissions socket = QFileInfo(QString::fromStdString(paths().socket())).permissions();
+    EXPECT_EQ(socket & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+              QFileDevice::Permissions());
+    EXPECT_EQ(socket & owner, owner);
+    EXPECT_TRUE(QFile::exists(dataDir() + "/agent.log"));
+}
+
+TEST_F(AgentContractTest, GuardsTheBrowsersOfTheSimulationFile) {
+    AgentClient& client = connect();
+    call(client, "getState");
+    writeAtomically(dataDir() + "/browsers.json", R"({"browsers": [
+        {"id": "chrome", "name": "Google Chrome", "running": true},
+        {"id": "firefox", "running": true, "extension": true, "extensionVersion": "3.1"}]})");
+    const std::int64_t written = QDateTime::currentMSecsSinceEpoch();
+    Json state;
+    ASSERT_TRUE(waitForState(client, [&](const Json& document) {
+        state = document;
+        return browserIn(document, "chrome")["status"] == "needsExtension";
+    }));
+    EXPECT_NEAR(browserIn(state, "chrome")["deadline"].get<double>(), static_cast<double>(written + 2 * 60'000), 3000.0);
+    EXPECT_EQ(browserIn(state, "firefox")["status"], "protected");
+    EXPECT_EQ(state["extensions"], Json::parse(R"([{"browser": "firefox", "extensionVersion": "3.1"}])"));
+
+    state = call(client, "closeBrowser", {{"id", "chrome"}});
+    EXPECT_EQ(browserIn(state, "chrome")["status"], "closedWithoutExtension");
+    EXPECT_EQ(browserIn(state, "chrome")["running"], false);
+    EXPECT_EQ(readJson(dataDir() + "/browsers.json")["browsers"][0]["running"], false);
+}
+
+TEST_F(AgentContractTest, ExchangesFilesWithSafari) {
+    AgentClient& client = connect();
+    const std::string id = call(client, "createProfile", {{"name", "Focus"}})["createdProfileId"];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readJson(safari("policy.json")).is_object(); }, waitMs));
+    const Json policy = readJson(safari("policy.json"));
+    ASSERT_TRUE(policy["policyVersion"].is_number_integer());
+    EXPECT_EQ(policy["activeProfiles"], Json::array({id}));
+    EXPECT_FALSE(QFile::exists(dataDir() + "/safari"));
+
+    // A change of what is filtered raises the version.
+    call(client, "updateProfile", {{"id", id}, {"patch", {{"networks", {{"tiktok", "blocked"}}}}}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return readJson(safari("policy.json"))["policyVersion"] > policy["policyVersion"]; }, waitMs));
+    EXPECT_EQ(readJson(safari("policy.json"))["networks"]["tiktok"]["mode"], "blocked");
+
+    // A fresh heartbeat connects Safari.
+    writeAtomically(dataDir() + "/browsers.json", R"({"browsers": [{"id": "safari", "name": "Safari"}]})");
+    writeAtomically(safari("heartbeat.json"),
+                    Json{{"at", QDateTime::currentMSecsSinceEpoch()}, {"extensionVersion", "1.4"}, {"tabs", 2}}.dump());
+    EXPECT_TRUE(waitForState(client, [&](const Json& state) {
+        const Json& browser = browserIn(state, "safari");
+        return browser["status"] == "protected" && browser["connected"] == true && browser["extensionVersion"] == "1.4";
+    }));
+
+    // Events raise the counts; the message file is consumed.
+    const QString events = safari("inbox/1717400000000000-6F9619FF-8B86-D011-B42D-00C04FC964FF.json");
+    writeAtomically(events, R"({"type": "events", "events": [{"kind": "hidden", "network": "youtube", "count": 4},
+                                                             {"kind": "ads", "count": 2}]})");
+    EXPECT_TRUE(waitForState(client, [](const Json& state) {
+        return state["today"] == Json::parse(R"({"hidden": 4, "blocked": 0, "ads": 2})") &&
+               state["allTime"]["hidden"] == 4 && state["networks"][0]["today"]["hidden"] == 4;
+    }));
+    EXPECT_FALSE(QFile::exists(events));
+
+    // Requests are answered in the outbox within 3 seconds.
+    const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    writeAtomically(safari("inbox/1717400000000001-A.json"), R"({"type": "request", "id": "r1", "method": "ping"})");
+    writeAtomically(safari("inbox/1717400000000002-B.json"), R"({"type": "request", "id": 77, "method": "policy"})");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return readJson(safari("outbox/r1.json")).is_object() && readJson(safari("outbox/77.json")).is_object(); },
+        3000));
+    EXPECT_LT(started.elapsed(), 3000);
+    const Json ping = readJson(safari("outbox/r1.json"));
+    EXPECT_EQ(ping["ok"], true);
+    EXPECT_EQ(ping["id"], "r1");
+    const Json answer = readJson(safari("outbox/77.json"));
+    EXPECT_EQ(answer["policy"], readJson(safari("policy.json")));
+
+    // A request whose id is no single file name is consumed without an answer; junk is set aside.
+    writeAtomically(safari("inbox/1717400000000003-C.json"), R"({"type": "request", "id": "../policy", "method": "ping"})");
+    writeAtomically(safari("inbox/1717400000000004-D.json"), "[1, 2");
+    QFile junk(safari("inbox/1717400000000004-D.json"));
+    junk.open(QIODevice::ReadWrite);
+    junk.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    junk.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(safari("inbox")).entryList({"*.json"}, QDir::Files).isEmpty(); },
+                                waitMs));
+    EXPECT_EQ(QDir(safari("inbox")).entryList({"*.bad-*"}, QDir::Files).size(), 1);
+    EXPECT_FALSE(QFile::exists(safari("policy.json.json")));
+    EXPECT_TRUE(readJson(safari("policy.json")).is_object());
+}
+
+TEST_F(AgentContractTest, DamagedStateIsSetAsideAtStart) {
+    AgentClient& client = connect();
+    call(client, "createProfile", {{"name", "Lost"}});
+    call(client, "shutdown");
+    ASSERT_TRUE(m_agent->waitForFinished(waitMs));
+    writeAtomically(dataDir() + "/agent-data/state.json", "\xff\xfe not json");
+
+    startAgent();
+    AgentClient& again = connect();
+    EXPECT_TRUE(call(again, "getState")["profiles"].empty());
+    EXPECT_EQ(QDir(dataDir() + "/agent-data").entryList({"state.json.bad-*"}).size(), 1);
+    QFile log(dataDir() + "/agent.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("is damaged"));
+}
+
+TEST(AgentCommandLine, HelpVersionAndUnknownCommands) {
+    QProcess help;
+    help.start(VESKO_AGENT_BINARY, {"--help"});
+    ASSERT_TRUE(help.waitForFinished(waitMs));
+    EXPECT_EQ(help.exitCode(), 0);
+    const QByteArray text = help.readAllStandardOutput();
+    EXPECT_TRUE(text.contains("serve") && text.contains("install")) << text.toStdString();
+
+    QProcess version;
+    version.start(VESKO_AGENT_BINARY, {"--version"});
+    ASSERT_TRUE(version.waitForFinished(waitMs));
+    EXPECT_EQ(version.exitCode(), 0);
+    EXPECT_TRUE(version.readAllStandardOutput().contains("1.0.0"));
+
+    QProcess unknown;
+    unknown.start(VESKO_AGENT_BINARY, {"dance"});
+    ASSERT_TRUE(unknown.waitForFinished(waitMs));
+    EXPECT_EQ(unknown.exitCode(), 2);
+    EXPECT_TRUE(unknown.readAllStandardError().contains("unknown command"));
+}
+
+} // namespace
+} // namespace vesko

@@ -1,0 +1,122 @@
+#include "host/main_window.h"
+#include "host/plugin_registration.h"
+#include "host/safari_channel.h"
+#include "host/safari_services.h"
+#include "tests/support/run_task.h"
+#include "tests/support/temp_dir.h"
+#include "vesko_core/agent_client.h"
+#include "vesko_desktop/platform/method_channel.h"
+#include "vesko_desktop/platform/plugin_registry.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace vesko {
+namespace {
+
+using testing::runTask;
+
+TEST(MainWindowTest, StartsAt1040By720AndCannotShrinkBelow820By560) {
+    MainWindow window;
+    window.show();
+    EXPECT_EQ(window.size(), QSize(1040, 720));
+    window.resize(400, 300);
+    EXPECT_EQ(window.size(), QSize(820, 560));
+}
+
+TEST(MainWindowTest, ClosingTheWindowEndsTheProgram) {
+    MainWindow window;
+    window.show();
+    bool ended = false;
+    QTimer::singleShot(0, &window, &QWidget::close);
+    // A safety net: exec() must return by itself well before this fires.
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    ended = QApplication::exec() == 0;
+    EXPECT_TRUE(ended);
+}
+
+TEST(SafariChannelTest, AnswersFalseWhereSafariIsMissingAndRefusesOtherMethods) {
+    MethodChannels channels;
+    UnavailableSafariServices services;
+    SafariChannel::registerWith(channels, services);
+
+    const auto shown = runTask(channels.invoke("vesko/safari", "showExtensionSettings"));
+    EXPECT_EQ(shown.kind, MethodResult::Kind::success);
+    EXPECT_EQ(shown.value, QVariant(false));
+    const auto on = runTask(channels.invoke("vesko/safari", "isExtensionOn"));
+    EXPECT_EQ(on.kind, MethodResult::Kind::success);
+    EXPECT_EQ(on.value, QVariant(false));
+    EXPECT_EQ(runTask(channels.invoke("vesko/safari", "openSafari")).kind,
+              MethodResult::Kind::notImplemented);
+    EXPECT_EQ(runTask(channels.invoke("vesko/other", "isExtensionOn")).kind,
+              MethodResult::Kind::notImplemented);
+}
+
+// Safari services that report what the system said.
+class ScriptedSafariServices final : public SafariServices {
+public:
+    bool showSucceeds = false;
+    std::optional<bool> state;
+    QString lastExtension;
+
+    QCoro::Task<bool> showExtensionPreferences(QString extensionId) override {
+        lastExtension = extensionId;
+        co_return showSucceeds;
+    }
+    QCoro::Task<std::optional<bool>> isExtensionEnabled(QString extensionId) override {
+        lastExtension = extensionId;
+        co_return state;
+    }
+};
+
+TEST(SafariChannelTest, PassesOnWhatSafariReports) {
+    MethodChannels channels;
+    ScriptedSafariServices services;
+    SafariChannel::registerWith(channels, services);
+
+    services.showSucceeds = true;
+    EXPECT_EQ(runTask(channels.invoke("vesko/safari", "showExtensionSettings")).value, QVariant(true));
+    EXPECT_EQ(services.lastExtension, "com.vesko.desktop.Extension");
+    services.state = true;
+    EXPECT_EQ(runTask(channels.invoke("vesko/safari", "isExtensionOn")).value, QVariant(true));
+}
+
+TEST(PluginRegistrationTest, GivesThePackageInformationOfTheBuild) {
+    PluginRegistry registry;
+    registerGeneratedPlugins(registry);
+    ASSERT_TRUE(registry.packageInfo());
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(registry.packageInfo()->version).hasMatch());
+    EXPECT_GT(registry.packageInfo()->buildNumber, 0);
+}
+
+TEST(ProgramTest, InstallsAndStartsTheAgentWhichOutlivesTheProgram) {
+    testing::TempDataDir data;
+    testing::TempDataDir home;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", home.path());
+    environment.insert("VESKO_DATA_DIR", data.path());
+    program.setProcessEnvironment(environment);
+    program.start(VESKO_PROGRAM, QStringList{});
+    ASSERT_TRUE(program.waitForStarted(5000));
+
+    const auto paths = data.paths();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QFileInfo::exists(QString::fromStdString(paths.socket())); }, 10000));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(paths.agentExecutable())).isExecutable());
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(5000));
+    auto client = runTask(AgentClient::connect(paths));
+    EXPECT_TRUE(runTask(client->getState()).is_object());
+    runTask(client->call("shutdown"));
+}
+
+} // namespace
+} // namespace vesko

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "vesko_desktop/platform/asset_bundle.h"
+#include "vesko_desktop/platform/command_runner.h"
+#include "vesko_desktop/platform/environment.h"
+
+#include <QMap>
+#include <functional>
+#include <vector>
+
+namespace vesko::testing {
+
+class FakeEnvironment final : public Environment {
+public:
+    QMap<QString, QString> variables;
+    std::optional<QString> value(const QString& name) const override;
+};
+
+class FakeAssetBundle final : public AssetBundle {
+public:
+    QMap<QString, QByteArray> assets;
+    std::optional<QByteArray> load(const QString& name) const override;
+};
+
+// Records every command. By default a command succeeds with no output; `onRun` and `onStartDetached`
+// let a test answer or act (for example really start the reference agent).
+class FakeCommandRunner final : public CommandRunner {
+public:
+    struct Command {
+        QString program;
+        QStringList arguments;
+        bool detached = false;
+        bool operator==(const Command&) const = default;
+    };
+
+    std::vector<Command> commands;
+    std::function<CommandResult(const Command&)> onRun;
+    std::function<void(const Command&)> onStartDetached;
+
+    QCoro::Task<CommandResult> run(QString program, QStringList arguments) override;
+    void startDetached(const QString& program, const QStringList& arguments) override;
+
+    // The commands as "program arg arg", for readable assertions.
+    QStringList commandLines() const;
+};
+
+} // namespace vesko::testing

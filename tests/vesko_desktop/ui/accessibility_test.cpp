@@ -1,0 +1,108 @@
+#include "kit_window.h"
+#include "vesko_desktop/ui/buttons.h"
+#include "vesko_desktop/ui/dropdown.h"
+#include "vesko_desktop/ui/segmented.h"
+#include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/text_label.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vesko {
+namespace {
+
+struct Described {
+    QAccessible::Role role;
+    QString name;
+    bool checkable;
+    bool checked;
+};
+
+struct AccessibleCase {
+    const char* name;
+    std::function<QWidget*(QWidget* parent)> make;
+    Described expected;
+};
+
+void PrintTo(const AccessibleCase& value, std::ostream* out) { *out << value.name; }
+
+class AccessibilityTest : public ::testing::TestWithParam<AccessibleCase> {};
+
+TEST_P(AccessibilityTest, ControlsAnnounceNameRoleAndState) {
+    testing::KitWindow window;
+    QWidget* control = GetParam().make(&window);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(face, nullptr);
+    const Described& expected = GetParam().expected;
+    EXPECT_EQ(face->role(), expected.role);
+    EXPECT_EQ(face->text(QAccessible::Name), expected.name);
+    EXPECT_EQ(face->state().checkable, expected.checkable);
+    EXPECT_EQ(face->state().checked, expected.checked);
+}
+
+Segmented<int>* segmentedOf(QWidget* parent) {
+    auto* segmented = new Segmented<int>(parent);
+    segmented->setItems({{1, QStringLiteral("Light")}, {2, QStringLiteral("Dark")}});
+    segmented->setValue(2);
+    segmented->setOnChanged([](const int&) {});
+    return segmented;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, AccessibilityTest,
+    ::testing::Values(
+        AccessibleCase{"button",
+                       [](QWidget* parent) { return new VButton(QStringLiteral("Save"), ButtonKind::primary, parent); },
+                       {QAccessible::Button, QStringLiteral("Save"), false, false}},
+        AccessibleCase{"iconButton",
+                       [](QWidget* parent) {
+                           return new VIconButton(Icon::plus, QStringLiteral("New profile"), 16, parent);
+                       },
+                       {QAccessible::Button, QStringLiteral("New profile"), false, false}},
+        AccessibleCase{"switchOn",
+                       [](QWidget* parent) {
+                           auto* toggle = new VSwitch(parent);
+                           toggle->setAccessibleLabel(QStringLiteral("Block ads"));
+                           toggle->setValue(true);
+                           return toggle;
+                       },
+                       {QAccessible::CheckBox, QStringLiteral("Block ads"), true, true}},
+        AccessibleCase{"selectedSegment",
+                       [](QWidget* parent) { return segmentedOf(parent)->segment(1); },
+                       {QAccessible::Button, QStringLiteral("Dark"), true, true}},
+        AccessibleCase{"otherSegment", [](QWidget* parent) { return segmentedOf(parent)->segment(0); },
+                       {QAccessible::Button, QStringLiteral("Light"), true, false}},
+        AccessibleCase{"dropdown",
+                       [](QWidget* parent) {
+                           auto* dropdown = new VDropdown<int>(parent);
+                           dropdown->setItems({{1, QStringLiteral("One")}});
+                           dropdown->setValue(1);
+                           dropdown->setToolTipText(QStringLiteral("Lock for"));
+                           return dropdown;
+                       },
+                       {QAccessible::ComboBox, QStringLiteral("Lock for"), false, false}},
+        AccessibleCase{"text",
+                       [](QWidget* parent) { return new TextLabel(QStringLiteral("Protected"), {}, parent); },
+                       {QAccessible::StaticText, QStringLiteral("Protected"), false, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AccessibilityActionTest, PressActionRunsTheButtonOnlyWhenEnabled) {
+    testing::KitWindow window;
+    int taps = 0;
+    auto* button = new VButton(QStringLiteral("Save"), ButtonKind::primary, &window);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(face->actionInterface(), nullptr);
+    EXPECT_TRUE(face->state().disabled);
+    EXPECT_TRUE(face->actionInterface()->actionNames().isEmpty());
+
+    button->setAction([&] { ++taps; });
+    EXPECT_FALSE(face->state().disabled);
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 1);
+}
+
+} // namespace
+} // namespace vesko

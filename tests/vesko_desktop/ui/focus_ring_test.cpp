@@ -1,0 +1,67 @@
+#include "kit_window.h"
+#include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/buttons.h"
+#include "vesko_desktop/ui/keyboard_highlight.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vesko {
+namespace {
+
+using testing::KitWindow;
+
+// Whether the accent ring shows on the button's left edge.
+bool ringShows(VButton* button) {
+    const QImage face = testing::renderOver(button, VeskoColors::light().surface);
+    return face.pixelColor(1, button->height() / 2) == VeskoColors::light().accent;
+}
+
+class FocusRingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        field = window.add(new QLineEdit);
+        button = window.add(new VButton(QStringLiteral("Save")));
+        button->setAction([] {});
+        window.showActive();
+    }
+
+    KitWindow window;
+    QLineEdit* field = nullptr;
+    VButton* button = nullptr;
+};
+
+TEST_F(FocusRingTest, RingShowsOnlyAfterKeyboardNavigation) {
+    // Focus given without the keyboard: no ring.
+    button->setFocus();
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_FALSE(button->state().focused);
+    EXPECT_FALSE(ringShows(button));
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_TRUE(KeyboardHighlight::instance()->active());
+    EXPECT_TRUE(button->state().focused);
+    EXPECT_TRUE(ringShows(button));
+
+    // A pointer press anywhere ends keyboard mode; the button keeps focus but loses its ring.
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(2, window.height() - 2));
+    EXPECT_TRUE(button->hasFocus());
+    EXPECT_FALSE(button->state().focused);
+    EXPECT_FALSE(ringShows(button));
+
+    QTest::keyClick(button, Qt::Key_Backtab);
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_TRUE(button->state().focused);
+}
+
+TEST_F(FocusRingTest, ClickingAButtonDoesNotTakeFocusFromATextField) {
+    field->setFocus();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(field->hasFocus());
+}
+
+} // namespace
+} // namespace vesko

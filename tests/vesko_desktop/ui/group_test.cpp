@@ -1,0 +1,65 @@
+#include "kit_window.h"
+#include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/group.h"
+
+#include <gtest/gtest.h>
+
+namespace vesko {
+namespace {
+
+// The device rows, top to bottom, where a hairline shows in a column clear of any text.
+std::vector<int> hairlineRows(Group* group) {
+    const QColor surface = VeskoColors::light().surface;
+    const QImage image = testing::renderOver(group, surface, 2);
+    std::vector<int> rows;
+    const int x = image.width() - 4;
+    for (int y = 0; y < image.height(); ++y) {
+        if (image.pixelColor(x, y) != surface) {
+            rows.push_back(y);
+        }
+    }
+    return rows;
+}
+
+class GroupLinesTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(GroupLinesTest, LinesAboveBelowAndBetweenRows) {
+    const int count = GetParam();
+    testing::KitWindow window;
+    auto* group = window.add(new Group);
+    std::vector<GroupRow*> rows;
+    for (int i = 0; i < count; ++i) {
+        rows.push_back(new GroupRow(QStringLiteral("Row %1").arg(i)));
+        group->addRow(rows.back());
+    }
+    window.show();
+    QCoreApplication::processEvents();
+
+    std::vector<int> expected{0};
+    for (int i = 1; i < count; ++i) {
+        expected.push_back((rows[i]->geometry().top() - 1) * 2);
+    }
+    expected.push_back((group->height() - 1) * 2);
+    EXPECT_EQ(hairlineRows(group), expected);
+    for (auto* row : rows) {
+        EXPECT_GE(row->height(), 44);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RowCounts, GroupLinesTest, ::testing::Values(0, 1, 2),
+                         [](const auto& info) { return std::to_string(info.param) + "rows"; });
+
+TEST(GroupTest, AHiddenRowHasNoDivider) {
+    testing::KitWindow window;
+    auto* group = window.add(new Group);
+    group->addRow(new GroupRow(QStringLiteral("Shown")));
+    auto* hidden = new GroupRow(QStringLiteral("Hidden"));
+    group->addRow(hidden);
+    hidden->hide();
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hairlineRows(group).size(), 2u);
+}
+
+} // namespace
+} // namespace vesko

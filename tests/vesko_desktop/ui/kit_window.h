@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace vesko::testing {
+
+// A shown, active top-level window with a vertical layout, for driving controls with real input.
+class KitWindow : public QWidget {
+public:
+    KitWindow() {
+        setObjectName(QStringLiteral("kitWindow"));
+        m_layout = new QVBoxLayout(this);
+        resize(480, 360);
+    }
+
+    template <typename W>
+    W* add(W* widget) {
+        m_layout->addWidget(widget);
+        return widget;
+    }
+
+    void showActive() {
+        show();
+        activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(this));
+    }
+
+    QVBoxLayout* column() const { return m_layout; }
+
+private:
+    QVBoxLayout* m_layout;
+};
+
+// The widget painted alone over a solid background, at the given device pixel ratio.
+inline QImage renderOver(QWidget* widget, const QColor& background, qreal ratio = 1) {
+    QImage image((QSizeF(widget->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(background);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace vesko::testing

@@ -1,0 +1,521 @@
+#include "agent_state.h"
+
+#include "vesko_core/json_fields.h"
+#include "vesko_core/type_error.h"
+
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+namespace vesko {
+
+namespace {
+
+constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? int64Max : int64Min;
+    }
+    return sum;
+}
+
+std::int64_t saturatingSub(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) {
+        return b < 0 ? int64Max : int64Min;
+    }
+    return difference;
+}
+
+// Any JSON number, truncated toward zero and held within 64 bits; anything else is absent.
+std::optional<std::int64_t> numberValue(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        return n > static_cast<std::uint64_t>(int64Max) ? int64Max : static_cast<std::int64_t>(n);
+    }
+    if (value.is_number_integer()) {
+        return value.get<std::int64_t>();
+    }
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (std::isnan(d)) {
+            return std::nullopt;
+        }
+        if (d >= 9223372036854775808.0) {
+            return int64Max;
+        }
+        if (d < -9223372036854775808.0) {
+            return int64Min;
+        }
+        return static_cast<std::int64_t>(d);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> number(const Json& object, std::string_view key) {
+    const Json* value = member(object, key);
+    return value == nullptr ? std::nullopt : numberValue(*value);
+}
+
+bool isTrue(const Json& object, std::string_view key) {
+    const Json* value = member(object, key);
+    return value != nullptr && value->is_boolean() && value->get<bool>();
+}
+
+bool isFalse(const Json& object, std::string_view key) {
+    const Json* value = member(object, key);
+    return value != nullptr && value->is_boolean() && !value->get<bool>();
+}
+
+const std::string* textMember(const Json& object, std::string_view key) {
+    const Json* value = member(object, key);
+    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
+
+std::optional<QDateTime> localTime(std::optional<std::int64_t> msecs) {
+    if (!msecs) {
+        return std::nullopt;
+    }
+    return QDateTime::fromMSecsSinceEpoch(*msecs);
+}
+
+std::string entryKey(std::string_view list, std::size_t index) {
+    return std::string(list) + "[" + std::to_string(index) + "]";
+}
+
+// Runs `read`, naming the entry in the key of any type error it throws.
+template <typename Read>
+auto withinEntry(std::string_view list, std::size_t index, Read&& read) {
+    try {
+        return read();
+    } catch (const TypeError& error) {
+        throw error.within(entryKey(list, index));
+    }
+}
+
+std::string entryId(const Json& entry, std::string_view list, std::size_t index) {
+    return withinEntry(list, index, [&] { return requiredText(entry, "id"); });
+}
+
+std::string entryName(const Json& entry, std::string_view list, std::size_t index) {
+    return withinEntry(list, index, [&] {
+        auto name = optionalText(entry, "name");
+        return name ? std::move(*name) : requiredText(entry, "id");
+    });
+}
+
+// The object elements of an array member, each as a view sharing the document.
+template <typename View>
+std::vector<View> entryViews(const std::shared_ptr<const Json>& document, std::string_view key) {
+    std::vector<View> views;
+    const Json* list = member(*document, key);
+    if (list == nullptr || !list->is_array()) {
+        return views;
+    }
+    views.reserve(list->size());
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const Json& element = (*list)[i];
+        if (element.is_object()) {
+            views.emplace_back(std::shared_ptr<const Json>(document, &element), i);
+        }
+    }
+    return views;
+}
+
+} // namespace
+
+Counts Counts::fromJson(const Json& value) {
+    if (!value.is_object()) {
+        return {};
+    }
+    return {number(value, "hidden").value_or(0), number(value, "blocked").value_or(0),
+            number(value, "ads").value_or(0)};
+}
+
+std::optional<BrowserStatus> parseBrowserStatus(std::string_view name) {
+    static constexpr std::pair<std::string_view, BrowserStatus> names[] = {
+        {"protected", BrowserStatus::protected_},
+        {"starting", BrowserStatus::starting},
+        {"needsExtension", BrowserStatus::needsExtension},
+        {"closing", BrowserStatus::closing},
+        {"closedWithoutExtension", BrowserStatus::closedWithoutExtension},
+        {"notRunning", BrowserStatus::notRunning},
+        {"unsupported", BrowserStatus::unsupported},
+        {"notInstalled", BrowserStatus::notInstalled},
+    };
+    for (const auto& [text, status] : names) {
+        if (text == name) {
+            return status;
+        }
+    }
+    return std::nullopt;
+}
+
+BrowserStatus browserStatusFromName(std::string_view name) {
+    return parseBrowserStatus(name).value_or(BrowserStatus::notRunning);
+}
+
+std::string_view browserStatusName(BrowserStatus status) {
+    switch (status) {
+    case BrowserStatus::protected_:
+        return "protected";
+    case BrowserStatus::starting:
+        return "starting";
+    case BrowserStatus::needsExtension:
+        return "needsExtension";
+    case BrowserStatus::closing:
+        return "closing";
+    case BrowserStatus::closedWithoutExtension:
+        return "closedWithoutExtension";
+    case BrowserStatus::unsupported:
+        return "unsupported";
+    case BrowserStatus::notInstalled:
+        return "notInstalled";
+    case BrowserStatus::notRunning:
+        break;
+    }
+    return "notRunning";
+}
+
+// NetworkView
+
+struct NetworkView::Cache {
+    std::optional<std::vector<FilterRule>> filters;
+    std::optional<PlatformRules> rules;
+};
+
+NetworkView::NetworkView(std::shared_ptr<const Json> entry, std::size_t index)
+    : m_entry(std::move(entry))
+    , m_index(index)
+    , m_cache(std::make_shared<Cache>()) {}
+
+QString NetworkView::id() const {
+    return QString::fromStdString(entryId(*m_entry, "networks", m_index));
+}
+
+QString NetworkView::name() const {
+    return QString::fromStdString(entryName(*m_entry, "networks", m_index));
+}
+
+bool NetworkView::isBeta() const {
+    const std::string* status = textMember(*m_entry, "status");
+    return status != nullptr && *status == "beta";
+}
+
+Counts NetworkView::today() const {
+    const Json* today = member(*m_entry, "today");
+    return today == nullptr ? Counts{} : Counts::fromJson(*today);
+}
+
+const std::vector<FilterRule>& NetworkView::filters() const {
+    if (m_cache->filters) {
+        return *m_cache->filters;
+    }
+    std::vector<FilterRule> filters;
+    if (const Json* list = member(*m_entry, "filters"); list != nullptr && list->is_array()) {
+        filters.reserve(list->size());
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const Json& filter = (*list)[i];
+            if (!filter.is_object()) {
+                continue;
+            }
+            withinEntry("networks", m_index, [&] {
+                withinEntry("filters", i, [&] {
+                    std::string id = requiredText(filter, "id");
+                    std::string name = optionalText(filter, "name").value_or(id);
+                    std::string description = optionalText(filter, "description").value_or(std::string());
+                    const std::string* level = textMember(filter, "level");
+                    filters.emplace_back(std::move(id), std::move(name), std::move(description),
+                                         level != nullptr ? filterLevelFromName(*level)
+                                                          : FilterLevel::balanced);
+                });
+            });
+        }
+    }
+    m_cache->filters = std::move(filters);
+    return *m_cache->filters;
+}
+
+const PlatformRules& NetworkView::rules() const {
+    if (m_cache->rules) {
+        return *m_cache->rules;
+    }
+    std::string id = entryId(*m_entry, "networks", m_index);
+    std::string name = entryName(*m_entry, "networks", m_index);
+    const std::string url = withinEntry("networks", m_index, [&] {
+        return optionalText(*m_entry, "url").value_or("https://" + id + ".com/");
+    });
+    const QUrl site(QString::fromStdString(url), QUrl::StrictMode);
+    if (!site.isValid()) {
+        throw TypeError(entryKey("networks", m_index) + ".url", "a web address");
+    }
+    m_cache->rules.emplace(std::move(id), std::move(name), isBeta(), site.toString().toStdString(),
+                           filters());
+    return *m_cache->rules;
+}
+
+// ProfileView
+
+ProfileView::ProfileView(std::shared_ptr<const Json> entry, std::size_t index)
+    : m_entry(std::move(entry))
+    , m_profile(withinEntry("profiles", index,
+                            [&] { return std::make_shared<const Profile>(Profile::fromJson(*m_entry)); })) {}
+
+bool ProfileView::active() const {
+    return isTrue(*m_entry, "active");
+}
+
+bool ProfileView::locked() const {
+    return isTrue(*m_entry, "locked");
+}
+
+std::optional<QDateTime> ProfileView::lockedUntil() const {
+    return localTime(m_profile->lockedUntil());
+}
+
+std::optional<QDateTime> ProfileView::nextStart() const {
+    return localTime(number(*m_entry, "nextStart"));
+}
+
+std::optional<QDateTime> ProfileView::runsUntil() const {
+    return localTime(number(*m_entry, "runsUntil"));
+}
+
+// BrowserView
+
+BrowserView::BrowserView(std::shared_ptr<const Json> entry, std::size_t index)
+    : m_entry(std::move(entry))
+    , m_index(index) {}
+
+QString BrowserView::id() const {
+    return QString::fromStdString(entryId(*m_entry, "browsers", m_index));
+}
+
+QString BrowserView::name() const {
+    return QString::fromStdString(entryName(*m_entry, "browsers", m_index));
+}
+
+BrowserStatus BrowserView::status() const {
+    const std::string* status = textMember(*m_entry, "status");
+    return status != nullptr ? browserStatusFromName(*status) : BrowserStatus::notRunning;
+}
+
+bool BrowserView::installed() const {
+    return isTrue(*m_entry, "installed");
+}
+
+bool BrowserView::running() const {
+    return isTrue(*m_entry, "running");
+}
+
+bool BrowserView::connected() const {
+    return isTrue(*m_entry, "connected");
+}
+
+bool BrowserView::configured() const {
+    return isTrue(*m_entry, "configured");
+}
+
+bool BrowserView::supported() const {
+    return !isFalse(*m_entry, "supported");
+}
+
+bool BrowserView::guarded() const {
+    return !isFalse(*m_entry, "guarded");
+}
+
+bool BrowserView::hostRegistered() const {
+    return !isFalse(*m_entry, "hostRegistered");
+}
+
+std::optional<bool> BrowserView::incognito() const {
+    return withinEntry("browsers", m_index, [&] { return optionalBool(*m_entry, "incognito"); });
+}
+
+std::optional<QString> BrowserView::extensionVersion() const {
+    const auto version =
+        withinEntry("browsers", m_index, [&] { return optionalText(*m_entry, "extensionVersion"); });
+    return version ? std::optional<QString>(QString::fromStdString(*version)) : std::nullopt;
+}
+
+std::optional<QDateTime> BrowserView::deadline() const {
+    return localTime(number(*m_entry, "deadline"));
+}
+
+bool BrowserView::setupPending() const {
+    return installed() && supported() && !connected() && isFalse(*m_entry, "configured");
+}
+
+bool BrowserView::needsVesko() const {
+    if (!guarded()) {
+        return false;
+    }
+    const BrowserStatus s = status();
+    return s == BrowserStatus::closedWithoutExtension ||
+           (running() && (s == BrowserStatus::needsExtension || s == BrowserStatus::closing));
+}
+
+QString BrowserView::episode() const {
+    const Json* deadline = member(*m_entry, "deadline");
+    const bool hasDeadline = deadline != nullptr && deadline->is_number();
+    return id() + QLatin1Char('/') +
+           (hasDeadline ? QString::fromStdString(deadline->dump()) : QStringLiteral("remind"));
+}
+
+// AgentState
+
+struct AgentState::Data {
+    std::shared_ptr<const Json> json;
+    std::int64_t clockOffset = 0;
+    std::optional<std::vector<NetworkView>> networks;
+    std::optional<std::vector<ProfileView>> profiles;
+    std::optional<std::vector<BrowserView>> browsers;
+    std::optional<GuardSettings> guard;
+};
+
+AgentState::AgentState()
+    : AgentState(Json::object(), QDateTime::currentDateTime()) {}
+
+AgentState::AgentState(Json json, const QDateTime& receivedAt)
+    : AgentState(std::make_shared<const Json>(std::move(json)), receivedAt) {}
+
+AgentState::AgentState(std::shared_ptr<const Json> json, const QDateTime& receivedAt)
+    : m_data(std::make_shared<Data>()) {
+    m_data->json = json ? std::move(json) : std::make_shared<const Json>(Json::object());
+    if (const auto now = number(*m_data->json, "now")) {
+        m_data->clockOffset = saturatingSub(*now, receivedAt.toMSecsSinceEpoch());
+    }
+}
+
+const Json& AgentState::json() const {
+    return *m_data->json;
+}
+
+std::int64_t AgentState::clockOffset() const {
+    return m_data->clockOffset;
+}
+
+QDateTime AgentState::now() const {
+    return QDateTime::fromMSecsSinceEpoch(
+        saturatingAdd(QDateTime::currentMSecsSinceEpoch(), m_data->clockOffset));
+}
+
+const std::vector<NetworkView>& AgentState::networks() const {
+    if (!m_data->networks) {
+        m_data->networks = entryViews<NetworkView>(m_data->json, "networks");
+    }
+    return *m_data->networks;
+}
+
+const std::vector<ProfileView>& AgentState::profiles() const {
+    if (!m_data->profiles) {
+        m_data->profiles = entryViews<ProfileView>(m_data->json, "profiles");
+    }
+    return *m_data->profiles;
+}
+
+const std::vector<BrowserView>& AgentState::browsers() const {
+    if (!m_data->browsers) {
+        m_data->browsers = entryViews<BrowserView>(m_data->json, "browsers");
+    }
+    return *m_data->browsers;
+}
+
+const GuardSettings& AgentState::guard() const {
+    if (!m_data->guard) {
+        const Json* guard = member(*m_data->json, "guard");
+        if (guard == nullptr || guard->is_null()) {
+            m_data->guard.emplace();
+        } else {
+            try {
+                m_data->guard = GuardSettings::fromJson(*guard);
+            } catch (const TypeError& error) {
+                throw error.within("guard");
+            }
+        }
+    }
+    return *m_data->guard;
+}
+
+bool AgentState::strict() const {
+    return isTrue(*m_data->json, "strict");
+}
+
+Counts AgentState::today() const {
+    const Json* today = member(*m_data->json, "today");
+    return today == nullptr ? Counts{} : Counts::fromJson(*today);
+}
+
+Counts AgentState::allTime() const {
+    const Json* allTime = member(*m_data->json, "allTime");
+    return allTime == nullptr ? Counts{} : Counts::fromJson(*allTime);
+}
+
+QString AgentState::agentVersion() const {
+    return QString::fromStdString(optionalText(*m_data->json, "agentVersion").value_or(std::string()));
+}
+
+std::int64_t AgentState::rulesRevision() const {
+    return number(*m_data->json, "rulesRevision").value_or(0);
+}
+
+BlockScreenStyle AgentState::blockScreenStyle() const {
+    const std::string* style = textMember(*m_data->json, "blockScreenStyle");
+    return style != nullptr ? blockScreenStyleFromName(*style) : BlockScreenStyle::staticScreen;
+}
+
+std::optional<std::string> AgentState::createdProfileId() const {
+    const std::string* id = textMember(*m_data->json, "createdProfileId");
+    return id != nullptr ? std::optional<std::string>(*id) : std::nullopt;
+}
+
+std::vector<ProfileView> AgentState::activeProfiles() const {
+    std::vector<ProfileView> active;
+    for (const ProfileView& view : profiles()) {
+        if (view.active()) {
+            active.push_back(view);
+        }
+    }
+    return active;
+}
+
+std::optional<ProfileView> AgentState::profile(std::string_view id) const {
+    for (const ProfileView& view : profiles()) {
+        if (view.profile().id() == id) {
+            return view;
+        }
+    }
+    return std::nullopt;
+}
+
+bool AgentState::hasConnectedExtension() const {
+    const auto& all = browsers();
+    if (std::any_of(all.begin(), all.end(), [](const BrowserView& browser) { return browser.connected(); })) {
+        return true;
+    }
+    const Json* extensions = member(*m_data->json, "extensions");
+    if (extensions == nullptr || !extensions->is_array()) {
+        return false;
+    }
+    return std::any_of(extensions->begin(), extensions->end(), [](const Json& extension) {
+        return extension.is_object() && textMember(extension, "extensionVersion") != nullptr;
+    });
+}
+
+std::vector<BrowserView> AgentState::browsersNeedingVesko() const {
+    std::vector<BrowserView> needing;
+    for (const BrowserView& browser : browsers()) {
+        if (browser.needsVesko()) {
+            needing.push_back(browser);
+        }
+    }
+    return needing;
+}
+
+} // namespace vesko

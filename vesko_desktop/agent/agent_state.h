@@ -1,0 +1,173 @@
+#pragma once
+
+#include "quillfern_filters/rules.h"
+#include "vesko_core/json.h"
+#include "vesko_core/profiles.h"
+#include "vesko_core/settings.h"
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vesko {
+
+// Read-only views over the agent's state document. Reads are lenient: a missing value, or a number, flag,
+// array or name of an unexpected kind, gives a default. Ids, texts, "incognito", "guard" and the profile
+// records are strict: a value of the wrong type makes the read that meets it throw TypeError; nothing is
+// kept from a failed read and the next read tries again. Every view shares the one parsed document and
+// is cheap to copy.
+
+// Activity counters; a missing or non-numeric counter is 0.
+struct Counts {
+    std::int64_t hidden = 0;
+    std::int64_t blocked = 0;
+    std::int64_t ads = 0;
+
+    // Zeros unless `value` is an object.
+    static Counts fromJson(const Json& value);
+    bool operator==(const Counts&) const = default;
+};
+
+// `protected_` is written "protected" in JSON; the other values by their own names.
+enum class BrowserStatus {
+    protected_,
+    starting,
+    needsExtension,
+    closing,
+    closedWithoutExtension,
+    notRunning,
+    unsupported,
+    notInstalled
+};
+
+std::optional<BrowserStatus> parseBrowserStatus(std::string_view name);
+// notRunning for an unknown name.
+BrowserStatus browserStatusFromName(std::string_view name);
+std::string_view browserStatusName(BrowserStatus status);
+
+// One social network of the filter catalogue.
+class NetworkView {
+public:
+    NetworkView(std::shared_ptr<const Json> entry, std::size_t index);
+
+    const Json& json() const { return *m_entry; }
+    QString id() const;
+    // The id when the entry has no name.
+    QString name() const;
+    bool isBeta() const;
+    Counts today() const;
+    // Built on first use and kept.
+    const std::vector<FilterRule>& filters() const;
+    // The network's rules with its site address ("https://{id}.com/" when the entry has none); built on
+    // first use and kept. An address that does not parse fails the read.
+    const PlatformRules& rules() const;
+
+private:
+    struct Cache;
+    std::shared_ptr<const Json> m_entry;
+    std::size_t m_index;
+    std::shared_ptr<Cache> m_cache;
+};
+
+// One profile with its live status.
+class ProfileView {
+public:
+    // Throws TypeError when the entry is not a valid profile record.
+    ProfileView(std::shared_ptr<const Json> entry, std::size_t index);
+
+    const Json& json() const { return *m_entry; }
+    const Profile& profile() const { return *m_profile; }
+    bool active() const;
+    bool locked() const;
+    // Local times on the agent's clock; none when absent.
+    std::optional<QDateTime> lockedUntil() const;
+    std::optional<QDateTime> nextStart() const;
+    std::optional<QDateTime> runsUntil() const;
+
+private:
+    std::shared_ptr<const Json> m_entry;
+    std::shared_ptr<const Profile> m_profile;
+};
+
+// One browser the agent watches.
+class BrowserView {
+public:
+    BrowserView(std::shared_ptr<const Json> entry, std::size_t index);
+
+    const Json& json() const { return *m_entry; }
+    QString id() const;
+    // The id when the entry has no name.
+    QString name() const;
+    BrowserStatus status() const;
+    bool installed() const;
+    bool running() const;
+    bool connected() const;
+    bool configured() const;
+    bool supported() const;
+    bool guarded() const;
+    // False only when the agent says the browser's registration file is missing.
+    bool hostRegistered() const;
+    std::optional<bool> incognito() const;
+    std::optional<QString> extensionVersion() const;
+    // When the agent will close the browser, as a local time on the agent's clock.
+    std::optional<QDateTime> deadline() const;
+
+    // Installed, supported and not connected, with a setup the agent reports as incomplete.
+    bool setupPending() const;
+    // Guarded and about to be (or already) closed for running without the extension.
+    bool needsVesko() const;
+    // Names one warning episode: "{id}/{raw deadline}", or "{id}/remind" without a deadline.
+    QString episode() const;
+
+private:
+    std::shared_ptr<const Json> m_entry;
+    std::size_t m_index;
+};
+
+// The agent's state document as received. Copies share the document and the lists built from it.
+class AgentState {
+public:
+    // The empty document {}.
+    AgentState();
+    // `receivedAt` is the app's time when the document arrived; it sets the clock correction.
+    AgentState(Json json, const QDateTime& receivedAt);
+    AgentState(std::shared_ptr<const Json> json, const QDateTime& receivedAt);
+
+    const Json& json() const;
+    // The agent's clock minus the app's clock, in milliseconds; 0 when the document has no "now".
+    std::int64_t clockOffset() const;
+    // The agent's time now.
+    QDateTime now() const;
+
+    // Entry views in document order, built on first use and kept.
+    const std::vector<NetworkView>& networks() const;
+    // Throws TypeError when any profile entry is malformed.
+    const std::vector<ProfileView>& profiles() const;
+    const std::vector<BrowserView>& browsers() const;
+    // Throws TypeError when "guard" is malformed.
+    const GuardSettings& guard() const;
+
+    bool strict() const;
+    Counts today() const;
+    Counts allTime() const;
+    QString agentVersion() const;
+    std::int64_t rulesRevision() const;
+    BlockScreenStyle blockScreenStyle() const;
+    // Only in the reply to "createProfile".
+    std::optional<std::string> createdProfileId() const;
+
+    std::vector<ProfileView> activeProfiles() const;
+    std::optional<ProfileView> profile(std::string_view id) const;
+    bool hasConnectedExtension() const;
+    std::vector<BrowserView> browsersNeedingVesko() const;
+
+private:
+    struct Data;
+    std::shared_ptr<Data> m_data;
+};
+
+} // namespace vesko

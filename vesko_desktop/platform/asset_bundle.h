@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace vesko {
+
+// The app's assets. The agent is a file installed beside the program; policies, icons and images are
+// compiled-in Qt resources.
+class AssetBundle {
+public:
+    virtual ~AssetBundle() = default;
+
+    // The asset's bytes, such as "assets/agent/vesko-agent-linux-x64"; nullopt when the build lacks it.
+    virtual std::optional<QByteArray> load(const QString& name) const = 0;
+};
+
+// Files under the program's directory first, then the Qt resources (":/" + name).
+class AppAssetBundle final : public AssetBundle {
+public:
+    explicit AppAssetBundle(QString programDirectory);
+    std::optional<QByteArray> load(const QString& name) const override;
+
+private:
+    QString m_programDirectory;
+};
+
+// The agent asset's name for the platform the app runs on.
+QString agentAssetName();
+
+} // namespace vesko

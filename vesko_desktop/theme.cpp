@@ -1,0 +1,436 @@
+#include "theme.h"
+
+#include "platform/system_appearance.h"
+
+#include <QApplication>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <array>
+
+namespace vesko {
+
+namespace {
+
+ThemeController* g_current = nullptr;
+
+QColor argb(QRgb value) { return QColor::fromRgba(value); }
+
+// Standard widgets keep the base style's look except for what the theme decides: the tooltip delay
+// and slim scroll bars.
+class VeskoStyle final : public QProxyStyle {
+public:
+    VeskoStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        switch (hint) {
+        case SH_ToolTip_WakeUpDelay:
+            return VeskoTheme::toolTipDelayMs;
+        case SH_Menu_Scrollable:
+            return 1;
+        case SH_UnderlineShortcut:
+            return 0;
+        default:
+            return QProxyStyle::styleHint(hint, option, widget, data);
+        }
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        switch (metric) {
+        case PM_ScrollBarExtent:
+            return 6;
+        case PM_ScrollBarSliderMin:
+            return 24;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
+QString css(const QColor& color) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+QPalette paletteFor(const VeskoColors& c) {
+    QPalette palette;
+    const QColor selection = withOpacity(VeskoColors::brandOrange(), 0.24);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor text = disabled ? c.textTertiary : c.text;
+        palette.setColor(group, QPalette::Window, c.surface);
+        palette.setColor(group, QPalette::Base, c.surface);
+        palette.setColor(group, QPalette::AlternateBase, c.sidebar);
+        palette.setColor(group, QPalette::Button, c.surface);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::BrightText, c.onInverse);
+        palette.setColor(group, QPalette::PlaceholderText, c.textTertiary);
+        palette.setColor(group, QPalette::ToolTipBase, c.inverse);
+        palette.setColor(group, QPalette::ToolTipText, c.onInverse);
+        palette.setColor(group, QPalette::Highlight, selection);
+        palette.setColor(group, QPalette::HighlightedText, c.text);
+        palette.setColor(group, QPalette::Link, c.accent);
+        palette.setColor(group, QPalette::LinkVisited, c.accent);
+        palette.setColor(group, QPalette::Light, blendOver(c.surface, c.hover));
+        palette.setColor(group, QPalette::Midlight, blendOver(c.surface, c.hairline));
+        palette.setColor(group, QPalette::Mid, blendOver(c.surface, c.border));
+        palette.setColor(group, QPalette::Dark, c.textTertiary);
+        palette.setColor(group, QPalette::Shadow, c.scrim);
+    }
+    return palette;
+}
+
+QString styleSheetFor(const VeskoColors& c) {
+    const QString thumb = css(withOpacity(c.textTertiary, 0.6));
+    const QString selection = css(withOpacity(VeskoColors::brandOrange(), 0.24));
+    QString sheet;
+    sheet += QStringLiteral("QToolTip { background-color: %1; color: %2; border: none; border-radius: 6px;"
+                            " padding: 4px 8px; font-size: 12px; }\n")
+                 .arg(css(c.inverse), css(c.onInverse));
+    sheet += QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: 8px;"
+                            " padding: 4px 0px; }\n")
+                 .arg(css(c.surface), css(c.border));
+    sheet += QStringLiteral("QMenu::item { color: %1; background: transparent; font-size: 13px;"
+                            " height: 30px; padding: 0px 16px 0px 8px; }\n"
+                            "QMenu::item:selected { background-color: %2; }\n"
+                            "QMenu::item:disabled { color: %3; }\n"
+                            "QMenu::icon { padding-left: 8px; }\n"
+                            "QMenu::separator { height: 1px; background: %4; margin: 4px 0px; }\n")
+                 .arg(css(c.text), css(c.pressed), css(c.textTertiary), css(c.hairline));
+    for (const auto& [orientation, extent, length] :
+         std::array<std::array<QString, 3>, 2>{{{QStringLiteral("vertical"), QStringLiteral("width"),
+                                                 QStringLiteral("min-height")},
+                                                {QStringLiteral("horizontal"), QStringLiteral("height"),
+                                                 QStringLiteral("min-width")}}}) {
+        sheet += QStringLiteral("QScrollBar:%1 { background: transparent; border: none; margin: 0px; %2: 6px; }\n"
+                                "QScrollBar::handle:%1 { background: %4; border-radius: 3px; %3: 24px; }\n"
+                                "QScrollBar::add-line:%1, QScrollBar::sub-line:%1 { border: none;"
+                                " background: none; width: 0px; height: 0px; }\n"
+                                "QScrollBar::add-page:%1, QScrollBar::sub-page:%1 { background: none; }\n")
+                     .arg(orientation, extent, length, thumb);
+    }
+    sheet += QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3;"
+                            " border-radius: 7px; padding: 0px 10px; min-height: 28px; font-size: 13px;"
+                            " selection-background-color: %4; selection-color: %2; }\n"
+                            "QLineEdit:focus { border-color: %5; }\n"
+                            "QLineEdit:disabled { color: %6; }\n")
+                 .arg(css(c.surface), css(c.text), css(c.border), selection, css(c.accent),
+                      css(c.textTertiary));
+    sheet += QStringLiteral("QCheckBox { color: %1; font-size: 13px; spacing: 8px; }\n"
+                            "QCheckBox::indicator { width: 12px; height: 12px; border: 2px solid %2;"
+                            " border-radius: 4px; background: transparent; }\n"
+                            "QCheckBox::indicator:checked { background-color: %3; border-color: %3;"
+                            " image: url(:/vesko/svg/check_box_mark.svg); }\n"
+                            "QCheckBox::indicator:checked:disabled { background-color: %4; border-color: %4; }\n"
+                            "QCheckBox::indicator:unchecked:disabled { border-color: %4; }\n")
+                 .arg(css(c.text), css(c.textSecondary), css(VeskoColors::brandOrange()),
+                      css(c.textTertiary));
+    sheet += QStringLiteral("QDialog { background-color: %1; }\n").arg(css(c.surface));
+    return sheet;
+}
+
+} // namespace
+
+QColor VeskoColors::brandOrange() { return argb(0xFFFF6115); }
+
+QColor VeskoColors::onBrand() { return argb(0xFF171717); }
+
+const VeskoColors& VeskoColors::light() {
+    static const VeskoColors colors{
+        .surface = argb(0xFFFFFCF4),
+        .sidebar = argb(0xFFF6F2EC),
+        .track = argb(0xFFECE6DB),
+        .trackOff = argb(0xFFDDD6CA),
+        .segmentSelected = argb(0xFFFFFCF4),
+        .hairline = argb(0x1A2B2B2B),
+        .border = argb(0x332B2B2B),
+        .text = argb(0xFF171717),
+        .textSecondary = argb(0xFF66625B),
+        .textTertiary = argb(0xFF8C877F),
+        .accent = argb(0xFFB5440B),
+        .inverse = argb(0xFF171717),
+        .onInverse = argb(0xFFFFFCF4),
+        .pressed = argb(0xFFEDE7DC),
+        .hover = argb(0x0D171717),
+        .scrim = argb(0x29171717),
+        .good = argb(0xFF2E9A57),
+        .warning = argb(0xFFA87F00),
+        .danger = argb(0xFFD23B2A),
+    };
+    return colors;
+}
+
+const VeskoColors& VeskoColors::dark() {
+    static const VeskoColors colors{
+        .surface = argb(0xFF171717),
+        .sidebar = argb(0xFF1E1E1E),
+        .track = argb(0xFF2B2B2B),
+        .trackOff = argb(0xFF3A3A3A),
+        .segmentSelected = argb(0xFF454545),
+        .hairline = argb(0x1FF6F2EC),
+        .border = argb(0x3DF6F2EC),
+        .text = argb(0xFFF6F2EC),
+        .textSecondary = argb(0xFFA8A39B),
+        .textTertiary = argb(0xFF6E6A63),
+        .accent = argb(0xFFFF8F5A),
+        .inverse = argb(0xFFF6F2EC),
+        .onInverse = argb(0xFF171717),
+        .pressed = argb(0xFF2B2B2B),
+        .hover = argb(0x12F6F2EC),
+        .scrim = argb(0x8C0E0E0E),
+        .good = argb(0xFF3BBF6E),
+        .warning = argb(0xFFE8B530),
+        .danger = argb(0xFFF2604F),
+    };
+    return colors;
+}
+
+const VeskoColors& VeskoColors::of(const QWidget* widget) {
+    Q_UNUSED(widget)
+    if (g_current) {
+        return g_current->colors();
+    }
+    return light();
+}
+
+QColor VeskoColors::role(ColorRole role) const {
+    switch (role) {
+    case ColorRole::surface:
+        return surface;
+    case ColorRole::sidebar:
+        return sidebar;
+    case ColorRole::track:
+        return track;
+    case ColorRole::trackOff:
+        return trackOff;
+    case ColorRole::segmentSelected:
+        return segmentSelected;
+    case ColorRole::hairline:
+        return hairline;
+    case ColorRole::border:
+        return border;
+    case ColorRole::text:
+        return text;
+    case ColorRole::textSecondary:
+        return textSecondary;
+    case ColorRole::textTertiary:
+        return textTertiary;
+    case ColorRole::accent:
+        return accent;
+    case ColorRole::inverse:
+        return inverse;
+    case ColorRole::onInverse:
+        return onInverse;
+    case ColorRole::pressed:
+        return pressed;
+    case ColorRole::hover:
+        return hover;
+    case ColorRole::scrim:
+        return scrim;
+    case ColorRole::good:
+        return good;
+    case ColorRole::warning:
+        return warning;
+    case ColorRole::danger:
+        return danger;
+    case ColorRole::brand:
+        return brandOrange();
+    case ColorRole::onBrand:
+        return onBrand();
+    }
+    return text;
+}
+
+VeskoColors VeskoColors::mix(const VeskoColors& from, const VeskoColors& to, qreal t) {
+    const auto lerp = [t](const QColor& a, const QColor& b) { return mixColor(a, b, t); };
+    return VeskoColors{
+        .surface = lerp(from.surface, to.surface),
+        .sidebar = lerp(from.sidebar, to.sidebar),
+        .track = lerp(from.track, to.track),
+        .trackOff = lerp(from.trackOff, to.trackOff),
+        .segmentSelected = lerp(from.segmentSelected, to.segmentSelected),
+        .hairline = lerp(from.hairline, to.hairline),
+        .border = lerp(from.border, to.border),
+        .text = lerp(from.text, to.text),
+        .textSecondary = lerp(from.textSecondary, to.textSecondary),
+        .textTertiary = lerp(from.textTertiary, to.textTertiary),
+        .accent = lerp(from.accent, to.accent),
+        .inverse = lerp(from.inverse, to.inverse),
+        .onInverse = lerp(from.onInverse, to.onInverse),
+        .pressed = lerp(from.pressed, to.pressed),
+        .hover = lerp(from.hover, to.hover),
+        .scrim = lerp(from.scrim, to.scrim),
+        .good = lerp(from.good, to.good),
+        .warning = lerp(from.warning, to.warning),
+        .danger = lerp(from.danger, to.danger),
+    };
+}
+
+QColor mixColor(const QColor& from, const QColor& to, qreal t) {
+    const auto channel = [t](int x, int y) { return qRound(x + (y - x) * t); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
+                  channel(from.alpha(), to.alpha()));
+}
+
+QColor withOpacity(const QColor& color, qreal opacity) {
+    QColor result = color;
+    result.setAlphaF(static_cast<float>(qMin<qreal>(1, color.alphaF() * opacity)));
+    return result;
+}
+
+QColor blendOver(const QColor& bottom, const QColor& top) {
+    const qreal a = top.alphaF();
+    const qreal b = bottom.alphaF() * (1 - a);
+    const qreal alpha = a + b;
+    if (alpha <= 0) {
+        return QColor(0, 0, 0, 0);
+    }
+    const auto channel = [&](qreal x, qreal y) { return (y * a + x * b) / alpha; };
+    return QColor::fromRgbF(static_cast<float>(channel(bottom.redF(), top.redF())),
+                            static_cast<float>(channel(bottom.greenF(), top.greenF())),
+                            static_cast<float>(channel(bottom.blueF(), top.blueF())), static_cast<float>(alpha));
+}
+
+QString themeModeName(ThemeMode mode) {
+    switch (mode) {
+    case ThemeMode::system:
+        return QStringLiteral("system");
+    case ThemeMode::light:
+        return QStringLiteral("light");
+    case ThemeMode::dark:
+        return QStringLiteral("dark");
+    }
+    return QStringLiteral("light");
+}
+
+std::optional<ThemeMode> themeModeFromName(const QString& name) {
+    for (const auto mode : {ThemeMode::system, ThemeMode::light, ThemeMode::dark}) {
+        if (themeModeName(mode) == name) {
+            return mode;
+        }
+    }
+    return std::nullopt;
+}
+
+VeskoTheme VeskoTheme::build(Brightness brightness, const VeskoColors& colors) {
+    return VeskoTheme{
+        .brightness = brightness,
+        .colors = colors,
+        .palette = paletteFor(colors),
+        .styleSheet = styleSheetFor(colors),
+    };
+}
+
+const VeskoTheme& VeskoTheme::light() {
+    static const VeskoTheme theme = build(Brightness::light, VeskoColors::light());
+    return theme;
+}
+
+const VeskoTheme& VeskoTheme::dark() {
+    static const VeskoTheme theme = build(Brightness::dark, VeskoColors::dark());
+    return theme;
+}
+
+ThemeController::ThemeController(SystemAppearance* system, ThemeMode mode, QObject* parent)
+    : QObject(parent)
+    , m_system(system)
+    , m_mode(mode) {
+    g_current = this;
+    QApplication::setStyle(new VeskoStyle);
+    m_animation = new QVariantAnimation(this);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (m_animation->state() != QAbstractAnimation::Running || !m_target) {
+            return;
+        }
+        const qreal t = value.toReal();
+        if (t >= 0.5) {
+            applyStyleSheet(*m_target);
+        }
+        applyColors(VeskoColors::mix(m_from, m_target->colors, t));
+    });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] {
+        applyStyleSheet(*m_target);
+        applyColors(m_target->colors);
+    });
+    if (m_system) {
+        connect(m_system, &SystemAppearance::changed, this, [this] {
+            if (m_mode == ThemeMode::system) {
+                resolve(true);
+            }
+        });
+    }
+    resolve(false);
+}
+
+ThemeController::~ThemeController() {
+    if (g_current == this) {
+        g_current = nullptr;
+    }
+}
+
+ThemeController* ThemeController::current() { return g_current; }
+
+void ThemeController::setMode(ThemeMode mode, bool animate) {
+    if (mode == m_mode) {
+        return;
+    }
+    m_mode = mode;
+    resolve(animate);
+}
+
+void ThemeController::setSwitchDuration(int milliseconds) { m_switchDurationMs = milliseconds; }
+
+void ThemeController::resolve(bool animate) {
+    Brightness brightness = Brightness::light;
+    if (m_mode == ThemeMode::dark || (m_mode == ThemeMode::system && m_system && m_system->prefersDark())) {
+        brightness = Brightness::dark;
+    }
+    const VeskoTheme& target = brightness == Brightness::dark ? VeskoTheme::dark() : VeskoTheme::light();
+    m_brightness = brightness;
+    if (m_target == &target) {
+        return;
+    }
+    m_target = &target;
+    m_animation->stop();
+    if (!animate || m_switchDurationMs <= 0) {
+        applyStyleSheet(target);
+        applyColors(target.colors);
+        return;
+    }
+    m_from = m_colors;
+    m_animation->setDuration(m_switchDurationMs);
+    m_animation->start();
+}
+
+void ThemeController::applyColors(const VeskoColors& colors) {
+    if (colors == m_colors) {
+        return;
+    }
+    m_colors = colors;
+    QApplication::setPalette(paletteFor(colors));
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        window->update();
+    }
+    emit changed();
+}
+
+void ThemeController::applyStyleSheet(const VeskoTheme& theme) {
+    if (m_styled == &theme) {
+        return;
+    }
+    m_styled = &theme;
+    qApp->setStyleSheet(theme.styleSheet);
+}
+
+} // namespace vesko

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QAccessible>
+
+class QWidget;
+
+namespace vesko {
+
+// Installs, once, the accessibility factory that describes the kit's controls: pressable controls
+// with their role, name, checked state and press action; other kit widgets with the role given below.
+void installKitAccessibility();
+
+// Gives a non-interactive kit widget a role; its accessible name stays the widget's accessibleName.
+void setKitAccessibleRole(QWidget* widget, QAccessible::Role role);
+
+} // namespace vesko

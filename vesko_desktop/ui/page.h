@@ -1,0 +1,84 @@
+#pragma once
+
+#include "text_label.h"
+
+#include <QScrollArea>
+
+class QVBoxLayout;
+
+namespace vesko {
+
+// A page's title with an optional subtitle.
+class PageTitle : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PageTitle(const QString& title = {}, const QString& subtitle = {}, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    // Empty hides the subtitle.
+    void setSubtitle(const QString& subtitle);
+
+    TextLabel* titleLabel() const { return m_title; }
+    TextLabel* subtitleLabel() const { return m_subtitle; }
+
+private:
+    TextLabel* m_title;
+    TextLabel* m_subtitle;
+};
+
+// A section heading inside a page, with an optional subtitle.
+class SectionLabel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SectionLabel(const QString& title = {}, const QString& subtitle = {}, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    // Empty hides the subtitle.
+    void setSubtitle(const QString& subtitle);
+
+    TextLabel* titleLabel() const { return m_title; }
+    TextLabel* subtitleLabel() const { return m_subtitle; }
+
+private:
+    TextLabel* m_title;
+    TextLabel* m_subtitle;
+};
+
+// A small explanatory text in the secondary colour, inside its padding.
+class Note : public TextLabel {
+    Q_OBJECT
+
+public:
+    explicit Note(const QString& text = {}, const QMargins& padding = {}, QWidget* parent = nullptr);
+};
+
+// The frame of every main page: a vertically scrolling column with the title and then the content,
+// each stretched to the available width but at most 680, centred.
+class VPage : public QScrollArea {
+    Q_OBJECT
+
+public:
+    static constexpr int maxContentWidth = 680;
+
+    explicit VPage(QWidget* title = nullptr, QWidget* parent = nullptr);
+
+    // Takes ownership; a previous title is deleted.
+    void setTitle(QWidget* title);
+    QWidget* title() const { return m_title; }
+
+    // Content controls, top to bottom; also the layout a keyed-row reconciler may work in.
+    void addContent(QWidget* content);
+    QVBoxLayout* contentLayout() const { return m_content; }
+
+private:
+    class Column;
+
+    Column* m_column;
+    QVBoxLayout* m_titleSlot;
+    QVBoxLayout* m_content;
+    QWidget* m_title = nullptr;
+};
+
+} // namespace vesko

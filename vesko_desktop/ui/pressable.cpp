@@ -1,0 +1,169 @@
+#include "pressable.h"
+
+#include "accessibility.h"
+#include "keyboard_highlight.h"
+
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+
+namespace vesko {
+
+Pressable::Pressable(QWidget* parent)
+    : QWidget(parent)
+    , m_focus(new FocusAware(this)) {
+    installKitAccessibility();
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setEnabled(false);
+    setCursor(Qt::ArrowCursor);
+    connect(m_focus, &FocusAware::focusedChanged, this, &Pressable::sync);
+}
+
+Pressable::~Pressable() = default;
+
+void Pressable::setAction(std::function<void()> action) {
+    const bool enabled = static_cast<bool>(action);
+    m_action = std::move(action);
+    setEnabled(enabled);
+}
+
+void Pressable::setToolTipText(const QString& text) {
+    if (text != toolTip()) {
+        setToolTip(text);
+    }
+}
+
+PressableState Pressable::state() const {
+    const bool enabled = isEnabled() && hasAction();
+    return PressableState{
+        .hovered = m_hovering && enabled,
+        .focused = m_focus->focused(),
+        .pressed = m_pressedDown && enabled,
+        .enabled = enabled,
+    };
+}
+
+void Pressable::activate() {
+    if (!isEnabled() || !m_action) {
+        return;
+    }
+    QPointer<Pressable> self(this);
+    emit activated();
+    if (!self) {
+        return;
+    }
+    // A copy: the action may replace or delete this control's action.
+    const auto action = m_action;
+    action();
+}
+
+void Pressable::pressableStateChanged(const PressableState&) {}
+
+void Pressable::notifyAccessibleChecked() {
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+bool Pressable::event(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        const bool enabled = isEnabled();
+        setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (!enabled) {
+            m_pointerHeld = false;
+            m_pressedDown = false;
+        }
+        m_hovering = underMouse();
+        sync();
+    }
+    return QWidget::event(event);
+}
+
+void Pressable::enterEvent(QEnterEvent* event) {
+    setHovering(true);
+    QWidget::enterEvent(event);
+}
+
+void Pressable::leaveEvent(QEvent* event) {
+    setHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+void Pressable::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pointerHeld = true;
+    setPressedDown(true);
+    event->accept();
+}
+
+void Pressable::mouseMoveEvent(QMouseEvent* event) {
+    if (m_pointerHeld) {
+        setPressedDown(rect().contains(event->position().toPoint()));
+    }
+    event->accept();
+}
+
+void Pressable::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_pointerHeld) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_pointerHeld = false;
+    const bool tapped = m_pressedDown && rect().contains(event->position().toPoint());
+    setPressedDown(false);
+    event->accept();
+    if (tapped) {
+        activate();
+    }
+}
+
+void Pressable::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        event->accept();
+        if (!event->isAutoRepeat()) {
+            activate();
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Pressable::setHovering(bool hovering) {
+    if (hovering != m_hovering) {
+        m_hovering = hovering;
+        sync();
+    }
+}
+
+void Pressable::setPressedDown(bool pressed) {
+    if (pressed != m_pressedDown) {
+        m_pressedDown = pressed;
+        sync();
+    }
+}
+
+void Pressable::sync() {
+    const PressableState now = state();
+    if (now == m_last) {
+        return;
+    }
+    m_last = now;
+    update();
+    QAccessible::State changed;
+    changed.pressed = true;
+    changed.focused = true;
+    QAccessibleStateChangeEvent accessibleEvent(this, changed);
+    QAccessible::updateAccessibility(&accessibleEvent);
+    pressableStateChanged(now);
+    emit stateChanged(now);
+}
+
+} // namespace vesko

@@ -1,0 +1,111 @@
+#include "switch.h"
+
+#include "keyboard_highlight.h"
+#include "vesko_desktop/theme.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace vesko {
+
+namespace {
+
+// The toolkit's standard switch, drawn at 72 %.
+constexpr qreal kScale = 0.72;
+constexpr qreal kTrackWidth = 52 * kScale;
+constexpr qreal kTrackHeight = 32 * kScale;
+constexpr qreal kThumbOff = 16 * kScale;
+constexpr qreal kThumbOn = 24 * kScale;
+constexpr qreal kThumbPressed = 28 * kScale;
+constexpr qreal kHalo = 40 * kScale;
+constexpr qreal kOutline = 1.5 * kScale;
+
+} // namespace
+
+VSwitch::VSwitch(QWidget* parent)
+    : Pressable(parent)
+    , m_animation(new QVariantAnimation(this)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_animation->setDuration(200);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& position) {
+        m_position = position.toReal();
+        update();
+    });
+}
+
+void VSwitch::setValue(bool value) {
+    if (value == m_value) {
+        return;
+    }
+    m_value = value;
+    const qreal target = value ? 1 : 0;
+    m_animation->stop();
+    if (isVisible()) {
+        m_animation->setStartValue(m_position);
+        m_animation->setEndValue(target);
+        m_animation->start();
+    } else {
+        m_position = target;
+        update();
+    }
+    notifyAccessibleChecked();
+}
+
+void VSwitch::setOnChanged(std::function<void(bool)> onChanged) {
+    m_onChanged = std::move(onChanged);
+    if (m_onChanged) {
+        setAction([this] { m_onChanged(!m_value); });
+    } else {
+        setAction({});
+    }
+}
+
+void VSwitch::setAccessibleLabel(const QString& label) {
+    if (label != accessibleName()) {
+        setAccessibleName(label);
+    }
+}
+
+void VSwitch::paintEvent(QPaintEvent*) {
+    const PressableState face = state();
+    const VeskoColors& colors = VeskoColors::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!face.enabled) {
+        painter.setOpacity(0.45);
+    }
+    // Scaled about the right-centre point: the switch hugs the right edge of its box.
+    const QRectF track(width() - 3 - kTrackWidth, (height() - kTrackHeight) / 2, kTrackWidth, kTrackHeight);
+    const qreal radius = kTrackHeight / 2;
+    const qreal t = m_position;
+
+    const QColor trackColor = mixColor(colors.trackOff, VeskoColors::brandOrange(), t);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(trackColor);
+    painter.drawRoundedRect(track, radius, radius);
+    if (t < 1) {
+        painter.setPen(QPen(withOpacity(colors.textTertiary, 1 - t), kOutline));
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = kOutline / 2;
+        painter.drawRoundedRect(track.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+    }
+
+    const qreal travel = track.width() - kTrackHeight;
+    const QPointF centre(track.left() + radius + travel * t, track.center().y());
+    if (face.hovered || face.pressed) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(face.pressed ? withOpacity(colors.hover, 2) : colors.hover);
+        painter.drawEllipse(centre, kHalo / 2, kHalo / 2);
+    }
+    const qreal diameter = face.pressed ? kThumbPressed : kThumbOff + (kThumbOn - kThumbOff) * t;
+    const QColor thumb = mixColor(colors.textTertiary, VeskoColors::onBrand(), t);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(thumb);
+    painter.drawEllipse(centre, diameter / 2, diameter / 2);
+
+    painter.setOpacity(1);
+    focusRing(painter, this, track.adjusted(-3, -3, 3, 3), face.focused, false, radius + 3);
+}
+
+} // namespace vesko

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "pressable.h"
+
+#include <functional>
+
+class QVariantAnimation;
+
+namespace vesko {
+
+// An on/off switch showing `value`; tapping it asks the change action for the opposite value (the
+// owner then sets it). Without a change action it cannot be flipped.
+class VSwitch : public Pressable {
+    Q_OBJECT
+
+public:
+    explicit VSwitch(QWidget* parent = nullptr);
+
+    bool value() const { return m_value; }
+    void setValue(bool value);
+    void setOnChanged(std::function<void(bool)> onChanged);
+    void setAccessibleLabel(const QString& label);
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
+    std::optional<bool> accessibleChecked() const override { return m_value; }
+
+    QSize sizeHint() const override { return {44, 30}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_value = false;
+    qreal m_position = 0; // 0 off … 1 on, animated
+    std::function<void(bool)> m_onChanged;
+    QVariantAnimation* m_animation;
+};
+
+} // namespace vesko

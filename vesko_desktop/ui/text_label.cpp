@@ -1,0 +1,202 @@
+#include "text_label.h"
+
+#include "accessibility.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace vesko {
+
+TextLabel::TextLabel(const QString& text, const TextStyle& style, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_style(style) {
+    setKitAccessibleRole(this, QAccessible::StaticText);
+    setAccessibleName(text);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void TextLabel::setText(const QString& text) {
+    if (text == m_text) {
+        return;
+    }
+    m_text = text;
+    setAccessibleName(text);
+    changed();
+}
+
+void TextLabel::setTextStyle(const TextStyle& style) {
+    if (style == m_style) {
+        return;
+    }
+    m_style = style;
+    changed();
+}
+
+void TextLabel::setColorRole(ColorRole color) {
+    if (color != m_style.color) {
+        m_style.color = color;
+        update();
+    }
+}
+
+void TextLabel::setSingleLine(bool singleLine) {
+    if (singleLine == m_singleLine) {
+        return;
+    }
+    m_singleLine = singleLine;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(!singleLine);
+    setSizePolicy(policy);
+    changed();
+}
+
+void TextLabel::setAlignment(Qt::Alignment alignment) {
+    if (alignment != m_alignment) {
+        m_alignment = alignment;
+        update();
+    }
+}
+
+QFont TextLabel::textFont() const {
+    QFont result = font();
+    result.setPixelSize(m_style.pixelSize);
+    result.setWeight(static_cast<QFont::Weight>(m_style.weight));
+    if (m_style.letterSpacing != 0) {
+        result.setLetterSpacing(QFont::AbsoluteSpacing, m_style.letterSpacing);
+    }
+    return result;
+}
+
+qreal TextLabel::lineBox() const {
+    if (m_style.lineHeight > 0) {
+        return m_style.pixelSize * m_style.lineHeight;
+    }
+    const QFontMetricsF metrics(textFont());
+    return metrics.ascent() + metrics.descent();
+}
+
+std::vector<TextLabel::Line> TextLabel::breakLines(qreal width) const {
+    std::vector<Line> lines;
+    // Hard line breaks are kept; each paragraph wraps on its own.
+    const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
+    int offset = 0;
+    for (const QString& paragraph : paragraphs) {
+        if (m_singleLine || paragraph.isEmpty()) {
+            lines.push_back({offset, static_cast<int>(paragraph.size())});
+        } else {
+            QTextLayout layout(paragraph, textFont());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(qMax<qreal>(1, width));
+                lines.push_back({offset + line.textStart(), line.textLength()});
+            }
+            layout.endLayout();
+        }
+        offset += static_cast<int>(paragraph.size()) + 1;
+        if (m_singleLine) {
+            break;
+        }
+    }
+    return lines;
+}
+
+QSize TextLabel::sizeHint() const {
+    const QFontMetricsF metrics(textFont());
+    qreal widest = 0;
+    for (const QString& paragraph : m_text.split(QLatin1Char('\n'))) {
+        widest = qMax(widest, metrics.horizontalAdvance(paragraph));
+        if (m_singleLine) {
+            break;
+        }
+    }
+    const int lines = m_singleLine ? 1 : static_cast<int>(m_text.count(QLatin1Char('\n'))) + 1;
+    const QMargins margins = contentsMargins();
+    return {static_cast<int>(std::ceil(widest)) + margins.left() + margins.right(),
+            static_cast<int>(std::ceil(lineBox() * lines)) + margins.top() + margins.bottom()};
+}
+
+QSize TextLabel::minimumSizeHint() const {
+    const QSize natural = sizeHint();
+    const QMargins margins = contentsMargins();
+    return {qMin(natural.width(), m_style.pixelSize * 4 + margins.left() + margins.right()),
+            static_cast<int>(std::ceil(lineBox())) + margins.top() + margins.bottom()};
+}
+
+bool TextLabel::hasHeightForWidth() const { return !m_singleLine; }
+
+int TextLabel::heightForWidth(int width) const {
+    if (m_singleLine) {
+        return sizeHint().height();
+    }
+    const QMargins margins = contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    return static_cast<int>(std::ceil(lineBox() * static_cast<qreal>(breakLines(inner).size()))) + margins.top() +
+           margins.bottom();
+}
+
+void TextLabel::paintEvent(QPaintEvent*) {
+    if (m_text.isEmpty()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QFont font = textFont();
+    painter.setFont(font);
+    painter.setPen(VeskoColors::of(this).role(m_style.color));
+    const QFontMetricsF metrics(font);
+    const qreal box = lineBox();
+    const qreal baseline = (box - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+    const QRect area = contentsRect();
+    const qreal width = area.width();
+    const auto lines = breakLines(width);
+    // Vertically the lines sit at the top unless the label is taller than its text and centred.
+    qreal top = area.top();
+    const qreal textHeight = box * static_cast<qreal>(lines.size());
+    if (m_alignment & Qt::AlignVCenter) {
+        top += (area.height() - textHeight) / 2;
+    } else if (m_alignment & Qt::AlignBottom) {
+        top += area.height() - textHeight;
+    }
+    for (const Line& line : lines) {
+        QString piece = m_text.mid(line.start, line.length);
+        while (piece.endsWith(QLatin1Char(' '))) {
+            piece.chop(1);
+        }
+        if (m_singleLine) {
+            piece = metrics.elidedText(piece, Qt::ElideRight, width);
+        }
+        const qreal advance = metrics.horizontalAdvance(piece);
+        qreal x = area.left();
+        if (m_alignment & Qt::AlignHCenter) {
+            x += (width - advance) / 2;
+        } else if (m_alignment & Qt::AlignRight) {
+            x += width - advance;
+        }
+        painter.drawText(QPointF(x, top + baseline), piece);
+        top += box;
+    }
+}
+
+void TextLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        changed();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TextLabel::changed() {
+    updateGeometry();
+    update();
+}
+
+} // namespace vesko
