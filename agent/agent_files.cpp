@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace vesko::agent {
 
 bool ensurePrivateDirectory(const QString& path) {
@@ -33,9 +37,11 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         }
         return false;
     }
-    if (!file.rename(path)) {
+    file.close();
+    // rename(2) replaces the target in one step; QFile's rename refuses an existing target.
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
         if (error != nullptr) {
-            *error = file.errorString();
+            *error = QString::fromLocal8Bit(std::strerror(errno));
         }
         return false;
     }

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
-
 #include <memory>
 
 namespace vesko::gallery {
@@ -26,7 +25,9 @@ void settle() {
     }
 }
 
-qreal ratio() { return qApp->devicePixelRatio(); }
+qreal ratio() {
+    return qApp->devicePixelRatio();
+}
 
 } // namespace
 
@@ -35,7 +36,9 @@ bool add(const QString& name, Render render) {
     return true;
 }
 
-const std::vector<Picture>& pictures() { return registry(); }
+const std::vector<Picture>& pictures() {
+    return registry();
+}
 
 QImage grabWindow(QWidget* window) {
     if (!window->isVisible()) {
@@ -46,13 +49,19 @@ QImage grabWindow(QWidget* window) {
 }
 
 QImage composeOver(QWidget* base, const std::vector<QWidget*>& popups) {
-    QImage image = grabWindow(base);
-    QPainter painter(&image);
+    // The pop-ups are taken first and without running the event loop: a tooltip may hide itself on
+    // the next event.
+    std::vector<std::pair<QPoint, QImage>> layers;
     for (QWidget* popup : popups) {
         if (popup && popup->isVisible()) {
-            const QPoint at = popup->mapToGlobal(QPoint()) - base->mapToGlobal(QPoint());
-            painter.drawImage(at, popup->grab().toImage());
+            layers.emplace_back(popup->mapToGlobal(QPoint()) - base->mapToGlobal(QPoint()),
+                                popup->grab().toImage());
         }
+    }
+    QImage image = base->grab().toImage();
+    QPainter painter(&image);
+    for (const auto& [at, layer] : layers) {
+        painter.drawImage(at, layer);
     }
     return image;
 }
@@ -77,6 +86,12 @@ QImage renderCell(const Cell& cell) {
     }
     settle();
     QWidget* target = cell.target ? cell.target(content) : content;
+    if (cell.pose != Pose::focused) {
+        // A window gives its first control focus when it opens; a resting control has none.
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
+    }
     switch (cell.pose) {
     case Pose::normal:
         break;
@@ -91,7 +106,8 @@ QImage renderCell(const Cell& cell) {
         // Tab from the frame until the target has focus, as a keyboard user would.
         frame->setFocus();
         for (int i = 0; i < 12 && !target->hasFocus(); ++i) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(),
+                            Qt::Key_Tab);
         }
         break;
     }
@@ -109,9 +125,13 @@ QImage renderCell(const Cell& cell) {
 Sheet::Sheet(QString title)
     : m_title(std::move(title)) {}
 
-void Sheet::setColumns(QStringList captions) { m_columns = std::move(captions); }
+void Sheet::setColumns(QStringList captions) {
+    m_columns = std::move(captions);
+}
 
-void Sheet::addRow(QString caption, std::vector<QImage> cells) { m_rows.emplace_back(std::move(caption), std::move(cells)); }
+void Sheet::addRow(QString caption, std::vector<QImage> cells) {
+    m_rows.emplace_back(std::move(caption), std::move(cells));
+}
 
 QImage Sheet::render() const {
     const VeskoColors& colors = VeskoColors::of(nullptr);
@@ -142,6 +162,11 @@ QImage Sheet::render() const {
             height = qMax(height, qCeil(size.height()));
         }
         heights.push_back(height);
+    }
+    const QFontMetrics captionMetrics(captionFont);
+    for (int i = 0; i < m_columns.size() && i < static_cast<int>(widths.size()); ++i) {
+        widths[static_cast<size_t>(i)] =
+            qMax(widths[static_cast<size_t>(i)], captionMetrics.horizontalAdvance(m_columns[i]));
     }
     int width = pad * 2 + rowCaptionWidth;
     for (int each : widths) {

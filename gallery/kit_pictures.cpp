@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
-
 #include <memory>
 #include <tuple>
 
@@ -42,38 +41,41 @@ std::function<void()> noop(bool enabled) {
 QImage buttons() {
     Sheet sheet(QStringLiteral("VButton"));
     sheet.setColumns(kStates);
-    const std::vector<std::pair<ButtonKind, QString>> kinds{{ButtonKind::primary, QStringLiteral("primary")},
-                                                            {ButtonKind::secondary, QStringLiteral("secondary")},
-                                                            {ButtonKind::plain, QStringLiteral("plain")},
-                                                            {ButtonKind::destructive, QStringLiteral("destructive")}};
+    const std::vector<std::pair<ButtonKind, QString>> kinds{
+        {ButtonKind::primary, QStringLiteral("primary")},
+        {ButtonKind::secondary, QStringLiteral("secondary")},
+        {ButtonKind::plain, QStringLiteral("plain")},
+        {ButtonKind::destructive, QStringLiteral("destructive")}};
     for (const auto& [kind, name] : kinds) {
         sheet.addRow(name, stateRow([kind = kind](bool enabled) {
-            auto* button = new VButton(QStringLiteral("Add website"), kind);
-            button->setAction(noop(enabled));
-            return button;
-        }));
+                         auto* button = new VButton(QStringLiteral("Add website"), kind);
+                         button->setAction(noop(enabled));
+                         return button;
+                     }));
     }
     sheet.addRow(QStringLiteral("cut to fit"), stateRow([](bool enabled) {
-        auto* button = new VButton(QStringLiteral("Install the browser extension now"), ButtonKind::secondary);
-        button->setAction(noop(enabled));
-        button->setFixedWidth(150);
-        return button;
-    }));
+                     auto* button = new VButton(QStringLiteral("Install the browser extension now"),
+                                                ButtonKind::secondary);
+                     button->setAction(noop(enabled));
+                     button->setFixedWidth(150);
+                     return button;
+                 }));
     return sheet.render();
 }
 
 QImage iconButtons() {
     Sheet sheet(QStringLiteral("VIconButton"));
     sheet.setColumns(kStates);
-    for (const auto& [icon, tip] : std::vector<std::pair<Icon, QString>>{{Icon::plus, QStringLiteral("New profile")},
-                                                                           {Icon::ellipsis, QStringLiteral("More")},
-                                                                           {Icon::trash, QStringLiteral("Delete")},
-                                                                           {Icon::lockClosed, QStringLiteral("Lock")}}) {
+    for (const auto& [icon, tip] :
+         std::vector<std::pair<Icon, QString>>{{Icon::plus, QStringLiteral("New profile")},
+                                               {Icon::ellipsis, QStringLiteral("More")},
+                                               {Icon::trash, QStringLiteral("Delete")},
+                                               {Icon::lockClosed, QStringLiteral("Lock")}}) {
         sheet.addRow(iconName(icon), stateRow([icon = icon, tip = tip](bool enabled) {
-            auto* button = new VIconButton(icon, tip);
-            button->setAction(noop(enabled));
-            return button;
-        }));
+                         auto* button = new VIconButton(icon, tip);
+                         button->setAction(noop(enabled));
+                         return button;
+                     }));
     }
     return sheet.render();
 }
@@ -83,14 +85,14 @@ QImage switches() {
     sheet.setColumns(kStates);
     for (const bool on : {false, true}) {
         sheet.addRow(on ? QStringLiteral("on") : QStringLiteral("off"), stateRow([on](bool enabled) {
-            auto* toggle = new VSwitch;
-            toggle->setValue(on);
-            toggle->setAccessibleLabel(QStringLiteral("Block ads"));
-            if (enabled) {
-                toggle->setOnChanged([](bool) {});
-            }
-            return toggle;
-        }));
+                         auto* toggle = new VSwitch;
+                         toggle->setValue(on);
+                         toggle->setAccessibleLabel(QStringLiteral("Block ads"));
+                         if (enabled) {
+                             toggle->setOnChanged([](bool) {});
+                         }
+                         return toggle;
+                     }));
     }
     return sheet.render();
 }
@@ -111,12 +113,10 @@ QImage segmented() {
         }
         return choice;
     };
-    sheet.addRow(QStringLiteral("unselected"), stateRow(make, [](QWidget* root) {
-                     return static_cast<SegmentedBase*>(root)->segment(0);
-                 }));
-    sheet.addRow(QStringLiteral("selected"), stateRow(make, [](QWidget* root) {
-                     return static_cast<SegmentedBase*>(root)->segment(1);
-                 }));
+    sheet.addRow(QStringLiteral("unselected"),
+                 stateRow(make, [](QWidget* root) { return static_cast<SegmentedBase*>(root)->segment(0); }));
+    sheet.addRow(QStringLiteral("selected"),
+                 stateRow(make, [](QWidget* root) { return static_cast<SegmentedBase*>(root)->segment(1); }));
     return sheet.render();
 }
 
@@ -136,7 +136,8 @@ VDropdown<int>* lockDropdown(bool enabled, int value = 60) {
 QImage dropdowns() {
     Sheet sheet(QStringLiteral("VDropdown"));
     sheet.setColumns(kStates);
-    sheet.addRow(QStringLiteral("current value"), stateRow([](bool enabled) { return lockDropdown(enabled); }));
+    sheet.addRow(QStringLiteral("current value"),
+                 stateRow([](bool enabled) { return lockDropdown(enabled); }));
     sheet.addRow(QStringLiteral("value not listed"),
                  stateRow([](bool enabled) { return lockDropdown(enabled, 7); }));
     return sheet.render();
@@ -170,12 +171,15 @@ QImage dropdownOpen() {
 
 QImage icons() {
     Sheet sheet(QStringLiteral("Icons (textSecondary at 16, text at 16, 24 and 48)"));
-    sheet.setColumns({QStringLiteral("16"), QStringLiteral("16"), QStringLiteral("24"), QStringLiteral("48")});
+    sheet.setColumns(
+        {QStringLiteral("16"), QStringLiteral("16"), QStringLiteral("24"), QStringLiteral("48")});
     for (const Icon icon : allIcons()) {
         std::vector<QImage> cells;
-        cells.push_back(renderCell({[icon] { return new IconView(icon, 16, ColorRole::textSecondary); }, Pose::normal, {}, 4}));
+        cells.push_back(renderCell(
+            {[icon] { return new IconView(icon, 16, ColorRole::textSecondary); }, Pose::normal, {}, 4}));
         for (const int size : {16, 24, 48}) {
-            cells.push_back(renderCell({[icon, size] { return new IconView(icon, size, ColorRole::text); }, Pose::normal, {}, 4}));
+            cells.push_back(renderCell(
+                {[icon, size] { return new IconView(icon, size, ColorRole::text); }, Pose::normal, {}, 4}));
         }
         sheet.addRow(iconName(icon), std::move(cells));
     }
@@ -188,14 +192,16 @@ QImage signs() {
                       QStringLiteral("textTertiary")});
     for (const int size : {7, 8}) {
         std::vector<QImage> cells;
-        for (const ColorRole role : {ColorRole::good, ColorRole::warning, ColorRole::danger, ColorRole::textTertiary}) {
+        for (const ColorRole role :
+             {ColorRole::good, ColorRole::warning, ColorRole::danger, ColorRole::textTertiary}) {
             cells.push_back(renderCell({[role, size] { return new Dot(role, size); }}));
         }
         sheet.addRow(QStringLiteral("dot %1").arg(size), std::move(cells));
     }
     for (const int size : {11, 14}) {
         std::vector<QImage> cells;
-        for (const ColorRole role : {ColorRole::good, ColorRole::warning, ColorRole::danger, ColorRole::textTertiary}) {
+        for (const ColorRole role :
+             {ColorRole::good, ColorRole::warning, ColorRole::danger, ColorRole::textTertiary}) {
             cells.push_back(renderCell({[role, size] { return new Attention(role, size); }}));
         }
         sheet.addRow(QStringLiteral("attention %1").arg(size), std::move(cells));
@@ -230,9 +236,9 @@ QImage standardWidgets() {
         return box;
     };
     sheet.addRow(QStringLiteral("check box"), {renderCell({[&] { return check(false, true); }}),
-                                                renderCell({[&] { return check(true, true); }}),
-                                                renderCell({[&] { return check(true, true); }, Pose::focused}),
-                                                renderCell({[&] { return check(true, false); }})});
+                                               renderCell({[&] { return check(true, true); }}),
+                                               renderCell({[&] { return check(true, true); }, Pose::focused}),
+                                               renderCell({[&] { return check(true, false); }})});
     const auto scroller = [] {
         auto* area = new QScrollArea;
         auto* long_ = new Note(QString(QStringLiteral("A note that goes on. ")).repeated(60));
@@ -258,7 +264,6 @@ QImage toolTipAndMenu() {
     more->move(220, 20);
     auto frame = std::make_unique<Frame>(holder, 0);
     grabWindow(frame.get());
-    QToolTip::showText(button->mapToGlobal(QPoint(0, 34)), QStringLiteral("Settings"), button);
     auto* menu = new QMenu(more);
     menu->addAction(tintedIcon(Icon::document, VeskoColors::of(menu).text), QStringLiteral("Duplicate"));
     menu->addAction(tintedIcon(Icon::lockClosed, VeskoColors::of(menu).text), QStringLiteral("Lock"));
@@ -269,6 +274,8 @@ QImage toolTipAndMenu() {
         qWarning("gallery: the menu did not open");
     }
     QTest::keyClick(menu, Qt::Key_Down);
+    // After the menu: opening a pop-up hides any tooltip.
+    QToolTip::showText(button->mapToGlobal(QPoint(0, 34)), QStringLiteral("Settings"), button);
     std::vector<QWidget*> popups{menu};
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->inherits("QTipLabel") && top->isVisible()) {
@@ -287,9 +294,11 @@ QImage typography() {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new PageTitle(QStringLiteral("Work"), QStringLiteral("Weekdays 9:00–17:00 · Blocked now")));
-    layout->addWidget(new SectionLabel(QStringLiteral("Social networks"),
-                                       QStringLiteral("Choose what each network shows while this profile is on.")));
+    layout->addWidget(
+        new PageTitle(QStringLiteral("Work"), QStringLiteral("Weekdays 9:00–17:00 · Blocked now")));
+    layout->addWidget(
+        new SectionLabel(QStringLiteral("Social networks"),
+                         QStringLiteral("Choose what each network shows while this profile is on.")));
     layout->addWidget(new Note(QStringLiteral("Vesko needs its extension in every browser you use. Browsers "
                                               "without it are closed after a warning."),
                                QMargins(0, 8, 0, 0)));
@@ -302,13 +311,16 @@ QWidget* samplePage() {
     auto* page = new VPage(new PageTitle(QStringLiteral("Work"), QStringLiteral("Weekdays 9:00–17:00")));
     page->setObjectName(QStringLiteral("samplePage"));
 
-    page->addContent(new SectionLabel(QStringLiteral("Social networks"),
-                                      QStringLiteral("Filtered hides feeds and short videos; blocked hides it all.")));
+    page->addContent(
+        new SectionLabel(QStringLiteral("Social networks"),
+                         QStringLiteral("Filtered hides feeds and short videos; blocked hides it all.")));
     auto* networks = new Group;
-    for (const auto& [name, mode] : std::vector<std::pair<QString, Mode>>{{QStringLiteral("YouTube"), Mode::filtered},
-                                                                           {QStringLiteral("Instagram"), Mode::blocked},
-                                                                           {QStringLiteral("Reddit"), Mode::allowed}}) {
-        auto* row = new GroupRow(name, mode == Mode::filtered ? QStringLiteral("Shorts, home feed") : QString());
+    for (const auto& [name, mode] :
+         std::vector<std::pair<QString, Mode>>{{QStringLiteral("YouTube"), Mode::filtered},
+                                               {QStringLiteral("Instagram"), Mode::blocked},
+                                               {QStringLiteral("Reddit"), Mode::allowed}}) {
+        auto* row =
+            new GroupRow(name, mode == Mode::filtered ? QStringLiteral("Shorts, home feed") : QString());
         row->setLeading(new IconView(Icon::globe, 16, ColorRole::textSecondary));
         auto* choice = new Segmented<Mode>;
         choice->setItems({{Mode::filtered, QStringLiteral("Filtered")},
@@ -323,8 +335,8 @@ QWidget* samplePage() {
 
     page->addContent(new SectionLabel(QStringLiteral("Everywhere")));
     auto* global = new Group;
-    for (const auto& [name, on] : std::vector<std::pair<QString, bool>>{{QStringLiteral("Hide ads"), true},
-                                                                         {QStringLiteral("Grayscale"), false}}) {
+    for (const auto& [name, on] : std::vector<std::pair<QString, bool>>{
+             {QStringLiteral("Hide ads"), true}, {QStringLiteral("Grayscale"), false}}) {
         auto* row = new GroupRow(name);
         auto* toggle = new VSwitch;
         toggle->setValue(on);
@@ -333,7 +345,8 @@ QWidget* samplePage() {
         row->setTrailing(toggle);
         global->addRow(row);
     }
-    auto* lockRow = new GroupRow(QStringLiteral("Lock"), QStringLiteral("No changes until the time you choose"));
+    auto* lockRow =
+        new GroupRow(QStringLiteral("Lock"), QStringLiteral("No changes until the time you choose"));
     lockRow->setLeading(new IconView(Icon::lockClosed, 16, ColorRole::warning));
     lockRow->setTrailing(lockDropdown(true));
     global->addRow(lockRow);
@@ -341,10 +354,10 @@ QWidget* samplePage() {
 
     page->addContent(new SectionLabel(QStringLiteral("Browsers")));
     auto* browsers = new Group;
-    for (const auto& [name, role, status] :
-         std::vector<std::tuple<QString, ColorRole, QString>>{{QStringLiteral("Firefox"), ColorRole::good, QStringLiteral("Protected")},
-                                                              {QStringLiteral("Chromium"), ColorRole::danger,
-                                                               QStringLiteral("Needs the extension – closes in 1:42")}}) {
+    for (const auto& [name, role, status] : std::vector<std::tuple<QString, ColorRole, QString>>{
+             {QStringLiteral("Firefox"), ColorRole::good, QStringLiteral("Protected")},
+             {QStringLiteral("Chromium"), ColorRole::danger,
+              QStringLiteral("Needs the extension – closes in 1:42")}}) {
         auto* row = new GroupRow(name, status);
         row->setLeading(new Dot(role, 8));
         if (role == ColorRole::danger) {
@@ -359,8 +372,9 @@ QWidget* samplePage() {
         browsers->addRow(row);
     }
     page->addContent(browsers);
-    page->addContent(new Note(QStringLiteral("Browsers without the extension are closed after a short warning."),
-                              QMargins(0, 8, 0, 0)));
+    page->addContent(
+        new Note(QStringLiteral("Browsers without the extension are closed after a short warning."),
+                 QMargins(0, 8, 0, 0)));
     page->resize(900, 680);
     return page;
 }
@@ -373,14 +387,14 @@ QImage samplePagePicture() {
 QImage confirmPicture(bool destructive) {
     std::unique_ptr<QWidget> page(samplePage());
     grabWindow(page.get());
-    auto pending = destructive
-                       ? confirm(page.get(), QStringLiteral("Delete “Work”?"),
-                                 QStringLiteral("The profile, its schedule and its websites are removed. This "
-                                                "cannot be undone."),
-                                 QStringLiteral("Delete"), true)
-                       : confirm(page.get(), QStringLiteral("Sign out?"),
-                                 QStringLiteral("Vesko keeps blocking with your current profiles."),
-                                 QStringLiteral("Sign out"));
+    auto pending =
+        destructive ? confirm(page.get(), QStringLiteral("Delete “Work”?"),
+                              QStringLiteral("The profile, its schedule and its websites are removed. This "
+                                             "cannot be undone."),
+                              QStringLiteral("Delete"), true)
+                    : confirm(page.get(), QStringLiteral("Sign out?"),
+                              QStringLiteral("Vesko keeps blocking with your current profiles."),
+                              QStringLiteral("Sign out"));
     if (!destructive) {
         // Keyboard focus on the action button, to show the ring inside a dialog.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

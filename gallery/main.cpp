@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Directory for the PNG files."),
                                  QStringLiteral("dir"), QStringLiteral("build/gallery"));
-    QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("Render only pictures whose name contains this."),
+    QCommandLineOption onlyOption(QStringLiteral("only"),
+                                  QStringLiteral("Render only pictures whose name contains this."),
                                   QStringLiteral("text"));
     parser.addOption(outOption);
     parser.addOption(onlyOption);

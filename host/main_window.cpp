@@ -12,10 +12,6 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Vesko"));
     resize(startSize);
     setMinimumSize(minimumContentSize);
-#ifdef Q_OS_MACOS
-    // The screens extend under a transparent title bar; the shell and sidebar leave room for it.
-    setUnifiedTitleAndToolBarOnMac(true);
-#endif
 }
 
 void MainWindow::centre() {

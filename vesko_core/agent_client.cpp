@@ -3,6 +3,7 @@
 #include "agent_errors.h"
 #include "agent_protocol.h"
 #include "one_shot.h"
+#include "type_error.h"
 
 #include <QPointer>
 #include <cmath>
@@ -110,8 +111,7 @@ QCoro::Task<Json> AgentClient::getState() {
     QPointer<AgentClient> self(this);
     Json result = co_await call(std::string(protocol::method::getState));
     if (!result.is_object()) {
-        throw Json::type_error::create(
-            302, "getState result is " + std::string(result.type_name()) + ", not an object", &result);
+        throw TypeError("getState result", "an object");
     }
     if (self) {
         emit self->states(result);

@@ -35,8 +35,8 @@ public:
     // StateError when the client is closed or closes before the reply arrives.
     QCoro::Task<Json> call(std::string method, Json params = Json::object());
 
-    // The current state document; it is also emitted on `states`. Fails with a type error
-    // (Json::type_error) when the result is not an object.
+    // The current state document; it is also emitted on `states`. Fails with TypeError when the result
+    // is not an object.
     QCoro::Task<Json> getState();
 
     bool isClosed() const { return m_closed; }

@@ -1,13 +1,16 @@
 #include "theme.h"
 
 #include "platform/system_appearance.h"
+#include "ui/keyboard_highlight.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QVariantAnimation>
 #include <QWidget>
-
 #include <array>
 
 namespace vesko {
@@ -16,7 +19,9 @@ namespace {
 
 ThemeController* g_current = nullptr;
 
-QColor argb(QRgb value) { return QColor::fromRgba(value); }
+QColor argb(QRgb value) {
+    return QColor::fromRgba(value);
+}
 
 // Standard widgets keep the base style's look except for what the theme decides: the tooltip delay
 // and slim scroll bars.
@@ -37,6 +42,30 @@ public:
         default:
             return QProxyStyle::styleHint(hint, option, widget, data);
         }
+    }
+
+    // Standard widgets draw their focus frame like the kit's controls: only in keyboard mode.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_FrameFocusRect) {
+            if (!KeyboardHighlight::instance()->active()) {
+                return;
+            }
+            QRect ring = option->rect;
+            if (const auto* box = qobject_cast<const QCheckBox*>(widget)) {
+                // Around the box rather than its text; the style sheet leaves room for it.
+                QStyleOptionButton button;
+                button.initFrom(box);
+                ring =
+                    box->style()->subElementRect(SE_CheckBoxIndicator, &button, box).adjusted(-3, -3, 3, 3);
+            }
+            if (widget) {
+                ring = ring.intersected(widget->rect());
+            }
+            focusRing(*painter, widget, QRectF(ring), true, false, 6);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
@@ -94,55 +123,58 @@ QString styleSheetFor(const VeskoColors& c) {
     const QString selection = css(withOpacity(VeskoColors::brandOrange(), 0.24));
     QString sheet;
     sheet += QStringLiteral("QToolTip { background-color: %1; color: %2; border: none; border-radius: 6px;"
-                            " padding: 4px 8px; font-size: 12px; }\n")
+                            " padding: 1px 4px; font-size: 12px; }\n")
                  .arg(css(c.inverse), css(c.onInverse));
     sheet += QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: 8px;"
                             " padding: 4px 0px; }\n")
                  .arg(css(c.surface), css(c.border));
     sheet += QStringLiteral("QMenu::item { color: %1; background: transparent; font-size: 13px;"
-                            " height: 30px; padding: 0px 16px 0px 8px; }\n"
+                            " height: 30px; padding: 0px 20px 0px 8px; }\n"
                             "QMenu::item:selected { background-color: %2; }\n"
                             "QMenu::item:disabled { color: %3; }\n"
                             "QMenu::icon { padding-left: 8px; }\n"
                             "QMenu::separator { height: 1px; background: %4; margin: 4px 0px; }\n")
                  .arg(css(c.text), css(c.pressed), css(c.textTertiary), css(c.hairline));
-    for (const auto& [orientation, extent, length] :
-         std::array<std::array<QString, 3>, 2>{{{QStringLiteral("vertical"), QStringLiteral("width"),
-                                                 QStringLiteral("min-height")},
-                                                {QStringLiteral("horizontal"), QStringLiteral("height"),
-                                                 QStringLiteral("min-width")}}}) {
-        sheet += QStringLiteral("QScrollBar:%1 { background: transparent; border: none; margin: 0px; %2: 6px; }\n"
-                                "QScrollBar::handle:%1 { background: %4; border-radius: 3px; %3: 24px; }\n"
-                                "QScrollBar::add-line:%1, QScrollBar::sub-line:%1 { border: none;"
-                                " background: none; width: 0px; height: 0px; }\n"
-                                "QScrollBar::add-page:%1, QScrollBar::sub-page:%1 { background: none; }\n")
-                     .arg(orientation, extent, length, thumb);
+    for (const auto& [orientation, extent, length] : std::array<std::array<QString, 3>, 2>{
+             {{QStringLiteral("vertical"), QStringLiteral("width"), QStringLiteral("min-height")},
+              {QStringLiteral("horizontal"), QStringLiteral("height"), QStringLiteral("min-width")}}}) {
+        sheet +=
+            QStringLiteral("QScrollBar:%1 { background: transparent; border: none; margin: 0px; %2: 6px; }\n"
+                           "QScrollBar::handle:%1 { background: %4; border-radius: 3px; %3: 24px; }\n"
+                           "QScrollBar::add-line:%1, QScrollBar::sub-line:%1 { border: none;"
+                           " background: none; width: 0px; height: 0px; }\n"
+                           "QScrollBar::add-page:%1, QScrollBar::sub-page:%1 { background: none; }\n")
+                .arg(orientation, extent, length, thumb);
     }
-    sheet += QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3;"
-                            " border-radius: 7px; padding: 0px 10px; min-height: 28px; font-size: 13px;"
-                            " selection-background-color: %4; selection-color: %2; }\n"
-                            "QLineEdit:focus { border-color: %5; }\n"
-                            "QLineEdit:disabled { color: %6; }\n")
-                 .arg(css(c.surface), css(c.text), css(c.border), selection, css(c.accent),
-                      css(c.textTertiary));
-    sheet += QStringLiteral("QCheckBox { color: %1; font-size: 13px; spacing: 8px; }\n"
-                            "QCheckBox::indicator { width: 12px; height: 12px; border: 2px solid %2;"
-                            " border-radius: 4px; background: transparent; }\n"
-                            "QCheckBox::indicator:checked { background-color: %3; border-color: %3;"
-                            " image: url(:/vesko/svg/check_box_mark.svg); }\n"
-                            "QCheckBox::indicator:checked:disabled { background-color: %4; border-color: %4; }\n"
-                            "QCheckBox::indicator:unchecked:disabled { border-color: %4; }\n")
-                 .arg(css(c.text), css(c.textSecondary), css(VeskoColors::brandOrange()),
-                      css(c.textTertiary));
+    sheet +=
+        QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: 7px; padding: 0px 10px; min-height: 28px; font-size: 13px;"
+                       " selection-background-color: %4; selection-color: %2; }\n"
+                       "QLineEdit:focus { border-color: %5; }\n"
+                       "QLineEdit:disabled { color: %6; }\n")
+            .arg(css(c.surface), css(c.text), css(c.border), selection, css(c.accent), css(c.textTertiary));
+    sheet +=
+        QStringLiteral("QCheckBox { color: %1; font-size: 13px; spacing: 8px; padding: 3px; }\n"
+                       "QCheckBox::indicator { width: 12px; height: 12px; border: 2px solid %2;"
+                       " border-radius: 4px; background: transparent; }\n"
+                       "QCheckBox::indicator:checked { background-color: %3; border-color: %3;"
+                       " image: url(:/vesko/svg/check_box_mark.svg); }\n"
+                       "QCheckBox::indicator:checked:disabled { background-color: %4; border-color: %4; }\n"
+                       "QCheckBox::indicator:unchecked:disabled { border-color: %4; }\n")
+            .arg(css(c.text), css(c.textSecondary), css(VeskoColors::brandOrange()), css(c.textTertiary));
     sheet += QStringLiteral("QDialog { background-color: %1; }\n").arg(css(c.surface));
     return sheet;
 }
 
 } // namespace
 
-QColor VeskoColors::brandOrange() { return argb(0xFFFF6115); }
+QColor VeskoColors::brandOrange() {
+    return argb(0xFFFF6115);
+}
 
-QColor VeskoColors::onBrand() { return argb(0xFF171717); }
+QColor VeskoColors::onBrand() {
+    return argb(0xFF171717);
+}
 
 const VeskoColors& VeskoColors::light() {
     static const VeskoColors colors{
@@ -277,8 +309,8 @@ VeskoColors VeskoColors::mix(const VeskoColors& from, const VeskoColors& to, qre
 
 QColor mixColor(const QColor& from, const QColor& to, qreal t) {
     const auto channel = [t](int x, int y) { return qRound(x + (y - x) * t); };
-    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
-                  channel(from.alpha(), to.alpha()));
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
+                  channel(from.blue(), to.blue()), channel(from.alpha(), to.alpha()));
 }
 
 QColor withOpacity(const QColor& color, qreal opacity) {
@@ -297,7 +329,8 @@ QColor blendOver(const QColor& bottom, const QColor& top) {
     const auto channel = [&](qreal x, qreal y) { return (y * a + x * b) / alpha; };
     return QColor::fromRgbF(static_cast<float>(channel(bottom.redF(), top.redF())),
                             static_cast<float>(channel(bottom.greenF(), top.greenF())),
-                            static_cast<float>(channel(bottom.blueF(), top.blueF())), static_cast<float>(alpha));
+                            static_cast<float>(channel(bottom.blueF(), top.blueF())),
+                            static_cast<float>(alpha));
 }
 
 QString themeModeName(ThemeMode mode) {
@@ -379,7 +412,9 @@ ThemeController::~ThemeController() {
     }
 }
 
-ThemeController* ThemeController::current() { return g_current; }
+ThemeController* ThemeController::current() {
+    return g_current;
+}
 
 void ThemeController::setMode(ThemeMode mode, bool animate) {
     if (mode == m_mode) {
@@ -389,7 +424,9 @@ void ThemeController::setMode(ThemeMode mode, bool animate) {
     resolve(animate);
 }
 
-void ThemeController::setSwitchDuration(int milliseconds) { m_switchDurationMs = milliseconds; }
+void ThemeController::setSwitchDuration(int milliseconds) {
+    m_switchDurationMs = milliseconds;
+}
 
 void ThemeController::resolve(bool animate) {
     Brightness brightness = Brightness::light;

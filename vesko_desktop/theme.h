@@ -5,7 +5,6 @@
 #include <QPalette>
 #include <QPointer>
 #include <QString>
-
 #include <optional>
 
 class QVariantAnimation;

@@ -135,7 +135,7 @@ TEST_F(AgentClientTest, GetStateDeliversTheDocumentOnBothPaths) {
 
     peer->autoReply = [](const Json& request) { return FakeAgentPeer::resultReply(request["id"], 42); };
     auto notAnObject = client->getState();
-    EXPECT_NE(failureOf(notAnObject).find("not an object"), std::string::npos);
+    EXPECT_EQ(failureOf(notAnObject), R"(Type error: "getState result" must be an object)");
     EXPECT_EQ(states.count(), 1);
 }
 

@@ -103,8 +103,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<SystemAppearance> createSystemAppearance(QObject* parent) {
-    return std::make_unique<DesktopSystemAppearance>(parent);
+std::unique_ptr<SystemAppearance> createSystemAppearance() {
+    return std::make_unique<DesktopSystemAppearance>(nullptr);
 }
 
 } // namespace vesko

@@ -22,6 +22,6 @@ signals:
 // On Linux the desktop portal's colour scheme, followed live; where the portal is missing or has no
 // preference, the application palette as it stood before the app applied its own theme (so create
 // this before the theme controller).
-std::unique_ptr<SystemAppearance> createSystemAppearance(QObject* parent = nullptr);
+std::unique_ptr<SystemAppearance> createSystemAppearance();
 
 } // namespace vesko

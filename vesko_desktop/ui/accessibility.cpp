@@ -76,7 +76,8 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
     }
     const QVariant role = object->property(kRoleProperty);
     if (role.isValid()) {
-        return new DescribedAccessible(static_cast<QWidget*>(object), static_cast<QAccessible::Role>(role.toInt()));
+        return new DescribedAccessible(static_cast<QWidget*>(object),
+                                       static_cast<QAccessible::Role>(role.toInt()));
     }
     return nullptr;
 }

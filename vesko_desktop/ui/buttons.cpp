@@ -4,7 +4,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-
 #include <cmath>
 
 namespace vesko {
@@ -83,7 +82,8 @@ QSize VButton::sizeHint() const {
 
 QSize VButton::minimumSizeHint() const {
     const qreal ellipsis = QFontMetricsF(labelFont()).horizontalAdvance(QStringLiteral("…"));
-    return {qMin(sizeHint().width(), static_cast<int>(std::ceil(ellipsis)) + 2 * kButtonPadding), kButtonHeight};
+    return {qMin(sizeHint().width(), static_cast<int>(std::ceil(ellipsis)) + 2 * kButtonPadding),
+            kButtonHeight};
 }
 
 void VButton::paintEvent(QPaintEvent*) {
@@ -140,15 +140,6 @@ void VIconButton::setIconSize(int size) {
         m_iconSize = size;
         update();
     }
-}
-
-void VIconButton::setToolTipText(const QString& text) {
-    if (text == toolTip()) {
-        return;
-    }
-    Pressable::setToolTipText(text);
-    QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
 }
 
 void VIconButton::paintEvent(QPaintEvent*) {

@@ -12,7 +12,8 @@ class VButton : public Pressable {
     Q_OBJECT
 
 public:
-    explicit VButton(const QString& text = {}, ButtonKind kind = ButtonKind::secondary, QWidget* parent = nullptr);
+    explicit VButton(const QString& text = {}, ButtonKind kind = ButtonKind::secondary,
+                     QWidget* parent = nullptr);
 
     QString text() const { return m_text; }
     void setText(const QString& text);
@@ -38,13 +39,12 @@ class VIconButton : public Pressable {
     Q_OBJECT
 
 public:
-    explicit VIconButton(Icon icon, const QString& toolTip = {}, int iconSize = 16, QWidget* parent = nullptr);
+    explicit VIconButton(Icon icon, const QString& toolTip = {}, int iconSize = 16,
+                         QWidget* parent = nullptr);
 
     Icon icon() const { return m_icon; }
     void setIcon(Icon icon);
     void setIconSize(int size);
-    // Sets the tooltip and the accessible name together.
-    void setToolTipText(const QString& text);
 
     QString accessibleText() const override { return toolTip(); }
     QSize sizeHint() const override { return {28, 28}; }

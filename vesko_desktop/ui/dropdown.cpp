@@ -7,7 +7,6 @@
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
-
 #include <cmath>
 
 namespace vesko {
@@ -30,7 +29,9 @@ QString DropdownBase::currentLabel() const {
     return m_current >= 0 && m_current < m_labels.size() ? m_labels[m_current] : QString();
 }
 
-QMenu* DropdownBase::menu() const { return m_menu; }
+QMenu* DropdownBase::menu() const {
+    return m_menu;
+}
 
 QString DropdownBase::accessibleText() const {
     if (!accessibleName().isEmpty()) {
@@ -125,7 +126,8 @@ void DropdownBase::paintEvent(QPaintEvent*) {
     painter.setOpacity(face.enabled ? 1.0 : 0.5);
     const QRectF box = QRectF(rect());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colors.surface);
+    // The theme's hover colour over the field, as the toolkit's pop-up menu buttons show it.
+    painter.setBrush(face.hovered || face.pressed ? blendOver(colors.surface, colors.hover) : colors.surface);
     painter.drawRoundedRect(box, 7, 7);
     painter.setPen(QPen(colors.border, 0.5));
     painter.setBrush(Qt::NoBrush);

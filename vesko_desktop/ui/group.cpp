@@ -17,11 +17,17 @@ Group::Group(QWidget* parent)
     m_rows->setSpacing(1);
 }
 
-void Group::addRow(QWidget* row) { m_rows->addWidget(row); }
+void Group::addRow(QWidget* row) {
+    m_rows->addWidget(row);
+}
 
-void Group::insertRow(int index, QWidget* row) { m_rows->insertWidget(index, row); }
+void Group::insertRow(int index, QWidget* row) {
+    m_rows->insertWidget(index, row);
+}
 
-int Group::rowCount() const { return m_rows->count(); }
+int Group::rowCount() const {
+    return m_rows->count();
+}
 
 std::vector<QRectF> Group::lines() const {
     std::vector<QRectF> result;
@@ -80,7 +86,9 @@ GroupRow::GroupRow(const QString& title, const QString& subtitle, QWidget* paren
     rebuild();
 }
 
-void GroupRow::setTitle(const QString& title) { m_titleLabel->setText(title); }
+void GroupRow::setTitle(const QString& title) {
+    m_titleLabel->setText(title);
+}
 
 void GroupRow::setSubtitle(const QString& subtitle) {
     m_subtitleLabel->setText(subtitle);
@@ -115,9 +123,13 @@ void GroupRow::setSubtitleWidget(QWidget* subtitle) {
     rebuild();
 }
 
-void GroupRow::setLeading(QWidget* leading) { replace(m_leading, leading); }
+void GroupRow::setLeading(QWidget* leading) {
+    replace(m_leading, leading);
+}
 
-void GroupRow::setTrailing(QWidget* trailing) { replace(m_trailing, trailing); }
+void GroupRow::setTrailing(QWidget* trailing) {
+    replace(m_trailing, trailing);
+}
 
 void GroupRow::replace(QPointer<QWidget>& slot, QWidget* widget) {
     if (widget == slot) {

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
-
 #include <memory>
 #include <unordered_map>
 
@@ -55,7 +54,7 @@ QSvgRenderer& renderer(Icon icon) {
 }
 
 // Tinted renderings are cached: a page repaints the same few icons in the same colours all the time.
-QPixmap tinted(Icon icon, int devicePixels, QRgb color) {
+QImage tinted(Icon icon, int devicePixels, QRgb color) {
     struct Key {
         Icon icon;
         int pixels;
@@ -67,7 +66,8 @@ QPixmap tinted(Icon icon, int devicePixels, QRgb color) {
             return qHashMulti(0, static_cast<int>(key.icon), key.pixels, key.color);
         }
     };
-    static std::unordered_map<Key, QPixmap, KeyHash> cache;
+    // Images, not pixmaps: the cache outlives the application object at exit.
+    static std::unordered_map<Key, QImage, KeyHash> cache;
     const Key key{icon, devicePixels, color};
     if (const auto found = cache.find(key); found != cache.end()) {
         return found->second;
@@ -83,7 +83,7 @@ QPixmap tinted(Icon icon, int devicePixels, QRgb color) {
     if (cache.size() > 512) {
         cache.clear();
     }
-    return cache.emplace(key, QPixmap::fromImage(std::move(image))).first->second;
+    return cache.emplace(key, std::move(image)).first->second;
 }
 
 } // namespace
@@ -99,7 +99,9 @@ const std::vector<Icon>& allIcons() {
     return icons;
 }
 
-QString iconName(Icon icon) { return resourcePath(icon); }
+QString iconName(Icon icon) {
+    return resourcePath(icon);
+}
 
 void paintIcon(QPainter& painter, Icon icon, const QRectF& rect, const QColor& color) {
     const qreal side = qMin(rect.width(), rect.height());
@@ -114,14 +116,14 @@ void paintIcon(QPainter& painter, Icon icon, const QRectF& rect, const QColor& c
     painter.setOpacity(opacity * color.alphaF());
     QColor opaque = color;
     opaque.setAlpha(255);
-    painter.drawPixmap(square, tinted(icon, pixels, opaque.rgba()), QRectF(0, 0, pixels, pixels));
+    painter.drawImage(square, tinted(icon, pixels, opaque.rgba()), QRectF(0, 0, pixels, pixels));
     painter.setOpacity(opacity);
 }
 
 QIcon tintedIcon(Icon icon, const QColor& color, int size) {
     QIcon result;
     for (const int scale : {1, 2}) {
-        QPixmap pixmap = tinted(icon, size * scale, color.rgba());
+        QPixmap pixmap = QPixmap::fromImage(tinted(icon, size * scale, color.rgba()));
         pixmap.setDevicePixelRatio(scale);
         result.addPixmap(pixmap);
     }
@@ -159,7 +161,9 @@ void IconView::setIconSize(int size) {
     }
 }
 
-QSize IconView::sizeHint() const { return {m_size, m_size}; }
+QSize IconView::sizeHint() const {
+    return {m_size, m_size};
+}
 
 void IconView::paintEvent(QPaintEvent*) {
     QPainter painter(this);

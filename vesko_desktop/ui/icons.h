@@ -4,7 +4,6 @@
 
 #include <QIcon>
 #include <QWidget>
-
 #include <vector>
 
 class QPainter;
@@ -54,7 +53,8 @@ class IconView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit IconView(Icon icon, int size = 16, ColorRole color = ColorRole::textSecondary, QWidget* parent = nullptr);
+    explicit IconView(Icon icon, int size = 16, ColorRole color = ColorRole::textSecondary,
+                      QWidget* parent = nullptr);
 
     void setIcon(Icon icon);
     void setColorRole(ColorRole color);

@@ -2,10 +2,10 @@
 
 #include "vesko_desktop/theme.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPointer>
 #include <QWidget>
 
 namespace vesko {
@@ -16,9 +16,12 @@ KeyboardHighlight::KeyboardHighlight(QObject* parent)
 }
 
 KeyboardHighlight* KeyboardHighlight::instance() {
-    auto* app = QCoreApplication::instance();
-    auto* found = app->findChild<KeyboardHighlight*>(QString(), Qt::FindDirectChildrenOnly);
-    return found ? found : new KeyboardHighlight(app);
+    // Owned by the application object, so it lives exactly as long as the application.
+    static QPointer<KeyboardHighlight> tracker;
+    if (!tracker) {
+        tracker = new KeyboardHighlight(QCoreApplication::instance());
+    }
+    return tracker;
 }
 
 void KeyboardHighlight::setActive(bool active) {
@@ -26,6 +29,10 @@ void KeyboardHighlight::setActive(bool active) {
         return;
     }
     m_active = active;
+    // Standard widgets draw their focus frame from the mode too.
+    if (QWidget* focused = QApplication::focusWidget()) {
+        focused->update();
+    }
     emit activeChanged(active);
 }
 

@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>

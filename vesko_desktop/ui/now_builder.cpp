@@ -24,7 +24,9 @@ void NowBuilder::rebuildNow() {
     }
 }
 
-void NowBuilder::setInterval(std::chrono::milliseconds interval) { m_interval = interval; }
+void NowBuilder::setInterval(std::chrono::milliseconds interval) {
+    m_interval = interval;
+}
 
 bool NowBuilder::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_host) {

@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtDebug>
-
 #include <algorithm>
 #include <coroutine>
 #include <exception>
@@ -53,12 +52,15 @@ void OverlayLayer::relayout() {
         m_content->setGeometry(area);
         return;
     }
-    const QRect room = area.adjusted(m_options.margin, m_options.margin, -m_options.margin, -m_options.margin);
+    const QRect room =
+        area.adjusted(m_options.margin, m_options.margin, -m_options.margin, -m_options.margin);
     const int widest = qMax(0, qMin(m_options.maxWidth, room.width()));
     const int width = qBound(qMin(m_options.minWidth, widest), m_content->sizeHint().width(), widest);
-    int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    int height =
+        m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
     height = qMax(0, qMin(height, room.height()));
-    m_content->setGeometry(QRect(area.center().x() - width / 2, area.center().y() - height / 2, width, height));
+    m_content->setGeometry(
+        QRect(area.center().x() - width / 2, area.center().y() - height / 2, width, height));
 }
 
 bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
@@ -71,7 +73,8 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
 // Tab and Backtab cycle through the layer's own controls and never leave it.
 bool OverlayLayer::focusNextPrevChild(bool next) {
     std::vector<QWidget*> chain;
-    for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this;
+         widget = widget->nextInFocusChain()) {
         if (isAncestorOf(widget) && widget->isVisibleTo(this) && widget->isEnabled() &&
             (widget->focusPolicy() & Qt::TabFocus)) {
             chain.push_back(widget);
@@ -113,13 +116,21 @@ void OverlayLayer::mousePressEvent(QMouseEvent* event) {
     }
 }
 
-void OverlayLayer::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void OverlayLayer::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
 
-void OverlayLayer::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+void OverlayLayer::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+}
 
-void OverlayLayer::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void OverlayLayer::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+}
 
-void OverlayLayer::wheelEvent(QWheelEvent* event) { event->accept(); }
+void OverlayLayer::wheelEvent(QWheelEvent* event) {
+    event->accept();
+}
 
 void OverlayLayer::paintEvent(QPaintEvent*) {
     if (!m_options.scrim) {
@@ -141,7 +152,9 @@ MessageBar::MessageBar(const QString& text, QWidget* window)
     layout->addWidget(m_label);
 }
 
-QString MessageBar::text() const { return m_label->text(); }
+QString MessageBar::text() const {
+    return m_label->text();
+}
 
 void MessageBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -151,7 +164,9 @@ void MessageBar::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
-void MessageBar::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void MessageBar::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 OverlayHost::OverlayHost(QWidget* window)
     : QObject(window)
@@ -176,7 +191,8 @@ OverlayLayer* OverlayHost::push(QWidget* content, const LayerOptions& options) {
     auto* layer = new OverlayLayer(m_window, content, options);
     m_layers.emplace_back(layer);
     connect(layer, &OverlayLayer::closed, this, [this, layer] {
-        std::erase_if(m_layers, [layer](const QPointer<OverlayLayer>& each) { return !each || each == layer; });
+        std::erase_if(m_layers,
+                      [layer](const QPointer<OverlayLayer>& each) { return !each || each == layer; });
     });
     layer->show();
     layer->raise();
@@ -207,7 +223,9 @@ void OverlayHost::showMessage(const QString& text) {
     QAccessible::updateAccessibility(&event);
 }
 
-void OverlayHost::setMessageDuration(std::chrono::milliseconds duration) { m_duration = duration; }
+void OverlayHost::setMessageDuration(std::chrono::milliseconds duration) {
+    m_duration = duration;
+}
 
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Resize) {
@@ -278,7 +296,8 @@ struct DialogAnswer {
         }
         value = answer;
         if (const auto handle = std::exchange(waiter, {})) {
-            QMetaObject::invokeMethod(qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
         }
     }
 };
@@ -297,8 +316,8 @@ QWidget* confirmDialog(const QString& title, const QString& message, const QStri
     frame->setObjectName(QStringLiteral("confirmDialog"));
     auto* titleLabel = new TextLabel(title, {.pixelSize = 15, .weight = 600}, frame);
     titleLabel->setObjectName(QStringLiteral("confirmTitle"));
-    auto* messageLabel =
-        new TextLabel(message, {.pixelSize = 13, .color = ColorRole::textSecondary, .lineHeight = 1.45}, frame);
+    auto* messageLabel = new TextLabel(
+        message, {.pixelSize = 13, .color = ColorRole::textSecondary, .lineHeight = 1.45}, frame);
     messageLabel->setObjectName(QStringLiteral("confirmMessage"));
     cancel = new VButton(QStringLiteral("Cancel"), ButtonKind::secondary, frame);
     cancel->setObjectName(QStringLiteral("confirmCancel"));
@@ -324,7 +343,8 @@ QWidget* confirmDialog(const QString& title, const QString& message, const QStri
 
 } // namespace
 
-QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QString actionLabel, bool destructive) {
+QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QString actionLabel,
+                          bool destructive) {
     if (!context) {
         co_return false;
     }

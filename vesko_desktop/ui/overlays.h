@@ -2,10 +2,9 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <vector>
 
 class QTimer;

@@ -31,9 +31,13 @@ PageTitle::PageTitle(const QString& title, const QString& subtitle, QWidget* par
     layout->addWidget(m_subtitle);
 }
 
-void PageTitle::setTitle(const QString& title) { m_title->setText(title); }
+void PageTitle::setTitle(const QString& title) {
+    m_title->setText(title);
+}
 
-void PageTitle::setSubtitle(const QString& subtitle) { setOptionalText(m_subtitle, subtitle); }
+void PageTitle::setSubtitle(const QString& subtitle) {
+    setOptionalText(m_subtitle, subtitle);
+}
 
 SectionLabel::SectionLabel(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent)
@@ -51,9 +55,13 @@ SectionLabel::SectionLabel(const QString& title, const QString& subtitle, QWidge
     layout->addWidget(m_subtitle);
 }
 
-void SectionLabel::setTitle(const QString& title) { m_title->setText(title); }
+void SectionLabel::setTitle(const QString& title) {
+    m_title->setText(title);
+}
 
-void SectionLabel::setSubtitle(const QString& subtitle) { setOptionalText(m_subtitle, subtitle); }
+void SectionLabel::setSubtitle(const QString& subtitle) {
+    setOptionalText(m_subtitle, subtitle);
+}
 
 Note::Note(const QString& text, const QMargins& padding, QWidget* parent)
     : TextLabel(text, {.pixelSize = 12, .color = ColorRole::textSecondary, .lineHeight = 1.45}, parent) {
@@ -116,6 +124,8 @@ void VPage::setTitle(QWidget* title) {
     }
 }
 
-void VPage::addContent(QWidget* content) { m_content->addWidget(content); }
+void VPage::addContent(QWidget* content) {
+    m_content->addWidget(content);
+}
 
 } // namespace vesko

@@ -30,9 +30,13 @@ void Pressable::setAction(std::function<void()> action) {
 }
 
 void Pressable::setToolTipText(const QString& text) {
-    if (text != toolTip()) {
-        setToolTip(text);
+    if (text == toolTip()) {
+        return;
     }
+    setToolTip(text);
+    // Controls named by their tooltip (the icon button, the drop-down) are renamed with it.
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 PressableState Pressable::state() const {

@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -37,7 +36,8 @@ public:
     void setAction(std::function<void()> action);
     bool hasAction() const { return static_cast<bool>(m_action); }
 
-    // The hover tooltip (shown after the theme's delay); empty for none.
+    // The hover tooltip (shown after the theme's delay); empty for none. Controls that have no text of
+    // their own (the icon button) are also named by it.
     void setToolTipText(const QString& text);
 
     PressableState state() const;

@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 

@@ -3,7 +3,6 @@
 #include "pressable.h"
 
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 #include <utility>

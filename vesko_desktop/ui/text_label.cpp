@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
-
 #include <cmath>
 
 namespace vesko {
@@ -132,7 +131,9 @@ QSize TextLabel::minimumSizeHint() const {
             static_cast<int>(std::ceil(lineBox())) + margins.top() + margins.bottom()};
 }
 
-bool TextLabel::hasHeightForWidth() const { return !m_singleLine; }
+bool TextLabel::hasHeightForWidth() const {
+    return !m_singleLine;
+}
 
 int TextLabel::heightForWidth(int width) const {
     if (m_singleLine) {
@@ -140,8 +141,8 @@ int TextLabel::heightForWidth(int width) const {
     }
     const QMargins margins = contentsMargins();
     const int inner = width - margins.left() - margins.right();
-    return static_cast<int>(std::ceil(lineBox() * static_cast<qreal>(breakLines(inner).size()))) + margins.top() +
-           margins.bottom();
+    return static_cast<int>(std::ceil(lineBox() * static_cast<qreal>(breakLines(inner).size()))) +
+           margins.top() + margins.bottom();
 }
 
 void TextLabel::paintEvent(QPaintEvent*) {

@@ -4,7 +4,6 @@
 
 #include <QFont>
 #include <QWidget>
-
 #include <vector>
 
 namespace vesko {

@@ -7,9 +7,8 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace vesko {
 namespace {
@@ -27,7 +26,9 @@ struct AccessibleCase {
     Described expected;
 };
 
-void PrintTo(const AccessibleCase& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const AccessibleCase& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class AccessibilityTest : public ::testing::TestWithParam<AccessibleCase> {};
 
@@ -54,9 +55,10 @@ Segmented<int>* segmentedOf(QWidget* parent) {
 INSTANTIATE_TEST_SUITE_P(
     Kit, AccessibilityTest,
     ::testing::Values(
-        AccessibleCase{"button",
-                       [](QWidget* parent) { return new VButton(QStringLiteral("Save"), ButtonKind::primary, parent); },
-                       {QAccessible::Button, QStringLiteral("Save"), false, false}},
+        AccessibleCase{
+            "button",
+            [](QWidget* parent) { return new VButton(QStringLiteral("Save"), ButtonKind::primary, parent); },
+            {QAccessible::Button, QStringLiteral("Save"), false, false}},
         AccessibleCase{"iconButton",
                        [](QWidget* parent) {
                            return new VIconButton(Icon::plus, QStringLiteral("New profile"), 16, parent);
@@ -73,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         AccessibleCase{"selectedSegment",
                        [](QWidget* parent) { return segmentedOf(parent)->segment(1); },
                        {QAccessible::Button, QStringLiteral("Dark"), true, true}},
-        AccessibleCase{"otherSegment", [](QWidget* parent) { return segmentedOf(parent)->segment(0); },
+        AccessibleCase{"otherSegment",
+                       [](QWidget* parent) { return segmentedOf(parent)->segment(0); },
                        {QAccessible::Button, QStringLiteral("Light"), true, false}},
         AccessibleCase{"dropdown",
                        [](QWidget* parent) {

@@ -85,7 +85,8 @@ class DropdownTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dropdown = window.add(new VDropdown<int>);
-        dropdown->setItems({{15, QStringLiteral("15 minutes")}, {30, QStringLiteral("30 minutes")},
+        dropdown->setItems({{15, QStringLiteral("15 minutes")},
+                            {30, QStringLiteral("30 minutes")},
                             {60, QStringLiteral("1 hour")}});
         dropdown->setValue(30);
         dropdown->setOnSelected([this](const int& minutes) { chosen.push_back(minutes); });

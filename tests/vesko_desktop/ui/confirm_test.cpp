@@ -6,9 +6,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace vesko {
 namespace {
@@ -24,7 +23,9 @@ struct ConfirmCase {
     bool expected;
 };
 
-void PrintTo(const ConfirmCase& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const ConfirmCase& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class ConfirmTest : public ::testing::TestWithParam<ConfirmCase> {
 protected:
@@ -39,9 +40,7 @@ protected:
     QWidget* dialog() const { return window.findChild<QWidget*>(QStringLiteral("confirmDialog")); }
     VButton* button(const char* name) const { return window.findChild<VButton*>(QLatin1String(name)); }
     // A click delivered through the window, landing on whatever is on top at that point.
-    void clickWindowAt(QPoint point) {
-        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, point);
-    }
+    void clickWindowAt(QPoint point) { QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, point); }
 
     KitWindow window;
     QLineEdit* field = nullptr;
@@ -129,7 +128,8 @@ TEST_F(ConfirmLayerTest, ClosingTheWindowAnswersFalse) {
     auto* other = new KitWindow;
     auto* context = other->add(new QLineEdit);
     other->show();
-    auto answer = confirm(context, QStringLiteral("Quit?"), QStringLiteral("Really."), QStringLiteral("Quit"));
+    auto answer =
+        confirm(context, QStringLiteral("Quit?"), QStringLiteral("Really."), QStringLiteral("Quit"));
     delete other;
     EXPECT_FALSE(runTask(std::move(answer)));
 }

@@ -43,7 +43,8 @@ protected:
     std::vector<QString> titlesInLayoutOrder() const {
         std::vector<QString> titles;
         for (int i = 0; i < group->rowLayout()->count(); ++i) {
-            titles.push_back(static_cast<SiteRow*>(group->rowLayout()->itemAt(i)->widget())->titleLabel()->text());
+            titles.push_back(
+                static_cast<SiteRow*>(group->rowLayout()->itemAt(i)->widget())->titleLabel()->text());
         }
         return titles;
     }

@@ -4,10 +4,9 @@
 
 #include <QPointer>
 #include <QTest>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
-
-#include <chrono>
 
 namespace vesko {
 namespace {

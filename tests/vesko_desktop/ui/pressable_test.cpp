@@ -5,9 +5,8 @@
 
 #include <QLineEdit>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace vesko {
@@ -23,7 +22,9 @@ struct PressableCase {
     bool withAction;
 };
 
-void PrintTo(const PressableCase& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const PressableCase& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class PressableTest : public ::testing::TestWithParam<PressableCase> {
 protected:
@@ -131,7 +132,9 @@ struct OpacityCase {
     qreal disabledOpacity;
 };
 
-void PrintTo(const OpacityCase& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const OpacityCase& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class DisabledOpacityTest : public ::testing::TestWithParam<OpacityCase> {};
 
@@ -145,18 +148,20 @@ TEST_P(DisabledOpacityTest, DisabledFaceIsDrawnAtItsOpacity) {
     control->setAction({});
     const QColor disabled = darkest(testing::renderOver(control.get(), colors.surface));
 
-    const QColor expected = blendOver(colors.surface, withOpacity(GetParam().face, GetParam().disabledOpacity));
+    const QColor expected =
+        blendOver(colors.surface, withOpacity(GetParam().face, GetParam().disabledOpacity));
     EXPECT_NEAR(enabled.lightness(), GetParam().face.lightness(), 3);
     EXPECT_NEAR(disabled.lightness(), expected.lightness(), 4) << disabled.name().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, DisabledOpacityTest,
-    ::testing::Values(
-        OpacityCase{"button", [] { return new VButton(QStringLiteral("Save"), ButtonKind::primary); },
-                    VeskoColors::light().inverse, 0.45},
-        OpacityCase{"iconButton", [] { return new VIconButton(Icon::noEntry, QStringLiteral("Block"), 20); },
-                    VeskoColors::light().textSecondary, 0.4}),
+    ::testing::Values(OpacityCase{"button",
+                                  [] { return new VButton(QStringLiteral("Save"), ButtonKind::primary); },
+                                  VeskoColors::light().inverse, 0.45},
+                      OpacityCase{"iconButton",
+                                  [] { return new VIconButton(Icon::noEntry, QStringLiteral("Block"), 20); },
+                                  VeskoColors::light().textSecondary, 0.4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
