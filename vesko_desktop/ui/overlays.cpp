@@ -302,8 +302,9 @@ struct DialogAnswer {
     }
 };
 
+// Holds a plain pointer: GCC 12 may destroy an awaiter temporary twice (see docs/coroutines.md).
 struct AnswerAwaiter {
-    std::shared_ptr<DialogAnswer> answer;
+    DialogAnswer* answer;
 
     bool await_ready() const noexcept { return answer->value.has_value(); }
     void await_suspend(std::coroutine_handle<> handle) noexcept { answer->waiter = handle; }
@@ -364,7 +365,7 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QStr
     QObject::connect(layer, &OverlayLayer::dismissed, layer, [finish] { finish(false); });
     // The window closing takes the layer with it: that answers false.
     QObject::connect(layer, &QObject::destroyed, [answer] { answer->complete(false); });
-    co_return co_await AnswerAwaiter{answer};
+    co_return co_await AnswerAwaiter{answer.get()};
 }
 
 void showMessage(QWidget* context, const std::optional<QString>& message) {
