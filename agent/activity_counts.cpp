@@ -73,7 +73,8 @@ Json ActivityCounts::toJson() const {
     for (const auto& [id, counts] : m_networks) {
         networks[id] = counts.toJson();
     }
-    return Json{{"day", m_day}, {"today", m_today.toJson()}, {"allTime", m_allTime.toJson()}, {"networks", networks}};
+    return Json{
+        {"day", m_day}, {"today", m_today.toJson()}, {"allTime", m_allTime.toJson()}, {"networks", networks}};
 }
 
 ActivityCounts ActivityCounts::fromJson(const Json& document) {

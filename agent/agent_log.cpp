@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-
 #include <cstdio>
 
 namespace vesko::agent {

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <algorithm>
 
 namespace vesko::agent {
@@ -14,17 +13,6 @@ namespace {
 // The wake-up is never set further ahead than this, so a change of the wall clock is caught up soon.
 constexpr std::int64_t maximumSleepMs = 60'000;
 constexpr int shutdownWaitMs = 2000;
-
-std::string framed(const std::string& payload) {
-    const auto length = static_cast<std::uint32_t>(payload.size());
-    std::string frame;
-    frame.reserve(frameHeaderSize + payload.size());
-    for (int shift = 0; shift < 32; shift += 8) {
-        frame.push_back(static_cast<char>((length >> shift) & 0xFFu));
-    }
-    frame.append(payload);
-    return frame;
-}
 
 // The state document's text with "now" in front: `body` is the document without it.
 std::string withNow(std::int64_t now, const std::string& body) {
@@ -106,7 +94,9 @@ void AgentServer::accept() {
         m_connections.push_back(std::move(connection));
         connect(socket, &QLocalSocket::readyRead, this, [this, serial] { readFrom(serial); });
         // Queued: a socket may report its end while one of its frames is being handled.
-        connect(socket, &QLocalSocket::disconnected, this, [this, serial] { drop(serial); }, Qt::QueuedConnection);
+        connect(
+            socket, &QLocalSocket::disconnected, this, [this, serial] { drop(serial); },
+            Qt::QueuedConnection);
         if (socket->bytesAvailable() > 0) {
             readFrom(serial);
         }
@@ -130,9 +120,6 @@ void AgentServer::drop(std::uint64_t serial) {
     owned->socket->disconnect(this);
     owned->socket->abort();
     owned->socket->deleteLater();
-    if (m_shuttingDown && m_connections.empty()) {
-        emit finished();
-    }
 }
 
 void AgentServer::readFrom(std::uint64_t serial) {
@@ -191,7 +178,8 @@ void AgentServer::handleRequest(Connection& connection, const Json& request) {
     const bool hasId = idEntry != request.end();
     Json id = hasId ? *idEntry : Json(nullptr);
     if (hasId && !id.is_number() && !id.is_string() && !id.is_null()) {
-        replyError(connection, nullptr, ErrorCode::invalidRequest, "A request's id must be a number or text.");
+        replyError(connection, nullptr, ErrorCode::invalidRequest,
+                   "A request's id must be a number or text.");
         return;
     }
     const auto method = request.find("method");
@@ -202,7 +190,8 @@ void AgentServer::handleRequest(Connection& connection, const Json& request) {
         return;
     }
     const auto paramsEntry = request.find("params");
-    const Json params = paramsEntry == request.end() || paramsEntry->is_null() ? Json::object() : *paramsEntry;
+    const Json params =
+        paramsEntry == request.end() || paramsEntry->is_null() ? Json::object() : *paramsEntry;
     if (!params.is_object()) {
         replyError(connection, id, ErrorCode::invalidParams, "A request's params must be an object.");
         return;
@@ -230,14 +219,14 @@ void AgentServer::handleRequest(Connection& connection, const Json& request) {
     } catch (const std::exception& error) {
         qWarning("The method %s failed: %s", name.c_str(), error.what());
         if (hasId) {
-            replyError(connection, id, ErrorCode::internalError, "Vesko's agent ran into a problem: " +
-                                                                     std::string(error.what()));
+            replyError(connection, id, ErrorCode::internalError,
+                       "Vesko's agent ran into a problem: " + std::string(error.what()));
         }
         return;
     }
 
     const std::int64_t now = m_service.now();
-    const std::string body = m_service.stateDocument(now).dump();
+    const std::string body = m_service.stateText(now);
     if (hasId) {
         std::string result = withNow(now, body);
         if (outcome.createdProfileId) {
@@ -246,6 +235,8 @@ void AgentServer::handleRequest(Connection& connection, const Json& request) {
         }
         reply(connection, id, result);
         connection.socket->flush();
+        // The reply carries the whole new state: the notification of this change need not repeat it.
+        connection.repliedBody = body;
     }
     publish(now, std::move(body));
 }
@@ -254,7 +245,8 @@ void AgentServer::reply(Connection& connection, const Json& id, const std::strin
     send(connection, "{\"jsonrpc\":\"2.0\",\"id\":" + id.dump() + ",\"result\":" + resultText + "}");
 }
 
-void AgentServer::replyError(Connection& connection, const Json& id, ErrorCode code, const std::string& message) {
+void AgentServer::replyError(Connection& connection, const Json& id, ErrorCode code,
+                             const std::string& message) {
     Json error = Json::object();
     error["code"] = static_cast<int>(code);
     error["message"] = message;
@@ -266,7 +258,7 @@ void AgentServer::replyError(Connection& connection, const Json& id, ErrorCode c
 }
 
 void AgentServer::send(Connection& connection, const std::string& payload) {
-    const std::string frame = framed(payload);
+    const std::string frame = encodeFrameText(payload);
     connection.socket->write(frame.data(), static_cast<qint64>(frame.size()));
 }
 
@@ -288,10 +280,12 @@ void AgentServer::flushPublish() {
     const std::int64_t now = m_pendingNow;
     if (m_pendingBody != m_publishedBody) {
         m_publishedBody = m_pendingBody;
-        const std::string notification = "{\"jsonrpc\":\"2.0\",\"method\":\"" + std::string(protocol::stateChanged) +
+        const std::string notification = "{\"jsonrpc\":\"2.0\",\"method\":\"" +
+                                         std::string(protocol::stateChanged) +
                                          "\",\"params\":" + withNow(now, m_pendingBody) + "}";
         for (auto& connection : m_connections) {
-            if (connection->greeted && connection->socket->state() == QLocalSocket::ConnectedState) {
+            if (connection->greeted && connection->socket->state() == QLocalSocket::ConnectedState &&
+                connection->repliedBody != m_pendingBody) {
                 send(*connection, notification);
                 connection->socket->flush();
             }
@@ -304,7 +298,7 @@ void AgentServer::flushPublish() {
 
 void AgentServer::publishNow() {
     const std::int64_t now = m_service.now();
-    publish(now, m_service.stateDocument(now).dump());
+    publish(now, m_service.stateText(now));
 }
 
 void AgentServer::wake() {
@@ -330,20 +324,16 @@ void AgentServer::beginShutdown() {
     m_dataWatcher.disconnect(this);
     m_safari.stop();
     m_server.close();
-    emit servingEnded();
-    if (m_connections.empty()) {
-        emit finished();
-        return;
-    }
+    // The replies go out before the end; the connections then close as the process exits, so a client that
+    // sees its connection end knows this agent is gone.
     for (auto& connection : m_connections) {
-        // Sends what is still buffered, the reply included, before the connection closes.
-        connection->socket->disconnectFromServer();
-    }
-    QTimer::singleShot(shutdownWaitMs, this, [this] {
-        while (!m_connections.empty()) {
-            drop(m_connections.front()->serial);
+        connection->socket->flush();
+        while (connection->socket->bytesToWrite() > 0 &&
+               connection->socket->waitForBytesWritten(shutdownWaitMs)) {
         }
-    });
+    }
+    emit servingEnded();
+    emit finished();
 }
 
 } // namespace vesko::agent

@@ -10,7 +10,6 @@
 #include <QLocalSocket>
 #include <QObject>
 #include <QTimer>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,9 +36,9 @@ public:
 
 signals:
     // "shutdown" was answered: the socket is gone and nothing will be read or written any more, so
-    // another agent may take over the data directory while the connections close.
+    // another agent may take over the data directory.
     void servingEnded();
-    // ... and every connection has closed.
+    // Time to exit; the connections close with the server.
     void finished();
 
 private:
@@ -48,6 +47,8 @@ private:
         QLocalSocket* socket = nullptr;
         FrameDecoder decoder;
         bool greeted = false;
+        // The state (without "now") that this connection's latest reply carried.
+        std::string repliedBody;
     };
 
     void accept();

@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QUuid>
-
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <set>
 
 namespace vesko::agent {
@@ -115,7 +115,8 @@ Profile patched(const Profile& current, const Json& patch) {
                 } else if (mode.is_string() && parseNetworkMode(mode.get_ref<const std::string&>())) {
                     networks[network] = mode;
                 } else {
-                    throw invalidParams("The mode of " + quoted(network) + " must be feeds, filtered or blocked.");
+                    throw invalidParams("The mode of " + quoted(network) +
+                                        " must be feeds, filtered or blocked.");
                 }
             }
         } else if (key == "filters") {
@@ -149,10 +150,42 @@ Profile patched(const Profile& current, const Json& patch) {
 
 } // namespace
 
+StoredProfile::StoredProfile(Profile profile)
+    : m_data(std::make_shared<const Data>(Data{profile, profile.toJson().dump(), std::nullopt, {}})) {}
+
+ScheduleStatus StoredProfile::statusAt(std::int64_t now, const QTimeZone& zone) const {
+    const auto& validity = m_data->validity;
+    if (validity && now >= validity->first && now < validity->second) {
+        return m_data->status;
+    }
+    const ScheduleStatus status = scheduleStatus(m_data->profile, now, zone);
+    std::int64_t until = std::numeric_limits<std::int64_t>::max();
+    for (const auto& moment : {status.nextStart, status.runsUntil}) {
+        if (moment && *moment > now) {
+            until = std::min(until, *moment);
+        }
+    }
+    m_data->validity = std::pair(now, until);
+    m_data->status = status;
+    return status;
+}
+
 AgentService::AgentService(AgentServiceOptions options)
     : m_options(std::move(options))
     , m_catalogue(NetworkCatalogue::builtIn())
-    , m_browserGuard(m_options.browserClosingMs) {}
+    , m_browserGuard(m_options.browserClosingMs) {
+    setCatalogue(NetworkCatalogue::builtIn());
+}
+
+void AgentService::setCatalogue(NetworkCatalogue catalogue) {
+    m_catalogue = std::move(catalogue);
+    m_networkTexts.clear();
+    for (const Json& network : m_catalogue.networks()) {
+        std::string text = network.dump();
+        text.pop_back();
+        m_networkTexts.push_back(std::move(text));
+    }
+}
 
 QString AgentService::statePath() const {
     return m_options.dataDir + QStringLiteral("/agent-data/state.json");
@@ -193,10 +226,10 @@ void AgentService::load() {
     }
 
     try {
-        m_catalogue = loadCatalogue();
+        setCatalogue(loadCatalogue());
     } catch (const MethodError& error) {
         qWarning("%s The built-in rules are used.", error.what());
-        m_catalogue = NetworkCatalogue::builtIn();
+        setCatalogue(NetworkCatalogue::builtIn());
     }
     if (m_catalogue.digest() != m_saved.rulesDigest) {
         m_saved.rulesDigest = m_catalogue.digest();
@@ -253,7 +286,9 @@ void AgentService::change(Change&& change) {
 
 void AgentService::save() {
     QString error;
-    if (!writeJsonAtomically(statePath(), savedToJson(m_saved), &error)) {
+    const std::string text = savedText(m_saved);
+    if (!writeFileAtomically(statePath(), QByteArray(text.data(), static_cast<qsizetype>(text.size())),
+                             &error)) {
         qWarning("Could not save %s: %s", qUtf8Printable(statePath()), qUtf8Printable(error));
         throw MethodError(ErrorCode::failed, "Vesko couldn't save the change: " + error.toStdString());
     }
@@ -267,11 +302,11 @@ void AgentService::saveQuietly() {
     }
 }
 
-Profile& AgentService::profile(const Json& params) {
+StoredProfile& AgentService::stored(const Json& params) {
     const std::string id = requiredText(params, "id");
-    for (Profile& profile : m_saved.profiles) {
-        if (profile.id() == id) {
-            return profile;
+    for (StoredProfile& entry : m_saved.profiles) {
+        if (entry.profile().id() == id) {
+            return entry;
         }
     }
     throw MethodError(ErrorCode::notFound, "There is no profile with the id " + quoted(id) + ".");
@@ -282,8 +317,8 @@ bool AgentService::isLocked(const Profile& profile, std::int64_t now) const {
 }
 
 bool AgentService::isStrict(std::int64_t now) const {
-    return std::any_of(m_saved.profiles.begin(), m_saved.profiles.end(), [&](const Profile& profile) {
-        return isLocked(profile, now) && scheduleStatus(profile, now, zone()).active;
+    return std::any_of(m_saved.profiles.begin(), m_saved.profiles.end(), [&](const StoredProfile& entry) {
+        return isLocked(entry.profile(), now) && entry.statusAt(now, zone()).active;
     });
 }
 
@@ -310,42 +345,45 @@ MethodOutcome AgentService::createProfile(const Json& params) {
         if (!copyOf->is_string()) {
             throw invalidParams(quoted("copyOf") + " must be a profile id.");
         }
-        fields = profile(Json{{"id", *copyOf}}).fields();
+        fields = stored(Json{{"id", *copyOf}}).profile().fields();
         fields.lockedUntil.reset();
     }
     fields.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     fields.name = name->get<std::string>();
-    change([&] { m_saved.profiles.emplace_back(fields); });
+    change([&] { m_saved.profiles.emplace_back(Profile(fields)); });
     return {.createdProfileId = fields.id};
 }
 
 void AgentService::updateProfile(const Json& params) {
-    Profile& current = profile(params);
+    StoredProfile& entry = stored(params);
+    const Profile& current = entry.profile();
     const auto patch = params.find("patch");
     if (patch == params.end()) {
         throw invalidParams(quoted("patch") + " must be an object.");
     }
-    const bool turnsOff = patch->is_object() && patch->contains("enabled") && (*patch)["enabled"] == false &&
-                          current.enabled();
+    const bool turnsOff =
+        patch->is_object() && patch->contains("enabled") && (*patch)["enabled"] == false && current.enabled();
     refuseWhileLocked(current, turnsOff ? "turned off" : "changed");
     Profile next = patched(current, *patch);
     if (next == current) {
         return;
     }
-    change([&] { current = std::move(next); });
+    change([&] { entry = StoredProfile(std::move(next)); });
 }
 
 void AgentService::deleteProfile(const Json& params) {
-    const Profile& target = profile(params);
+    const Profile& target = stored(params).profile();
     refuseWhileLocked(target, "deleted");
     const std::string id = target.id();
     change([&] {
-        std::erase_if(m_saved.profiles, [&](const Profile& profile) { return profile.id() == id; });
+        std::erase_if(m_saved.profiles,
+                      [&](const StoredProfile& entry) { return entry.profile().id() == id; });
     });
 }
 
 void AgentService::lockProfile(const Json& params) {
-    Profile& target = profile(params);
+    StoredProfile& entry = stored(params);
+    const Profile& target = entry.profile();
     const std::int64_t moment = now();
     const auto minutes = params.find("minutes");
     const auto untilEnd = params.find("untilScheduleEnds");
@@ -367,26 +405,27 @@ void AgentService::lockProfile(const Json& params) {
         const ScheduleStatus status = scheduleStatus(target, moment, zone());
         if (!status.active) {
             throw MethodError(ErrorCode::refused,
-                              quotedName(target) + " isn't running now, so there is no schedule end to lock it until.");
+                              quotedName(target) +
+                                  " isn't running now, so there is no schedule end to lock it until.");
         }
         if (!status.runsUntil) {
-            throw MethodError(ErrorCode::refused,
-                              quotedName(target) + " runs all the time, so its schedule has no end. "
-                                                   "Lock it for a number of minutes instead.");
+            throw MethodError(ErrorCode::refused, quotedName(target) +
+                                                      " runs all the time, so its schedule has no end. "
+                                                      "Lock it for a number of minutes instead.");
         }
         until = *status.runsUntil;
     }
     if (isLocked(target, moment) && until < *target.lockedUntil()) {
-        throw MethodError(ErrorCode::refused,
-                          quotedName(target) + " is locked until " + momentText(*target.lockedUntil(), moment, zone()) +
-                              ". A lock can be made longer, never shorter.");
+        throw MethodError(ErrorCode::refused, quotedName(target) + " is locked until " +
+                                                  momentText(*target.lockedUntil(), moment, zone()) +
+                                                  ". A lock can be made longer, never shorter.");
     }
     if (target.lockedUntil() == until) {
         return;
     }
     ProfileFields fields = target.fields();
     fields.lockedUntil = until;
-    change([&] { target = Profile(std::move(fields)); });
+    change([&] { entry = StoredProfile(Profile(std::move(fields))); });
 }
 
 void AgentService::setGuard(const Json& params) {
@@ -438,8 +477,9 @@ void AgentService::setGuard(const Json& params) {
 
 void AgentService::setBlockScreenStyle(const Json& params) {
     const auto style = params.find("style");
-    const auto parsed =
-        style != params.end() && style->is_string() ? parseBlockScreenStyle(style->get_ref<const std::string&>()) : std::nullopt;
+    const auto parsed = style != params.end() && style->is_string()
+                            ? parseBlockScreenStyle(style->get_ref<const std::string&>())
+                            : std::nullopt;
     if (!parsed) {
         throw invalidParams(quoted("style") + " must be staticScreen or animatedMascot.");
     }
@@ -474,7 +514,7 @@ void AgentService::refreshRules() {
         m_saved.rulesDigest = catalogue.digest();
         ++m_saved.rulesRevision;
     });
-    m_catalogue = std::move(catalogue);
+    setCatalogue(std::move(catalogue));
 }
 
 NetworkCatalogue AgentService::loadCatalogue() const {
@@ -554,11 +594,11 @@ void AgentService::setSafariHeartbeat(std::optional<SafariHeartbeat> heartbeat) 
 
 void AgentService::advance(std::int64_t now) {
     bool dirty = false;
-    for (Profile& profile : m_saved.profiles) {
-        if (profile.lockedUntil() && *profile.lockedUntil() <= now) {
-            ProfileFields fields = profile.fields();
+    for (StoredProfile& entry : m_saved.profiles) {
+        if (entry.profile().lockedUntil() && *entry.profile().lockedUntil() <= now) {
+            ProfileFields fields = entry.profile().fields();
             fields.lockedUntil.reset();
-            profile = Profile(std::move(fields));
+            entry = StoredProfile(Profile(std::move(fields)));
             dirty = true;
         }
     }
@@ -585,11 +625,11 @@ std::int64_t AgentService::nextWake(std::int64_t now) const {
             next = *moment;
         }
     };
-    for (const Profile& profile : m_saved.profiles) {
-        const ScheduleStatus status = scheduleStatus(profile, now, zone());
+    for (const StoredProfile& entry : m_saved.profiles) {
+        const ScheduleStatus status = entry.statusAt(now, zone());
         consider(status.nextStart);
         consider(status.runsUntil);
-        consider(profile.lockedUntil());
+        consider(entry.profile().lockedUntil());
     }
     consider(m_browserGuard.nextWake());
     if (m_safari) {
@@ -598,40 +638,57 @@ std::int64_t AgentService::nextWake(std::int64_t now) const {
     return next;
 }
 
-Json AgentService::stateDocument(std::int64_t now) const {
+std::string AgentService::stateText(std::int64_t now) const {
     const std::string day = localDay(now, zone()).toStdString();
-    Json networks = Json::array();
-    for (const Json& network : m_catalogue.networks()) {
-        Json entry = network;
-        entry["today"] = m_saved.counts.networkToday(day, network["id"].get<std::string>()).toJson();
-        networks.push_back(std::move(entry));
+    std::string text = "{\"networks\":[";
+    for (std::size_t i = 0; i < m_networkTexts.size(); ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += m_networkTexts[i];
+        text += ",\"today\":";
+        text += m_saved.counts.networkToday(day, m_catalogue.rules()[i].id()).toJson().dump();
+        text += '}';
     }
-    Json profiles = Json::array();
+    text += "],\"profiles\":[";
     bool strict = false;
-    for (const Profile& profile : m_saved.profiles) {
-        const ScheduleStatus status = scheduleStatus(profile, now, zone());
-        const bool locked = isLocked(profile, now);
+    bool first = true;
+    const auto moment = [](const std::optional<std::int64_t>& value) {
+        return value ? std::to_string(*value) : std::string("null");
+    };
+    for (const StoredProfile& entry : m_saved.profiles) {
+        const ScheduleStatus status = entry.statusAt(now, zone());
+        const bool locked = isLocked(entry.profile(), now);
         strict = strict || (locked && status.active);
-        Json entry = profile.toJson();
-        entry["active"] = status.active;
-        entry["locked"] = locked;
-        entry["nextStart"] = status.nextStart ? Json(*status.nextStart) : Json(nullptr);
-        entry["runsUntil"] = status.runsUntil ? Json(*status.runsUntil) : Json(nullptr);
-        profiles.push_back(std::move(entry));
+        if (!first) {
+            text += ',';
+        }
+        first = false;
+        // The record's text with the live status added before its closing brace.
+        text.append(entry.text(), 0, entry.text().size() - 1);
+        text += status.active ? ",\"active\":true" : ",\"active\":false";
+        text += locked ? ",\"locked\":true" : ",\"locked\":false";
+        text += ",\"nextStart\":" + moment(status.nextStart);
+        text += ",\"runsUntil\":" + moment(status.runsUntil) + "}";
     }
-    Json document = Json::object();
-    document["networks"] = std::move(networks);
-    document["profiles"] = std::move(profiles);
-    document["browsers"] = m_browserGuard.entries(m_saved.hostRegistered);
-    document["extensions"] = m_browserGuard.extensions();
-    document["guard"] = m_saved.guard.toJson();
-    document["strict"] = strict;
-    document["today"] = m_saved.counts.today(day).toJson();
-    document["allTime"] = m_saved.counts.allTime().toJson();
-    document["agentVersion"] = m_options.agentVersion;
-    document["rulesRevision"] = m_saved.rulesRevision;
-    document["blockScreenStyle"] = blockScreenStyleName(m_saved.blockScreenStyle);
-    return document;
+    Json rest = Json::object();
+    rest["browsers"] = m_browserGuard.entries(m_saved.hostRegistered);
+    rest["extensions"] = m_browserGuard.extensions();
+    rest["guard"] = m_saved.guard.toJson();
+    rest["strict"] = strict;
+    rest["today"] = m_saved.counts.today(day).toJson();
+    rest["allTime"] = m_saved.counts.allTime().toJson();
+    rest["agentVersion"] = m_options.agentVersion;
+    rest["rulesRevision"] = m_saved.rulesRevision;
+    rest["blockScreenStyle"] = blockScreenStyleName(m_saved.blockScreenStyle);
+    text += "],";
+    const std::string restText = rest.dump();
+    text.append(restText, 1);
+    return text;
+}
+
+Json AgentService::stateDocument(std::int64_t now) const {
+    return Json::parse(stateText(now));
 }
 
 int AgentService::recordEvents(const Json& message) {
@@ -651,7 +708,8 @@ int AgentService::recordEvents(const Json& message) {
         std::int64_t count = 1;
         if (event.contains("count")) {
             const Json& value = event["count"];
-            if (!value.is_number_integer() || value.get<std::int64_t>() < 1 || value.get<std::int64_t>() > maximumEventCount) {
+            if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
+                value.get<std::int64_t>() > maximumEventCount) {
                 qWarning("An event with an unusable \"count\" was skipped.");
                 continue;
             }
@@ -663,7 +721,8 @@ int AgentService::recordEvents(const Json& message) {
             network = event["network"].get<std::string>();
         }
         if (!counts.add(day, event["kind"].get<std::string>(), count, network)) {
-            qWarning("An event of the unknown kind \"%s\" was skipped.", event["kind"].get<std::string>().c_str());
+            qWarning("An event of the unknown kind \"%s\" was skipped.",
+                     event["kind"].get<std::string>().c_str());
             continue;
         }
         ++counted;
@@ -691,16 +750,17 @@ Json AgentService::answerSafariRequest(const Json& message) {
         answer["policy"] = policy();
     } else {
         answer["ok"] = false;
-        answer["error"] = name.empty() ? "The request has no \"method\"." : "Unknown request \"" + name + "\".";
+        answer["error"] =
+            name.empty() ? "The request has no \"method\"." : "Unknown request \"" + name + "\".";
     }
     return answer;
 }
 
 Json AgentService::policyBody(std::int64_t now) const {
     std::vector<const Profile*> active;
-    for (const Profile& profile : m_saved.profiles) {
-        if (scheduleStatus(profile, now, zone()).active) {
-            active.push_back(&profile);
+    for (const StoredProfile& entry : m_saved.profiles) {
+        if (entry.statusAt(now, zone()).active) {
+            active.push_back(&entry.profile());
         }
     }
     Json ids = Json::array();
@@ -757,14 +817,9 @@ Json AgentService::policy() {
     return policy;
 }
 
-Json AgentService::savedToJson(const Saved& saved) {
-    Json profiles = Json::array();
-    for (const Profile& profile : saved.profiles) {
-        profiles.push_back(profile.toJson());
-    }
+std::string AgentService::savedText(const Saved& saved) {
     Json document = Json::object();
     document["format"] = stateFormat;
-    document["profiles"] = std::move(profiles);
     document["guard"] = saved.guard.toJson();
     document["blockScreenStyle"] = blockScreenStyleName(saved.blockScreenStyle);
     document["hostRegistered"] = saved.hostRegistered;
@@ -773,7 +828,17 @@ Json AgentService::savedToJson(const Saved& saved) {
     document["policyVersion"] = saved.policyVersion;
     document["policyDigest"] = saved.policyDigest;
     document["counts"] = saved.counts.toJson();
-    return document;
+    std::string text = document.dump();
+    text.pop_back();
+    text += ",\"profiles\":[";
+    for (std::size_t i = 0; i < saved.profiles.size(); ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += saved.profiles[i].text();
+    }
+    text += "]}\n";
+    return text;
 }
 
 AgentService::Saved AgentService::savedFromJson(const Json& document) {
@@ -797,7 +862,7 @@ AgentService::Saved AgentService::savedFromJson(const Json& document) {
         if (profile.id().empty() || !ids.insert(profile.id()).second) {
             throw std::invalid_argument("profile ids must be unique");
         }
-        saved.profiles.push_back(std::move(profile));
+        saved.profiles.emplace_back(std::move(profile));
     }
     saved.guard = GuardSettings::fromJson(document.at("guard"));
     const auto style = parseBlockScreenStyle(document.at("blockScreenStyle").get<std::string>());

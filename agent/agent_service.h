@@ -4,13 +4,14 @@
 #include "agent_clock.h"
 #include "browser_guard.h"
 #include "network_catalogue.h"
+#include "schedule_status.h"
 #include "vesko_core/json.h"
 #include "vesko_core/profiles.h"
 #include "vesko_core/settings.h"
 
 #include <QString>
-
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,31 @@ struct SafariHeartbeat {
     bool operator==(const SafariHeartbeat&) const = default;
 };
 
+// A profile with the JSON text of its record, made once per change: state documents and the saved state
+// are put together from these texts. Copies share the immutable record, so a snapshot of all profiles is
+// cheap.
+class StoredProfile {
+public:
+    explicit StoredProfile(Profile profile);
+
+    const Profile& profile() const { return m_data->profile; }
+    const std::string& text() const { return m_data->text; }
+
+    // The live status at `now`. A status holds until the next start or the end of the run, so it is
+    // worked out again only after one of them.
+    ScheduleStatus statusAt(std::int64_t now, const QTimeZone& zone) const;
+
+private:
+    struct Data {
+        Profile profile;
+        std::string text;
+        // The status from `from` until just before `until`.
+        mutable std::optional<std::pair<std::int64_t, std::int64_t>> validity;
+        mutable ScheduleStatus status;
+    };
+    std::shared_ptr<const Data> m_data;
+};
+
 // The agent's state and the rules of its methods, without sockets or timers: every change is checked,
 // applied, and saved before it counts. Time comes from the injected clock.
 class AgentService {
@@ -81,7 +107,8 @@ public:
     // MethodError.
     MethodOutcome call(std::string_view method, const Json& params);
 
-    // The state document as of `now`, without "now" itself.
+    // The state document as of `now`, without "now" itself, as JSON text and parsed.
+    std::string stateText(std::int64_t now) const;
     Json stateDocument(std::int64_t now) const;
 
     // Time moves on: locks run out, the day's counts start over, the browser guard takes its next step.
@@ -108,7 +135,7 @@ public:
 private:
     // Everything that is saved.
     struct Saved {
-        std::vector<Profile> profiles;
+        std::vector<StoredProfile> profiles;
         GuardSettings guard;
         BlockScreenStyle blockScreenStyle = BlockScreenStyle::staticScreen;
         bool hostRegistered = false;
@@ -134,10 +161,10 @@ private:
     void change(Change&& change);
     void save();
     void saveQuietly();
-    static Json savedToJson(const Saved& saved);
+    static std::string savedText(const Saved& saved);
     static Saved savedFromJson(const Json& document);
 
-    Profile& profile(const Json& params);
+    StoredProfile& stored(const Json& params);
     bool isLocked(const Profile& profile, std::int64_t now) const;
     bool isStrict(std::int64_t now) const;
     void refuseWhileLocked(const Profile& profile, const std::string& what) const;
@@ -150,6 +177,9 @@ private:
     AgentServiceOptions m_options;
     Saved m_saved;
     NetworkCatalogue m_catalogue;
+    // Each network entry of the catalogue as JSON text without its closing brace.
+    std::vector<std::string> m_networkTexts;
+    void setCatalogue(NetworkCatalogue catalogue);
     BrowserGuard m_browserGuard;
     std::optional<QByteArray> m_browsersBytes; // as last read; none while the file is missing
     bool m_browsersLoaded = false;

@@ -160,7 +160,8 @@ bool BrowserGuard::advance(std::int64_t now, const GuardSettings& guard) {
                 episode.deadline.reset();
             }
         }
-        if (!browser.installed || (running && isConnected(browser)) || (running && (!watched || !browser.guarded))) {
+        if (!browser.installed || (running && isConnected(browser)) ||
+            (running && (!watched || !browser.guarded))) {
             episode = Episode{};
         }
         if (!browser.installed) {
@@ -168,7 +169,8 @@ bool BrowserGuard::advance(std::int64_t now, const GuardSettings& guard) {
         } else if (running && isConnected(browser)) {
             episode.status = Status::protectedStatus;
         } else if (!running) {
-            episode.status = episode.closedWithoutExtension ? Status::closedWithoutExtension : Status::notRunning;
+            episode.status =
+                episode.closedWithoutExtension ? Status::closedWithoutExtension : Status::notRunning;
         } else if (!watched) {
             episode.status = Status::unsupported;
         } else if (!browser.guarded) {

@@ -4,7 +4,6 @@
 #include "vesko_core/settings.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -72,7 +71,15 @@ public:
     std::optional<std::int64_t> nextWake() const;
 
 private:
-    enum class Status { protectedStatus, needsExtension, closing, closedWithoutExtension, notRunning, unsupported, notInstalled };
+    enum class Status {
+        protectedStatus,
+        needsExtension,
+        closing,
+        closedWithoutExtension,
+        notRunning,
+        unsupported,
+        notInstalled
+    };
 
     struct Episode {
         std::optional<std::int64_t> startedAt; // running without the extension since

@@ -5,14 +5,13 @@
 #include "agent_log.h"
 #include "agent_server.h"
 #include "agent_service.h"
+#include "instance_lock.h"
 #include "service_install.h"
 #include "vesko_core/paths.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLockFile>
-
 #include <cstdio>
 #include <unistd.h>
 
@@ -35,20 +34,20 @@ int serve(QCoreApplication& app) {
     installLog(QString::fromStdString(paths.log()), true);
     qInfo("vesko-agent %s starting on %s", VESKO_AGENT_VERSION, qUtf8Printable(dataDir));
 
-    // One agent per data directory. The lock is judged by the process holding it, never by its age. An
-    // agent that was just told to shut down may still hold it for a moment, so a new one waits briefly.
-    QLockFile lock(dataDir + QStringLiteral("/agent.lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(3000)) {
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        if (lock.error() == QLockFile::LockFailedError && lock.getLockInfo(&pid, &host, &application)) {
-            qCritical("Another vesko-agent (process %lld) is already serving %s; this one exits.",
-                      static_cast<long long>(pid), qUtf8Printable(dataDir));
-        } else {
-            qCritical("Can't take the lock %s/agent.lock; this agent exits.", qUtf8Printable(dataDir));
-        }
+    InstanceLock lock(dataDir + QStringLiteral("/agent.lock"));
+    switch (lock.tryLock()) {
+    case InstanceLock::Result::acquired:
+        break;
+    case InstanceLock::Result::heldByAnother: {
+        const auto pid = lock.holder();
+        qCritical("Another vesko-agent%s is already serving %s; this one exits.",
+                  pid ? qUtf8Printable(QStringLiteral(" (process %1)").arg(*pid)) : "",
+                  qUtf8Printable(dataDir));
+        return 1;
+    }
+    case InstanceLock::Result::failed:
+        qCritical("Can't take the lock %s/agent.lock (%s); this agent exits.", qUtf8Printable(dataDir),
+                  qUtf8Printable(lock.error()));
         return 1;
     }
 
@@ -60,7 +59,8 @@ int serve(QCoreApplication& app) {
     service.load();
 
     // The Safari folder stays under HOME whatever VESKO_DATA_DIR says: that is where the extension looks.
-    const QString safariFolder = QString::fromStdString(AgentPaths::defaultDataDir()) + QStringLiteral("/safari");
+    const QString safariFolder =
+        QString::fromStdString(AgentPaths::defaultDataDir()) + QStringLiteral("/safari");
     AgentServer server(service, QString::fromStdString(paths.socket()), safariFolder);
     QString error;
     if (!server.listen(&error)) {
@@ -72,7 +72,10 @@ int serve(QCoreApplication& app) {
     qInfo("Serving %s", paths.socket().c_str());
     const int code = app.exec();
     qInfo("vesko-agent stopped.");
-    return code;
+    // Everything is saved as it changes. Ending here lets the kernel close the connections as the process
+    // ends, so a client that sees its connection close knows that this agent has exited.
+    std::fflush(nullptr);
+    ::_exit(code);
 }
 
 int install() {
@@ -92,7 +95,8 @@ int install() {
         return 1;
     }
     const QString xdgConfig = qEnvironmentVariable("XDG_CONFIG_HOME");
-    target.configHome = QDir::isAbsolutePath(xdgConfig) ? xdgConfig : target.home + QStringLiteral("/.config");
+    target.configHome =
+        QDir::isAbsolutePath(xdgConfig) ? xdgConfig : target.home + QStringLiteral("/.config");
     target.executable = QCoreApplication::applicationFilePath();
     if (AgentPaths::isDevelopmentMode()) {
         target.dataDirOverride = dataDir;
@@ -119,10 +123,11 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Vesko's per-user blocking agent."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("serve: run the agent in the foreground on agent.sock in the data "
-                                                "directory.\ninstall: register the agent as the per-user service "
-                                                "com.vesko.agent and start it."));
+    parser.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral("serve: run the agent in the foreground on agent.sock in the data "
+                       "directory.\ninstall: register the agent as the per-user service "
+                       "com.vesko.agent and start it."));
     parser.process(app);
 
     const QStringList arguments = parser.positionalArguments();
@@ -136,6 +141,7 @@ int main(int argc, char** argv) {
     if (arguments.front() == QLatin1String("install")) {
         return install();
     }
-    printError(QStringLiteral("unknown command \"%1\"; the commands are serve and install.").arg(arguments.front()));
+    printError(
+        QStringLiteral("unknown command \"%1\"; the commands are serve and install.").arg(arguments.front()));
     return 2;
 }

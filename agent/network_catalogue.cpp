@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
-
 #include <set>
 
 namespace vesko::agent {
@@ -118,13 +117,15 @@ NetworkCatalogue NetworkCatalogue::fromJson(const Json& document) {
         std::set<std::string> filterIds;
         if (filterList != entry.end() && filterList->is_array()) {
             for (const Json& filter : *filterList) {
-                const std::string filterWhere = where + " (" + id + "), filter " + std::to_string(filters.size() + 1);
+                const std::string filterWhere =
+                    where + " (" + id + "), filter " + std::to_string(filters.size() + 1);
                 if (!filter.is_object()) {
                     throw CatalogueError(filterWhere + " is not an object");
                 }
                 const std::string filterId = textMember(filter, "id", filterWhere, true);
                 if (!isPlainId(filterId) || !filterIds.insert(filterId).second) {
-                    throw CatalogueError(filterWhere + ": the id \"" + filterId + "\" is not a plain, unique id");
+                    throw CatalogueError(filterWhere + ": the id \"" + filterId +
+                                         "\" is not a plain, unique id");
                 }
                 const std::string levelName = textMember(filter, "level", filterWhere, false, "balanced");
                 const auto level = parseFilterLevel(levelName);

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <vector>
 
 namespace vesko::agent {
@@ -35,7 +34,8 @@ std::optional<QString> answerFileName(const Json& id) {
     return text + QStringLiteral(".json");
 }
 
-SafariFolder::SafariFolder(AgentService& service, QString folder, std::function<void()> changed, QObject* parent)
+SafariFolder::SafariFolder(AgentService& service, QString folder, std::function<void()> changed,
+                           QObject* parent)
     : QObject(parent)
     , m_service(service)
     , m_folder(std::move(folder))
@@ -49,7 +49,8 @@ SafariFolder::SafariFolder(AgentService& service, QString folder, std::function<
 }
 
 void SafariFolder::start() {
-    for (const QString& directory : {m_folder, path(QStringLiteral("inbox")), path(QStringLiteral("outbox"))}) {
+    for (const QString& directory :
+         {m_folder, path(QStringLiteral("inbox")), path(QStringLiteral("outbox"))}) {
         if (!ensurePrivateDirectory(directory)) {
             qWarning("Could not create the Safari folder %s.", qUtf8Printable(directory));
         }
@@ -143,8 +144,9 @@ void SafariFolder::poll() {
             continue;
         }
         QFile::remove(file);
-        const std::string type =
-            message->contains("type") && (*message)["type"].is_string() ? (*message)["type"].get<std::string>() : "";
+        const std::string type = message->contains("type") && (*message)["type"].is_string()
+                                     ? (*message)["type"].get<std::string>()
+                                     : "";
         if (type == "events") {
             changed = m_service.recordEvents(*message) > 0 || changed;
         } else if (type == "request") {
@@ -168,7 +170,8 @@ void SafariFolder::poll() {
     for (const auto& [fileName, answer] : answers) {
         QString error;
         if (!writeJsonAtomically(path(QStringLiteral("outbox/")) + fileName, answer, &error)) {
-            qWarning("Could not answer the Safari request %s: %s", qUtf8Printable(fileName), qUtf8Printable(error));
+            qWarning("Could not answer the Safari request %s: %s", qUtf8Printable(fileName),
+                     qUtf8Printable(error));
         }
     }
     removeStaleAnswers();

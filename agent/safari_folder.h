@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-
 #include <functional>
 #include <optional>
 
@@ -25,7 +24,8 @@ public:
     static constexpr qint64 staleAnswerMs = 60'000;
 
     // `changed` runs when something read from the folder changed the agent's state.
-    SafariFolder(AgentService& service, QString folder, std::function<void()> changed, QObject* parent = nullptr);
+    SafariFolder(AgentService& service, QString folder, std::function<void()> changed,
+                 QObject* parent = nullptr);
 
     // Creates the folder and starts watching it.
     void start();

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QLocale>
-
 #include <algorithm>
 #include <vector>
 
@@ -66,7 +65,8 @@ ScheduleStatus scheduleStatus(const Profile& profile, std::int64_t now, const QT
     return scheduleStatus(profile.schedule(), now, zone);
 }
 
-ScheduleStatus scheduleStatus(const std::optional<Schedule>& schedule, std::int64_t now, const QTimeZone& zone) {
+ScheduleStatus scheduleStatus(const std::optional<Schedule>& schedule, std::int64_t now,
+                              const QTimeZone& zone) {
     if (!schedule) {
         return runningWithoutEnd();
     }

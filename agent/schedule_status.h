@@ -3,7 +3,6 @@
 #include "vesko_core/profiles.h"
 
 #include <QTimeZone>
-
 #include <cstdint>
 #include <optional>
 
@@ -26,7 +25,8 @@ struct ScheduleStatus {
 ScheduleStatus scheduleStatus(const Profile& profile, std::int64_t now, const QTimeZone& zone);
 
 // The same for a schedule alone: none means running all the time.
-ScheduleStatus scheduleStatus(const std::optional<Schedule>& schedule, std::int64_t now, const QTimeZone& zone);
+ScheduleStatus scheduleStatus(const std::optional<Schedule>& schedule, std::int64_t now,
+                              const QTimeZone& zone);
 
 // The next local midnight strictly after `now`.
 std::int64_t nextMidnight(std::int64_t now, const QTimeZone& zone);

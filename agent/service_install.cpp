@@ -80,8 +80,8 @@ QString systemdUnit(const InstallTarget& target) {
                                   "Type=simple\n");
     unit += QStringLiteral("ExecStart=%1 serve\n").arg(systemdQuoted(target.executable));
     if (target.dataDirOverride) {
-        unit += QStringLiteral("Environment=%1\n").arg(systemdQuoted(QStringLiteral("VESKO_DATA_DIR=") +
-                                                                      *target.dataDirOverride));
+        unit += QStringLiteral("Environment=%1\n")
+                    .arg(systemdQuoted(QStringLiteral("VESKO_DATA_DIR=") + *target.dataDirOverride));
     }
     unit += QStringLiteral("Restart=on-failure\n"
                            "RestartSec=2\n"
@@ -92,15 +92,15 @@ QString systemdUnit(const InstallTarget& target) {
 }
 
 QString launchAgentPlist(const InstallTarget& target) {
-    QString plist = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\">\n"
-        "<dict>\n"
-        "  <key>Label</key>\n"
-        "  <string>com.vesko.agent</string>\n"
-        "  <key>ProgramArguments</key>\n"
-        "  <array>\n");
+    QString plist = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                   "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                                   "<plist version=\"1.0\">\n"
+                                   "<dict>\n"
+                                   "  <key>Label</key>\n"
+                                   "  <string>com.vesko.agent</string>\n"
+                                   "  <key>ProgramArguments</key>\n"
+                                   "  <array>\n");
     plist += QStringLiteral("    <string>%1</string>\n").arg(xmlEscaped(target.executable));
     plist += QStringLiteral("    <string>serve</string>\n"
                             "  </array>\n");
@@ -127,6 +127,13 @@ QString launchAgentPlist(const InstallTarget& target) {
 }
 
 std::optional<QString> installService(const InstallTarget& target, CommandRunner& runner) {
+    // A line break in a path would start a new line of the unit or a new word of a command.
+    for (const QString& value : {target.executable, target.dataDirOverride.value_or(QString())}) {
+        if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
+            return QStringLiteral("Can't register a service for a path with a line break: %1")
+                .arg(value.trimmed());
+        }
+    }
     const QString path = target.macos ? launchAgentPlistPath(target) : systemdUnitPath(target);
     const QString content = target.macos ? launchAgentPlist(target) : systemdUnit(target);
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {

@@ -3,7 +3,10 @@
 namespace vesko {
 
 std::string encodeFrame(const Json& value) {
-    const std::string payload = value.dump();
+    return encodeFrameText(value.dump());
+}
+
+std::string encodeFrameText(std::string_view payload) {
     const auto length = static_cast<std::uint32_t>(payload.size());
     std::string frame;
     frame.reserve(frameHeaderSize + payload.size());

@@ -16,6 +16,9 @@ inline constexpr std::size_t frameHeaderSize = 4;
 // The whole frame for one JSON value, serialised compactly.
 std::string encodeFrame(const Json& value);
 
+// The whole frame for a payload that is already JSON text.
+std::string encodeFrameText(std::string_view payload);
+
 // A payload that is not strict UTF-8 JSON.
 class FrameFormatError : public std::runtime_error {
 public:

@@ -15,9 +15,8 @@
 #include <QSaveFile>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <qcoro/qcorotask.h>
-
 #include <memory>
+#include <qcoro/qcorotask.h>
 #include <vector>
 
 namespace vesko {
@@ -72,6 +71,11 @@ protected:
             },
             waitMs);
         ASSERT_TRUE(answering) << m_agent->readAllStandardError().toStdString();
+    }
+
+    // True once the agent process has ended (it may have ended already while events were processed).
+    static bool exited(QProcess& process) {
+        return process.state() == QProcess::NotRunning || process.waitForFinished(waitMs);
     }
 
     AgentClient& connect() {
@@ -131,9 +135,8 @@ protected:
     // Waits for a state document, from any notification on `client`, that satisfies `test`.
     bool waitForState(AgentClient& client, const std::function<bool(const Json&)>& test) {
         bool seen = false;
-        const auto connection = QObject::connect(&client, &AgentClient::states, [&](const Json& state) {
-            seen = seen || test(state);
-        });
+        const auto connection = QObject::connect(&client, &AgentClient::states,
+                                                 [&](const Json& state) { seen = seen || test(state); });
         const bool ok = QTest::qWaitFor([&] { return seen; }, waitMs);
         QObject::disconnect(connection);
         return ok;
@@ -147,8 +150,8 @@ protected:
 TEST_F(AgentContractTest, EveryMethodAnswersWithTheWholeState) {
     AgentClient& client = connect();
     Json state = runTask(client.getState());
-    for (const char* key : {"now", "networks", "profiles", "browsers", "extensions", "guard", "strict", "today",
-                            "allTime", "agentVersion", "rulesRevision", "blockScreenStyle"}) {
+    for (const char* key : {"now", "networks", "profiles", "browsers", "extensions", "guard", "strict",
+                            "today", "allTime", "agentVersion", "rulesRevision", "blockScreenStyle"}) {
         EXPECT_TRUE(state.contains(key)) << key;
     }
     EXPECT_NEAR(state["now"].get<double>(), static_cast<double>(QDateTime::currentMSecsSinceEpoch()), 5000.0);
@@ -158,7 +161,8 @@ TEST_F(AgentContractTest, EveryMethodAnswersWithTheWholeState) {
     for (const Json& network : state["networks"]) {
         networks.push_back(network["id"]);
     }
-    EXPECT_EQ(networks, (std::vector<std::string>{"youtube", "instagram", "tiktok", "facebook", "x", "reddit", "snapchat"}));
+    EXPECT_EQ(networks, (std::vector<std::string>{"youtube", "instagram", "tiktok", "facebook", "x", "reddit",
+                                                  "snapchat"}));
     EXPECT_EQ(state["networks"][6]["status"], "beta");
 
     state = call(client, "createProfile", {{"name", "Work"}});
@@ -191,14 +195,17 @@ TEST_F(AgentContractTest, EveryMethodAnswersWithTheWholeState) {
     state = call(client, "deleteProfile", {{"id", other}});
     EXPECT_EQ(profileIn(state, other), nullptr);
 
-    EXPECT_EQ(refusal(client, "deleteProfile", {{"id", id}}).rfind("\u201cWork\u201d is locked until ", 0), 0u);
+    EXPECT_EQ(refusal(client, "deleteProfile", {{"id", id}}).rfind("\u201cWork\u201d is locked until ", 0),
+              0u);
     EXPECT_EQ(refusal(client, "setGuard", {{"graceMinutes", 10}}),
               "A locked profile is running, so the grace period can only get shorter.");
     EXPECT_EQ(refusal(client, "frobnicate", Json::object()), "Unknown method \u201cfrobnicate\u201d.");
-    EXPECT_EQ(refusal(client, "deleteProfile", {{"id", "missing"}}), "There is no profile with the id \u201cmissing\u201d.");
+    EXPECT_EQ(refusal(client, "deleteProfile", {{"id", "missing"}}),
+              "There is no profile with the id \u201cmissing\u201d.");
     EXPECT_EQ(refusal(client, "setBlockScreenStyle", {{"style", "loud"}}),
               "\u201cstyle\u201d must be staticScreen or animatedMascot.");
-    EXPECT_EQ(refusal(client, "closeBrowser", {{"id", "netscape"}}), "There is no browser with the id \u201cnetscape\u201d.");
+    EXPECT_EQ(refusal(client, "closeBrowser", {{"id", "netscape"}}),
+              "There is no browser with the id \u201cnetscape\u201d.");
 }
 
 TEST_F(AgentContractTest, TwoConnectionsSeeEachOthersChanges) {
@@ -207,7 +214,8 @@ TEST_F(AgentContractTest, TwoConnectionsSeeEachOthersChanges) {
     std::vector<Json> seenByFirst;
     std::vector<Json> seenBySecond;
     QObject::connect(&first, &AgentClient::states, [&](const Json& state) { seenByFirst.push_back(state); });
-    QObject::connect(&second, &AgentClient::states, [&](const Json& state) { seenBySecond.push_back(state); });
+    QObject::connect(&second, &AgentClient::states,
+                     [&](const Json& state) { seenBySecond.push_back(state); });
     runTask(second.getState());
     seenBySecond.clear();
 
@@ -216,6 +224,7 @@ TEST_F(AgentContractTest, TwoConnectionsSeeEachOthersChanges) {
     EXPECT_NE(profileIn(seenBySecond.back(), id), nullptr);
     EXPECT_FALSE(seenBySecond.back().contains("createdProfileId"));
 
+    seenBySecond.clear();
     call(second, "updateProfile", {{"id", id}, {"patch", {{"name", "Renamed"}}}});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -223,6 +232,9 @@ TEST_F(AgentContractTest, TwoConnectionsSeeEachOthersChanges) {
             return profile != nullptr && (*profile)["name"] == "Renamed";
         },
         waitMs));
+    // The requester had the new state in its reply and is not sent it again.
+    runTask(second.getState());
+    EXPECT_EQ(seenBySecond.size(), 1u);
 
     // A request that changes nothing sends no notification. A round trip first lets the notifications of
     // the rename arrive.
@@ -237,13 +249,14 @@ TEST_F(AgentContractTest, KeepsItsStateAcrossARestart) {
     AgentClient& client = connect();
     const std::string id = call(client, "createProfile", {{"name", "Kept"}})["createdProfileId"];
     const Json schedule = Json::parse(R"({"blocks": [{"day": 3, "start": 600, "end": 720}]})");
-    call(client, "updateProfile", {{"id", id}, {"patch", {{"schedule", schedule}, {"sites", {"example.com"}}}}});
+    call(client, "updateProfile",
+         {{"id", id}, {"patch", {{"schedule", schedule}, {"sites", {"example.com"}}}}});
     call(client, "lockProfile", {{"id", id}, {"minutes", 120}});
     call(client, "setGuard", {{"graceMinutes", 7}, {"blockUnsupported", true}});
     const Json before = *profileIn(call(client, "getState"), id);
 
     EXPECT_EQ(call(client, "shutdown"), true);
-    ASSERT_TRUE(m_agent->waitForFinished(waitMs));
+    ASSERT_TRUE(exited(*m_agent));
     EXPECT_EQ(m_agent->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_agent->exitCode(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return client.isClosed(); }, waitMs));
@@ -262,7 +275,7 @@ TEST_F(AgentContractTest, ShutdownClosesEveryConnectionAndExits) {
     call(second, "getState");
     EXPECT_EQ(call(first, "shutdown"), true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isClosed() && second.isClosed(); }, waitMs));
-    ASSERT_TRUE(m_agent->waitForFinished(waitMs));
+    ASSERT_TRUE(exited(*m_agent));
     EXPECT_EQ(m_agent->exitCode(), 0);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(paths().socket())));
 }
@@ -309,7 +322,7 @@ TEST_F(AgentContractTest, MalformedFrameClosesOnlyThatConnection) {
 
 TEST_F(AgentContractTest, SecondInstanceOnTheSameDataDirectoryExits) {
     auto second = launch();
-    ASSERT_TRUE(second->waitForFinished(waitMs));
+    ASSERT_TRUE(exited(*second));
     EXPECT_EQ(second->exitCode(), 1);
     EXPECT_TRUE(second->readAllStandardError().contains("is already serving"));
     AgentClient& client = connect();
@@ -318,7 +331,7 @@ TEST_F(AgentContractTest, SecondInstanceOnTheSameDataDirectoryExits) {
 
 TEST_F(AgentContractTest, ReplacesTheSocketOfAnAgentThatDied) {
     m_agent->kill();
-    ASSERT_TRUE(m_agent->waitForFinished(waitMs));
+    ASSERT_TRUE(exited(*m_agent));
     ASSERT_TRUE(QFile::exists(QString::fromStdString(paths().socket())));
     startAgent();
     AgentClient& client = connect();
@@ -328,7 +341,7 @@ TEST_F(AgentContractTest, ReplacesTheSocketOfAnAgentThatDied) {
 TEST_F(AgentContractTest, DataDirectoryAndSocketAreTheUsersAlone) {
     const auto owner = QFile::ReadOwner | QFile::WriteOwner;
     EXPECT_EQ(QFileInfo(dataDir()).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                                     QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+                                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
               QFileDevice::Permissions());
     const QFileDevice::Permissions socket = QFileInfo(QString::fromStdString(paths().socket())).permissions();
     EXPECT_EQ(socket & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
@@ -349,7 +362,8 @@ TEST_F(AgentContractTest, GuardsTheBrowsersOfTheSimulationFile) {
         state = document;
         return browserIn(document, "chrome")["status"] == "needsExtension";
     }));
-    EXPECT_NEAR(browserIn(state, "chrome")["deadline"].get<double>(), static_cast<double>(written + 2 * 60'000), 3000.0);
+    EXPECT_NEAR(browserIn(state, "chrome")["deadline"].get<double>(),
+                static_cast<double>(written + 2 * 60'000), 3000.0);
     EXPECT_EQ(browserIn(state, "firefox")["status"], "protected");
     EXPECT_EQ(state["extensions"], Json::parse(R"([{"browser": "firefox", "extensionVersion": "3.1"}])"));
 
@@ -362,10 +376,11 @@ TEST_F(AgentContractTest, GuardsTheBrowsersOfTheSimulationFile) {
 TEST_F(AgentContractTest, ExchangesFilesWithSafari) {
     AgentClient& client = connect();
     const std::string id = call(client, "createProfile", {{"name", "Focus"}})["createdProfileId"];
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readJson(safari("policy.json")).is_object(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return readJson(safari("policy.json")).value("activeProfiles", Json()) == Json::array({id}); },
+        waitMs));
     const Json policy = readJson(safari("policy.json"));
     ASSERT_TRUE(policy["policyVersion"].is_number_integer());
-    EXPECT_EQ(policy["activeProfiles"], Json::array({id}));
     EXPECT_FALSE(QFile::exists(dataDir() + "/safari"));
 
     // A change of what is filtered raises the version.
@@ -376,16 +391,19 @@ TEST_F(AgentContractTest, ExchangesFilesWithSafari) {
 
     // A fresh heartbeat connects Safari.
     writeAtomically(dataDir() + "/browsers.json", R"({"browsers": [{"id": "safari", "name": "Safari"}]})");
-    writeAtomically(safari("heartbeat.json"),
-                    Json{{"at", QDateTime::currentMSecsSinceEpoch()}, {"extensionVersion", "1.4"}, {"tabs", 2}}.dump());
+    writeAtomically(
+        safari("heartbeat.json"),
+        Json{{"at", QDateTime::currentMSecsSinceEpoch()}, {"extensionVersion", "1.4"}, {"tabs", 2}}.dump());
     EXPECT_TRUE(waitForState(client, [&](const Json& state) {
         const Json& browser = browserIn(state, "safari");
-        return browser["status"] == "protected" && browser["connected"] == true && browser["extensionVersion"] == "1.4";
+        return browser["status"] == "protected" && browser["connected"] == true &&
+               browser["extensionVersion"] == "1.4";
     }));
 
     // Events raise the counts; the message file is consumed.
     const QString events = safari("inbox/1717400000000000-6F9619FF-8B86-D011-B42D-00C04FC964FF.json");
-    writeAtomically(events, R"({"type": "events", "events": [{"kind": "hidden", "network": "youtube", "count": 4},
+    writeAtomically(events,
+                    R"({"type": "events", "events": [{"kind": "hidden", "network": "youtube", "count": 4},
                                                              {"kind": "ads", "count": 2}]})");
     EXPECT_TRUE(waitForState(client, [](const Json& state) {
         return state["today"] == Json::parse(R"({"hidden": 4, "blocked": 0, "ads": 2})") &&
@@ -399,10 +417,15 @@ TEST_F(AgentContractTest, ExchangesFilesWithSafari) {
         timer.start();
         return timer;
     }();
-    writeAtomically(safari("inbox/1717400000000001-A.json"), R"({"type": "request", "id": "r1", "method": "ping"})");
-    writeAtomically(safari("inbox/1717400000000002-B.json"), R"({"type": "request", "id": 77, "method": "policy"})");
+    writeAtomically(safari("inbox/1717400000000001-A.json"),
+                    R"({"type": "request", "id": "r1", "method": "ping"})");
+    writeAtomically(safari("inbox/1717400000000002-B.json"),
+                    R"({"type": "request", "id": 77, "method": "policy"})");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return readJson(safari("outbox/r1.json")).is_object() && readJson(safari("outbox/77.json")).is_object(); },
+        [&] {
+            return readJson(safari("outbox/r1.json")).is_object() &&
+                   readJson(safari("outbox/77.json")).is_object();
+        },
         3000));
     EXPECT_LT(started.elapsed(), 3000);
     const Json ping = readJson(safari("outbox/r1.json"));
@@ -412,14 +435,15 @@ TEST_F(AgentContractTest, ExchangesFilesWithSafari) {
     EXPECT_EQ(answer["policy"], readJson(safari("policy.json")));
 
     // A request whose id is no single file name is consumed without an answer; junk is set aside.
-    writeAtomically(safari("inbox/1717400000000003-C.json"), R"({"type": "request", "id": "../policy", "method": "ping"})");
+    writeAtomically(safari("inbox/1717400000000003-C.json"),
+                    R"({"type": "request", "id": "../policy", "method": "ping"})");
     writeAtomically(safari("inbox/1717400000000004-D.json"), "[1, 2");
     QFile junk(safari("inbox/1717400000000004-D.json"));
     junk.open(QIODevice::ReadWrite);
     junk.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
     junk.close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(safari("inbox")).entryList({"*.json"}, QDir::Files).isEmpty(); },
-                                waitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QDir(safari("inbox")).entryList({"*.json"}, QDir::Files).isEmpty(); }, waitMs));
     EXPECT_EQ(QDir(safari("inbox")).entryList({"*.bad-*"}, QDir::Files).size(), 1);
     EXPECT_FALSE(QFile::exists(safari("policy.json.json")));
     EXPECT_TRUE(readJson(safari("policy.json")).is_object());
@@ -429,7 +453,7 @@ TEST_F(AgentContractTest, DamagedStateIsSetAsideAtStart) {
     AgentClient& client = connect();
     call(client, "createProfile", {{"name", "Lost"}});
     call(client, "shutdown");
-    ASSERT_TRUE(m_agent->waitForFinished(waitMs));
+    ASSERT_TRUE(exited(*m_agent));
     writeAtomically(dataDir() + "/agent-data/state.json", "\xff\xfe not json");
 
     startAgent();

@@ -14,7 +14,8 @@ using testing::TempDataDir;
 
 // 2024-06-03 is a Monday.
 std::int64_t utc(int day, int hour, int minute = 0) {
-    return QDateTime(QDate(2024, 6, 3).addDays(day - 1), QTime(hour, minute), QTimeZone::utc()).toMSecsSinceEpoch();
+    return QDateTime(QDate(2024, 6, 3).addDays(day - 1), QTime(hour, minute), QTimeZone::utc())
+        .toMSecsSinceEpoch();
 }
 
 constexpr std::int64_t minute = 60'000;
@@ -82,11 +83,11 @@ const Json workdaySchedule = Json::parse(R"({"blocks": [{"day": 1, "start": 540,
                                                         {"day": 2, "start": 540, "end": 1020}]})");
 
 TEST_F(AgentServiceTest, PatchReplacesTopLevelAndMergesNetworksAndFilters) {
-    const std::string id = create("Work", Json::parse(R"({"networks": {"youtube": "blocked", "tiktok": "blocked"},
+    const std::string id =
+        create("Work", Json::parse(R"({"networks": {"youtube": "blocked", "tiktok": "blocked"},
                                                          "filters": {"youtube/shorts": false, "x/trends": true},
                                                          "sites": ["a.com"]})"));
-    call("updateProfile", Json{{"id", id},
-                               {"patch", Json::parse(R"({"networks": {"tiktok": "filtered"},
+    call("updateProfile", Json{{"id", id}, {"patch", Json::parse(R"({"networks": {"tiktok": "filtered"},
                                                         "filters": {"youtube/shorts": null, "reddit/popular": false},
                                                         "sites": ["b.com"], "level": "full"})")}});
     const Json entry = profile(id);
@@ -115,15 +116,17 @@ TEST_F(AgentServiceTest, BadPatchIsRefusedAndChangesNothing) {
         EXPECT_NE(refusal("updateProfile", Json{{"id", id}, {"patch", Json::parse(patch)}}), "(accepted)");
         EXPECT_EQ(profile(id), before);
     }
-    EXPECT_EQ(refusal("updateProfile",
-                      Json{{"id", id}, {"patch", Json::parse(R"({"schedule": {"blocks": [{"day": 1.5}]}})")}}),
-              "\u201cschedule.blocks[0].day\u201d must be an integer.");
+    EXPECT_EQ(
+        refusal("updateProfile",
+                Json{{"id", id}, {"patch", Json::parse(R"({"schedule": {"blocks": [{"day": 1.5}]}})")}}),
+        "\u201cschedule.blocks[0].day\u201d must be an integer.");
 }
 
 TEST_F(AgentServiceTest, CopyKeepsTheRecordButNotIdNameOrLock) {
     const std::string original = create("Work", Json{{"schedule", workdaySchedule}, {"level", "full"}});
     call("lockProfile", Json{{"id", original}, {"minutes", 30}});
-    const auto copy = *m_service->call("createProfile", Json{{"name", "Copy"}, {"copyOf", original}}).createdProfileId;
+    const auto copy =
+        *m_service->call("createProfile", Json{{"name", "Copy"}, {"copyOf", original}}).createdProfileId;
     Json copied = profile(copy);
     Json source = profile(original);
     EXPECT_NE(copy, original);
@@ -167,13 +170,15 @@ TEST_F(AgentServiceTest, LockUntilScheduleEndsTakesTheRunsEnd) {
     call("lockProfile", Json{{"id", running}, {"untilScheduleEnds", true}});
     EXPECT_EQ(profile(running)["lockedUntil"], utc(1, 17));
 
-    const std::string idle = create("Evening", Json::parse(R"({"schedule": {"blocks": [{"day": 1, "start": 1200, "end": 1300}]}})"));
+    const std::string idle = create(
+        "Evening", Json::parse(R"({"schedule": {"blocks": [{"day": 1, "start": 1200, "end": 1300}]}})"));
     EXPECT_EQ(refusal("lockProfile", Json{{"id", idle}, {"untilScheduleEnds", true}}),
               "\u201cEvening\u201d isn't running now, so there is no schedule end to lock it until.");
     const std::string always = create("Always");
     EXPECT_NE(refusal("lockProfile", Json{{"id", always}, {"untilScheduleEnds", true}}), "(accepted)");
-    for (const char* params : {R"({"minutes": 0})", R"({"minutes": 1.5})", R"({})", R"({"untilScheduleEnds": false})",
-                               R"({"minutes": 5, "untilScheduleEnds": true})"}) {
+    for (const char* params :
+         {R"({"minutes": 0})", R"({"minutes": 1.5})", R"({})", R"({"untilScheduleEnds": false})",
+          R"({"minutes": 5, "untilScheduleEnds": true})"}) {
         Json withId = Json::parse(params);
         withId["id"] = always;
         EXPECT_NE(refusal("lockProfile", withId), "(accepted)") << params;
@@ -207,22 +212,22 @@ TEST_P(StrictGuardTest, OnlyStricterSettingsWhileALockedProfileRuns) {
     EXPECT_EQ(refusal("setGuard", Json{{"graceMinutes", 30}, {"blockUnsupported", false}}), "(accepted)");
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, StrictGuardTest,
-                         ::testing::Values(GuardCase{"shorterGrace", 5, false, R"({"graceMinutes": 2})", true},
-                                           GuardCase{"sameGrace", 5, false, R"({"graceMinutes": 5})", true},
-                                           GuardCase{"longerGrace", 5, false, R"({"graceMinutes": 6})", false},
-                                           GuardCase{"graceOffIsLooser", 5, false, R"({"graceMinutes": 0})", false},
-                                           GuardCase{"anyGraceAfterRemindOnly", 0, false, R"({"graceMinutes": 9})", true},
-                                           GuardCase{"startBlockingUnsupported", 5, false,
-                                                     R"({"blockUnsupported": true})", true},
-                                           GuardCase{"stopBlockingUnsupported", 5, true,
-                                                     R"({"blockUnsupported": false})", false},
-                                           GuardCase{"stricterGraceButLooserBlock", 5, true,
-                                                     R"({"graceMinutes": 1, "blockUnsupported": false})", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StrictGuardTest,
+    ::testing::Values(GuardCase{"shorterGrace", 5, false, R"({"graceMinutes": 2})", true},
+                      GuardCase{"sameGrace", 5, false, R"({"graceMinutes": 5})", true},
+                      GuardCase{"longerGrace", 5, false, R"({"graceMinutes": 6})", false},
+                      GuardCase{"graceOffIsLooser", 5, false, R"({"graceMinutes": 0})", false},
+                      GuardCase{"anyGraceAfterRemindOnly", 0, false, R"({"graceMinutes": 9})", true},
+                      GuardCase{"startBlockingUnsupported", 5, false, R"({"blockUnsupported": true})", true},
+                      GuardCase{"stopBlockingUnsupported", 5, true, R"({"blockUnsupported": false})", false},
+                      GuardCase{"stricterGraceButLooserBlock", 5, true,
+                                R"({"graceMinutes": 1, "blockUnsupported": false})", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AgentServiceTest, LockedProfileOutsideItsScheduleIsNotStrict) {
-    const std::string id = create("Evening", Json::parse(R"({"schedule": {"blocks": [{"day": 1, "start": 1200, "end": 1300}]}})"));
+    const std::string id = create(
+        "Evening", Json::parse(R"({"schedule": {"blocks": [{"day": 1, "start": 1200, "end": 1300}]}})"));
     call("lockProfile", Json{{"id", id}, {"minutes", 660}});
     EXPECT_EQ(m_service->stateDocument(m_now)["strict"], false);
     m_now = utc(1, 20);
@@ -233,7 +238,8 @@ TEST_F(AgentServiceTest, WakesAtTheNextBoundary) {
     EXPECT_EQ(m_service->nextWake(m_now), utc(2, 0)); // midnight
     create("Work", Json{{"schedule", workdaySchedule}});
     EXPECT_EQ(m_service->nextWake(m_now), utc(1, 17)); // the run ends
-    const std::string later = create("Later", Json::parse(R"({"schedule": {"blocks": [{"day": 1, "start": 630, "end": 700}]}})"));
+    const std::string later =
+        create("Later", Json::parse(R"({"schedule": {"blocks": [{"day": 1, "start": 630, "end": 700}]}})"));
     EXPECT_EQ(m_service->nextWake(m_now), utc(1, 10, 30)); // a run starts
     call("lockProfile", Json{{"id", later}, {"minutes", 5}});
     EXPECT_EQ(m_service->nextWake(m_now), utc(1, 10, 5)); // a lock ends
@@ -321,14 +327,16 @@ TEST_F(AgentServiceTest, RulesRevisionRisesOnlyWhenTheCatalogueChanges) {
     EXPECT_EQ(revision(), 1);
     call("refreshRules");
     EXPECT_EQ(revision(), 1);
-    writeFile("rules.json", R"({"networks": [{"id": "youtube", "filters": [{"id": "shorts", "level": "always"}]}]})");
+    writeFile("rules.json",
+              R"({"networks": [{"id": "youtube", "filters": [{"id": "shorts", "level": "always"}]}]})");
     call("refreshRules");
     EXPECT_EQ(revision(), 2);
     call("refreshRules");
     EXPECT_EQ(revision(), 2);
     EXPECT_EQ(m_service->stateDocument(m_now)["networks"].size(), 1u);
 
-    writeFile("rules.json", R"({"networks": [{"id": "youtube", "filters": [{"id": "shorts", "level": "loud"}]}]})");
+    writeFile("rules.json",
+              R"({"networks": [{"id": "youtube", "filters": [{"id": "shorts", "level": "loud"}]}]})");
     EXPECT_NE(refusal("refreshRules", Json::object()), "(accepted)");
     EXPECT_EQ(revision(), 2);
     EXPECT_EQ(m_service->stateDocument(m_now)["networks"][0]["filters"][0]["level"], "always");
@@ -338,12 +346,14 @@ TEST_F(AgentServiceTest, PolicyVersionRisesWithWhatActiveProfilesFilter) {
     const auto version = [&] { return m_service->policy()["policyVersion"].get<int>(); };
     const int first = version();
     EXPECT_EQ(version(), first);
-    const std::string id = create("Work", Json{{"networks", {{"tiktok", "blocked"}}}, {"sites", {"news.example"}}});
+    const std::string id =
+        create("Work", Json{{"networks", {{"tiktok", "blocked"}}}, {"sites", {"news.example"}}});
     const Json policy = m_service->policy();
     EXPECT_GT(policy["policyVersion"].get<int>(), first);
     EXPECT_EQ(policy["activeProfiles"], Json::array({id}));
     EXPECT_EQ(policy["networks"]["tiktok"]["mode"], "blocked");
-    EXPECT_EQ(policy["networks"]["reddit"]["filters"], Json::parse(R"(["trending", "popular", "app_prompts"])"));
+    EXPECT_EQ(policy["networks"]["reddit"]["filters"],
+              Json::parse(R"(["trending", "popular", "app_prompts"])"));
     EXPECT_EQ(policy["sites"], Json::parse(R"(["news.example"])"));
 }
 

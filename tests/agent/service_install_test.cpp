@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace vesko::agent {
@@ -47,7 +46,8 @@ protected:
 TEST_F(ServiceInstallTest, LinuxWritesTheUserUnitThenReloadsEnablesAndStarts) {
     ASSERT_EQ(installService(target(false), m_runner), std::nullopt);
     const QString unit = contentOf(m_home.filePath("xdg/systemd/user/com.vesko.agent.service"));
-    EXPECT_TRUE(unit.contains(QStringLiteral("ExecStart=\"%1\" serve\n").arg(m_home.filePath("Vesko data/bin/vesko-agent"))))
+    EXPECT_TRUE(unit.contains(
+        QStringLiteral("ExecStart=\"%1\" serve\n").arg(m_home.filePath("Vesko data/bin/vesko-agent"))))
         << unit.toStdString();
     EXPECT_TRUE(unit.contains("WantedBy=default.target"));
     EXPECT_FALSE(unit.contains("VESKO_DATA_DIR"));
@@ -67,6 +67,14 @@ TEST_F(ServiceInstallTest, AFailingStepIsReportedAndStopsTheInstall) {
         << failure->toStdString();
     EXPECT_TRUE(failure->contains("access denied"));
     EXPECT_EQ(m_runner.calls.size(), 2u);
+}
+
+TEST_F(ServiceInstallTest, PathWithALineBreakIsRefusedBeforeAnythingIsWritten) {
+    InstallTarget withBreak = target(false);
+    withBreak.dataDirOverride = QStringLiteral("/tmp/data\nExecStartPre=/bin/evil");
+    EXPECT_TRUE(installService(withBreak, m_runner).has_value());
+    EXPECT_FALSE(QFile::exists(m_home.filePath("xdg/systemd/user/com.vesko.agent.service")));
+    EXPECT_TRUE(m_runner.calls.empty());
 }
 
 TEST_F(ServiceInstallTest, MacosWritesTheLaunchAgentAndBootstrapsIt) {
