@@ -28,7 +28,8 @@ std::uint32_t FrameDecoder::readLength(const char* header) {
 Json FrameDecoder::parsePayload(std::string_view payload) {
     try {
         return Json::parse(payload.begin(), payload.end());
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // A parse error, or a number too large for a double (an out-of-range error).
         throw FrameFormatError(std::string("Malformed frame: ") + error.what());
     }
 }

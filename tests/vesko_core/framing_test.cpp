@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"InvalidUtf8", {one + frameOf("\"\xC3\x28\"") + two}, {Json{{"id", 1}}}, true, 0},
         DecodeCase{"InvalidJson", {frameOf("{\"a\":"), two}, {}, true, 0},
         DecodeCase{"TrailingGarbageInPayload", {frameOf("{} x")}, {}, true, 0},
+        DecodeCase{"NumberBeyondADouble", {one + frameOf("[1E400]")}, {Json{{"id", 1}}}, true, 0},
         DecodeCase{"StreamEndsMidFrame", {one, two.substr(0, 5)}, {Json{{"id", 1}}}, false, 5}),
     [](const auto& info) { return info.param.name; });
 
