@@ -11,7 +11,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
-
 #include <memory>
 
 namespace vesko {
@@ -139,50 +138,30 @@ void BM_EmptyGrid(benchmark::State& state) {
     }
 }
 
-void BM_MoveOnly(benchmark::State& state) {
+// For comparison, not a target: repainting all that is in view of the full week, as scrolling or a
+// change of the blocks does.
+void BM_FullRepaint(benchmark::State& state) {
     OpenEditor open(fullWeek(), others());
     if (auto* toggle = open.editor->findChild<Pressable*>(QStringLiteral("showOthersText"))) {
         toggle->activate();
     }
     open.settle();
-    open.send(QEvent::MouseMove, open.point(2, 650), Qt::NoButton, Qt::NoButton);
-    open.send(QEvent::MouseButtonPress, open.point(2, 650), Qt::LeftButton, Qt::LeftButton);
-    open.send(QEvent::MouseMove, open.point(2, 660), Qt::NoButton, Qt::LeftButton);
-    OpenEditor::repaintNow();
-    const QPointF targets[] = {open.point(3, 400), open.point(4, 560)};
-    long moves = 0;
+    int paintsBefore = open.counter.paints;
+    long paints = 0;
     for (auto _ : state) {
-        open.send(QEvent::MouseMove, targets[moves % 2], Qt::NoButton, Qt::LeftButton);
-        if (state.range(0) == 1) OpenEditor::repaintNow(); else open.canvas->repaint(QRect(0,0,10,10));
-        ++moves;
-    }
-}
-BENCHMARK(BM_MoveOnly)->Arg(0)->Arg(1);
-void BM_Tiny(benchmark::State& state) {
-    OpenEditor open(Schedule(), {});
-    for (auto _ : state) {
-        open.canvas->update(QRect(100,100,10,10));
+        open.canvas->update();
         OpenEditor::repaintNow();
+        ++paints;
+    }
+    if (open.counter.paints - paintsBefore < paints) {
+        state.SkipWithError("the week did not repaint");
     }
 }
-BENCHMARK(BM_Tiny);
-void BM_Render(benchmark::State& state) {
-    OpenEditor open(fullWeek(), others());
-    if (auto* toggle = open.editor->findChild<Pressable*>(QStringLiteral("showOthersText")); toggle && state.range(0) != 2) {
-        toggle->activate();
-    }
-    open.settle();
-    QImage image(open.canvas->size(), QImage::Format_ARGB32_Premultiplied);
-    QRegion region(QRect(275,306,136,40));
-    region += QRect(138,522,136,40);
-    if (state.range(0) != 1) region = QRegion(open.canvas->rect());
-    for (auto _ : state) {
-        open.canvas->render(&image, QPoint(), region, QWidget::DrawChildren);
-    }
-}
-BENCHMARK(BM_Render)->Arg(0)->Arg(1)->Arg(2);
+
 BENCHMARK(BM_DragMove)->Name("schedule_drag_paint/ours");
 BENCHMARK(BM_EmptyGrid)->Name("schedule_drag_paint/floor");
+BENCHMARK(BM_FullRepaint)->Name("schedule_full_paint/ours");
+BENCHMARK(BM_EmptyGrid)->Name("schedule_full_paint/floor");
 
 } // namespace
 } // namespace vesko

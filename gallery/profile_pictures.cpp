@@ -1,0 +1,388 @@
+// Pictures of the profile page and the schedule editor, from fixture state documents served by a small
+// in-process agent.
+#include "gallery.h"
+#include "vesko_core/agent_client.h"
+#include "vesko_core/framing.h"
+#include "vesko_desktop/agent/agent_controller.h"
+#include "vesko_desktop/pages/network_row.h"
+#include "vesko_desktop/pages/profile_header.h"
+#include "vesko_desktop/pages/profile_page.h"
+#include "vesko_desktop/ui/buttons.h"
+#include "vesko_desktop/ui/schedule_editor.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace vesko::gallery {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Wednesday 7 January 2026, 10:30 local time: the fixtures' "now".
+const QDateTime kNow(QDate(2026, 1, 7), QTime(10, 30));
+
+std::int64_t at(int days, int hour, int minute) {
+    return QDateTime(kNow.date().addDays(days), QTime(hour, minute)).toMSecsSinceEpoch();
+}
+
+Json filter(const char* id, const char* name, const char* description, const char* level) {
+    return Json{{"id", id}, {"name", name}, {"description", description}, {"level", level}};
+}
+
+Json document() {
+    Json networks = Json::array();
+    networks.push_back(
+        Json{{"id", "youtube"},
+             {"name", "YouTube"},
+             {"filters",
+              Json::array({filter("shorts", "Hide Shorts", "Removes the Shorts shelf and tab.", "balanced"),
+                           filter("home_feed", "Hide the home feed",
+                                  "Shows a search box instead of recommendations.", "balanced"),
+                           filter("comments", "Hide comments", "", "full"),
+                           filter("autoplay", "Stop autoplay", "The next video waits for you.", "always"),
+                           filter("app_prompts", "Hide app banners", "", "balanced"),
+                           filter("grayscale", "Grayscale", "", "full")})}});
+    networks.push_back(
+        Json{{"id", "instagram"},
+             {"name", "Instagram"},
+             {"filters", Json::array({filter("reels", "Hide Reels", "", "balanced"),
+                                      filter("explore", "Hide Explore", "", "balanced"),
+                                      filter("app_prompts", "Hide app banners", "", "balanced")})}});
+    networks.push_back(
+        Json{{"id", "tiktok"},
+             {"name", "TikTok"},
+             {"status", "beta"},
+             {"filters", Json::array({filter("for_you", "Hide the For You feed", "", "balanced")})}});
+    networks.push_back(
+        Json{{"id", "x"},
+             {"name", "X"},
+             {"filters", Json::array({filter("for_you", "Hide the For You feed", "", "balanced"),
+                                      filter("trends", "Hide trends", "", "full")})}});
+
+    Json work = Profile(ProfileFields{.id = "work",
+                                      .name = "Work",
+                                      .schedule = Schedule::weekly({1, 2, 3, 4, 5}, 540, 1020),
+                                      .networks = {{"instagram", NetworkMode::blocked}},
+                                      .filters = {{"youtube/comments", true}},
+                                      .sites = {"reddit.com", "news.ycombinator.com"}})
+                    .toJson();
+    work["active"] = true;
+    work["runsUntil"] = at(0, 17, 0);
+    Json evenings = Profile(ProfileFields{.id = "evenings",
+                                          .name = "Evenings",
+                                          .schedule = Schedule::weekly({1, 2, 3, 4, 5, 6, 7}, 1140, 1380)})
+                        .toJson();
+    evenings["nextStart"] = at(0, 19, 0);
+    Json reading = Profile(ProfileFields{.id = "reading",
+                                         .name = "Deep reading",
+                                         .schedule = Schedule(std::vector<ScheduleBlock>{
+                                             {2, 420, 510}, {4, 420, 510}, {6, 600, 780}})})
+                       .toJson();
+    reading["nextStart"] = at(1, 7, 0);
+    return Json{{"now", kNow.toMSecsSinceEpoch()},
+                {"networks", networks},
+                {"profiles", Json::array({work, evenings, reading})}};
+}
+
+// Answers the app's hello and every request with the fixture document.
+class GalleryAgent : public QObject {
+public:
+    explicit GalleryAgent(Json state)
+        : m_state(std::move(state)) {
+        m_server.listen(QString::fromStdString(paths().socket()));
+        QObject::connect(&m_server, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+                m_sockets.emplace_back(socket);
+                auto decoder = std::make_shared<FrameDecoder>();
+                QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, decoder] {
+                    const QByteArray chunk = socket->readAll();
+                    decoder->push(std::string_view(chunk.constData(), static_cast<size_t>(chunk.size())),
+                                  [&](Json message) {
+                                      if (message.contains("method") && message.contains("id")) {
+                                          const std::string frame = encodeFrame(Json{{"jsonrpc", "2.0"},
+                                                                                     {"id", message["id"]},
+                                                                                     {"result", m_state}});
+                                          socket->write(frame.data(), static_cast<qint64>(frame.size()));
+                                      }
+                                  });
+                });
+            }
+        });
+    }
+
+    AgentPaths paths() const { return AgentPaths{m_dir.path().toStdString()}; }
+
+    // Stops answering: the app loses its connection and cannot get a new one.
+    void goAway() {
+        m_server.close();
+        for (const auto& socket : m_sockets) {
+            if (socket) {
+                socket->disconnectFromServer();
+            }
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QLocalServer m_server;
+    std::vector<QPointer<QLocalSocket>> m_sockets;
+    Json m_state;
+};
+
+struct Scene {
+    std::unique_ptr<GalleryAgent> agent;
+    std::unique_ptr<AgentController> controller;
+};
+
+Scene connectedScene(Json state) {
+    Scene scene;
+    scene.agent = std::make_unique<GalleryAgent>(std::move(state));
+    scene.controller = std::make_unique<AgentController>(
+        [paths = scene.agent->paths()] { return AgentClient::connect(paths); }, 60s);
+    scene.controller->connectNow();
+    if (!QTest::qWaitFor([&] { return scene.controller->state().has_value(); }, 3000)) {
+        qWarning("gallery: the fixture agent gave no state");
+    }
+    return scene;
+}
+
+Json& profileEntry(Json& state, const char* id) {
+    for (Json& entry : state["profiles"]) {
+        if (entry["id"] == id) {
+            return entry;
+        }
+    }
+    return state["profiles"][0];
+}
+
+// The page in a window as tall as its content, so the whole page is in the picture.
+QImage pagePicture(Scene scene, const QString& id, const std::function<void(ProfilePage*)>& pose = {}) {
+    auto window = std::make_unique<QWidget>();
+    window->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new ProfilePage(scene.controller.get(), id);
+    layout->addWidget(page);
+    window->resize(760, 900);
+    grabWindow(window.get());
+    window->resize(760, page->widget()->sizeHint().height() + 4);
+    grabWindow(window.get());
+    if (pose) {
+        pose(page);
+    }
+    return grabWindow(window.get());
+}
+
+QImage ordinaryPage() {
+    return pagePicture(connectedScene(document()), QStringLiteral("evenings"));
+}
+
+QImage lockedRunningPage() {
+    Json state = document();
+    Json& work = profileEntry(state, "work");
+    work["locked"] = true;
+    work["lockedUntil"] = at(0, 18, 30);
+    return pagePicture(connectedScene(state), QStringLiteral("work"));
+}
+
+QImage expandedAndBlockedPage() {
+    return pagePicture(connectedScene(document()), QStringLiteral("work"), [](ProfilePage* page) {
+        if (auto* row = page->findChild<NetworkRow*>(QStringLiteral("network-youtube"))) {
+            QTest::mouseClick(row->chevron(), Qt::LeftButton);
+        }
+        // Also ask for Instagram's list: it stays closed while the network is blocked.
+        if (auto* row = page->findChild<NetworkRow*>(QStringLiteral("network-instagram"))) {
+            row->chevron()->activate();
+        }
+        page->window()->resize(760, page->widget()->sizeHint().height() + 4);
+    });
+}
+
+QImage siteErrorPage() {
+    return pagePicture(connectedScene(document()), QStringLiteral("work"), [](ProfilePage* page) {
+        auto* field = page->findChild<QLineEdit*>(QStringLiteral("add-website"));
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("not a site"));
+        QTest::keyClick(field, Qt::Key_Return);
+        page->window()->resize(760, page->widget()->sizeHint().height() + 4);
+    });
+}
+
+QImage disconnectedPage() {
+    Scene scene = connectedScene(document());
+    scene.agent->goAway();
+    if (!QTest::qWaitFor([&] { return !scene.controller->isConnected(); }, 3000)) {
+        qWarning("gallery: the app kept its connection");
+    }
+    return pagePicture(std::move(scene), QStringLiteral("evenings"));
+}
+
+QImage lockMenuOpen() {
+    Scene scene = connectedScene(document());
+    auto window = std::make_unique<QWidget>();
+    window->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new ProfilePage(scene.controller.get(), QStringLiteral("evenings"));
+    layout->addWidget(page);
+    window->resize(760, 420);
+    grabWindow(window.get());
+    auto* lock = page->findChild<LockMenu*>(QStringLiteral("lockMenu"));
+    QTest::mouseClick(lock, Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return lock->menu() && lock->menu()->isVisible(); }, 1000)) {
+        qWarning("gallery: the lock menu did not open");
+    }
+    QImage image = composeOver(window.get(), {lock->menu()});
+    if (lock->menu()) {
+        lock->menu()->close();
+    }
+    return image;
+}
+
+QImage moreMenuOpen() {
+    Json state = document();
+    Json& work = profileEntry(state, "work");
+    work["locked"] = true;
+    work["lockedUntil"] = at(0, 18, 30);
+    Scene scene = connectedScene(state);
+    auto window = std::make_unique<QWidget>();
+    window->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new ProfilePage(scene.controller.get(), QStringLiteral("work"));
+    layout->addWidget(page);
+    window->resize(760, 360);
+    grabWindow(window.get());
+    auto* more = page->findChild<MoreMenu*>(QStringLiteral("moreMenu"));
+    QTest::mouseClick(more, Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return more->menu() && more->menu()->isVisible(); }, 1000)) {
+        qWarning("gallery: the more-actions menu did not open");
+    }
+    QImage image = composeOver(window.get(), {more->menu()});
+    if (more->menu()) {
+        more->menu()->close();
+    }
+    return image;
+}
+
+std::vector<OtherSchedule> otherSchedules() {
+    return {{QStringLiteral("Evenings"), Schedule::weekly({1, 2, 3, 4, 5, 6, 7}, 1140, 1380)},
+            {QStringLiteral("Deep reading"),
+             Schedule(std::vector<ScheduleBlock>{{2, 420, 510}, {4, 420, 510}, {6, 600, 780}})}};
+}
+
+// The editor over a window; `pose` acts on it with real input before the picture is taken.
+QImage editorPicture(Schedule initial, std::vector<OtherSchedule> others,
+                     const std::function<QImage(QWidget* window, ScheduleEditor* editor)>& pose = {}) {
+    auto window = std::make_unique<QWidget>();
+    window->setAutoFillBackground(true);
+    window->resize(1120, 860);
+    grabWindow(window.get());
+    auto pending =
+        showScheduleEditor(window.get(), kNow, std::move(others), QStringLiteral("Work"), std::move(initial));
+    grabWindow(window.get());
+    auto* editor = window->findChild<ScheduleEditor*>(QStringLiteral("scheduleEditor"));
+    QImage image = pose ? pose(window.get(), editor) : grabWindow(window.get());
+    if (editor) {
+        editor->cancel();
+    }
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    return image;
+}
+
+QImage editorEmpty() {
+    return editorPicture(Schedule(), {});
+}
+
+QImage editorWorkingHours() {
+    return editorPicture(workingHours(), otherSchedules());
+}
+
+QImage editorDragging() {
+    return editorPicture(workingHours(), {}, [](QWidget* window, ScheduleEditor* editor) {
+        ScheduleCanvas* canvas = editor->canvas();
+        const qreal w = canvas->width() / 7.0;
+        const auto y = [](int minute) { return static_cast<int>(ScheduleGridGeometry::yOf(minute)); };
+        // Thursday's block, held by its body and moved to Saturday an hour later.
+        const QPoint press(static_cast<int>(3.5 * w), y(600));
+        QTest::mouseMove(canvas, press);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, press);
+        QTest::mouseMove(canvas, press + QPoint(10, 10));
+        QTest::mouseMove(canvas, QPoint(static_cast<int>(5.5 * w), y(660)));
+        QImage image = grabWindow(window);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(static_cast<int>(5.5 * w), y(660)));
+        return image;
+    });
+}
+
+QImage editorOthers() {
+    return editorPicture(workingHours(), otherSchedules(), [](QWidget* window, ScheduleEditor* editor) {
+        if (auto* toggle = editor->findChild<QWidget*>(QStringLiteral("showOthers"))) {
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            QTest::qWait(300); // the switch's slide
+        }
+        // Hover Tuesday's block, for its remove button.
+        ScheduleCanvas* canvas = editor->canvas();
+        const qreal w = canvas->width() / 7.0;
+        QTest::mouseMove(canvas,
+                         QPoint(static_cast<int>(1.5 * w), static_cast<int>(ScheduleGridGeometry::yOf(720))));
+        return grabWindow(window);
+    });
+}
+
+QImage editorAllTheTime() {
+    return editorPicture(workingHours(), {}, [](QWidget* window, ScheduleEditor* editor) {
+        if (auto* kind = editor->findChild<QWidget*>(QStringLiteral("scheduleKind"))) {
+            if (const auto segments = kind->findChildren<Pressable*>(); !segments.isEmpty()) {
+                segments.first()->activate();
+            }
+        }
+        return grabWindow(window);
+    });
+}
+
+QImage editorContextMenu() {
+    return editorPicture(workingHours(), {}, [](QWidget* window, ScheduleEditor* editor) {
+        ScheduleCanvas* canvas = editor->canvas();
+        const qreal w = canvas->width() / 7.0;
+        const QPoint point(static_cast<int>(2.5 * w), static_cast<int>(ScheduleGridGeometry::yOf(660)));
+        QTest::mouseMove(canvas, point);
+        QTest::mouseClick(canvas, Qt::RightButton, {}, point);
+        auto* menu = QApplication::activePopupWidget();
+        QImage image = composeOver(window, {menu});
+        if (menu) {
+            menu->close();
+        }
+        return image;
+    });
+}
+
+const bool registered = [] {
+    add(QStringLiteral("profile-page"), ordinaryPage);
+    add(QStringLiteral("profile-page-locked-running"), lockedRunningPage);
+    add(QStringLiteral("profile-page-expanded-and-blocked"), expandedAndBlockedPage);
+    add(QStringLiteral("profile-page-site-error"), siteErrorPage);
+    add(QStringLiteral("profile-page-disconnected"), disconnectedPage);
+    add(QStringLiteral("profile-page-lock-menu"), lockMenuOpen);
+    add(QStringLiteral("profile-page-more-menu-locked"), moreMenuOpen);
+    add(QStringLiteral("schedule-editor-empty"), editorEmpty);
+    add(QStringLiteral("schedule-editor-working-hours"), editorWorkingHours);
+    add(QStringLiteral("schedule-editor-drag"), editorDragging);
+    add(QStringLiteral("schedule-editor-others"), editorOthers);
+    add(QStringLiteral("schedule-editor-all-the-time"), editorAllTheTime);
+    add(QStringLiteral("schedule-editor-context-menu"), editorContextMenu);
+    return true;
+}();
+
+} // namespace
+} // namespace vesko::gallery

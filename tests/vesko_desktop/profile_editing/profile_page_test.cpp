@@ -1,0 +1,766 @@
+#include "tests/support/fake_agent_peer.h"
+#include "tests/support/run_task.h"
+#include "tests/support/temp_dir.h"
+#include "tests/vesko_desktop/ui/kit_window.h"
+#include "vesko_desktop/agent/agent_controller.h"
+#include "vesko_desktop/pages/network_row.h"
+#include "vesko_desktop/pages/profile_header.h"
+#include "vesko_desktop/pages/profile_page.h"
+#include "vesko_desktop/pages/site_row.h"
+#include "vesko_desktop/ui/buttons.h"
+#include "vesko_desktop/ui/popup_menu.h"
+#include "vesko_desktop/ui/schedule_editor.h"
+#include "vesko_desktop/ui/segmented.h"
+#include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/text_label.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace vesko {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeAgentPeer;
+using testing::KitWindow;
+using testing::runTask;
+using testing::TempDataDir;
+
+// Wednesday 7 January 2026, 10:30.
+const QDateTime kNow(QDate(2026, 1, 7), QTime(10, 30));
+
+std::int64_t at(int days, int hour, int minute) {
+    return QDateTime(kNow.date().addDays(days), QTime(hour, minute)).toMSecsSinceEpoch();
+}
+
+Json filter(const char* id, const char* level) {
+    return Json{{"id", id}, {"name", id}, {"level", level}};
+}
+
+Json network(const char* id, Json filters) {
+    return Json{{"id", id}, {"name", id}, {"filters", std::move(filters)}};
+}
+
+Json standardNetworks() {
+    return Json::array(
+        {network("youtube", Json::array({filter("shorts", "balanced"), filter("comments", "full"),
+                                         filter("autoplay", "always"), filter("app_prompts", "balanced"),
+                                         filter("grayscale", "full")})),
+         network("instagram",
+                 Json::array({filter("reels", "balanced"), filter("app_prompts", "balanced")}))});
+}
+
+// "Work": weekdays 9 to 5, running until 17:00, two blocked websites.
+Json workProfile() {
+    Json work = Profile(ProfileFields{.id = "work",
+                                      .name = "Work",
+                                      .schedule = Schedule::weekly({1, 2, 3, 4, 5}, 540, 1020),
+                                      .sites = {"reddit.com", "news.example.org"}})
+                    .toJson();
+    work["active"] = true;
+    work["runsUntil"] = at(0, 17, 0);
+    return work;
+}
+
+// A page on a connected controller whose fake agent answers every request with `document`.
+class ProfilePageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        document = Json{{"now", kNow.toMSecsSinceEpoch()},
+                        {"networks", standardNetworks()},
+                        {"profiles", Json::array({workProfile()})}};
+        peer = std::make_unique<FakeAgentPeer>(QString::fromStdString(dir.paths().socket()));
+        peer->autoReply = [this](const Json& request) -> std::optional<Json> {
+            Json reply = document;
+            if (request["method"] == "createProfile") {
+                reply["createdProfileId"] = "work-2";
+            }
+            return FakeAgentPeer::resultReply(request["id"], reply);
+        };
+        controller = std::make_unique<AgentController>(
+            [this, paths = dir.paths()]() -> QCoro::Task<std::unique_ptr<AgentClient>> {
+                if (!agentReachable) {
+                    throw std::runtime_error("no agent");
+                }
+                return AgentClient::connect(paths);
+            },
+            20ms);
+    }
+
+    void open(const char* id = "work") {
+        controller->connectNow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().has_value(); }, 2000));
+        page = window.add(new ProfilePage(controller.get(), QString::fromLatin1(id),
+                                          [this](const QString& shown) { this->shown.append(shown); }));
+        window.resize(820, 1500);
+        window.showActive();
+    }
+
+    // Replaces the agent's state and pushes it to the app, as a change made elsewhere would.
+    void publish() {
+        const int before = ++published;
+        Json state = document;
+        state["rulesRevision"] = before;
+        peer->send(Json{{"jsonrpc", "2.0"}, {"method", "stateChanged"}, {"params", state}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state()->rulesRevision() == before; }, 2000));
+        QCoreApplication::processEvents();
+    }
+
+    Json& profile() { return document["profiles"][0]; }
+
+    // The requests an action made: a probe sent afterwards arrives after all of them.
+    std::vector<Json> sentBy(const std::function<void()>& action) {
+        const size_t before = peer->received().size();
+        action();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(runTask(controller->request("probe")), std::nullopt);
+        std::vector<Json> sent;
+        for (size_t i = before; i < peer->received().size(); ++i) {
+            const Json& frame = peer->received()[i];
+            if (frame.value("method", "") != "probe") {
+                sent.push_back(Json{{"method", frame["method"]}, {"params", frame["params"]}});
+            }
+        }
+        return sent;
+    }
+
+    // The single updateProfile patch an action sent, or null when it sent none.
+    Json patchSentBy(const std::function<void()>& action) {
+        const std::vector<Json> sent = sentBy(action);
+        EXPECT_LE(sent.size(), 1u);
+        if (sent.empty()) {
+            return nullptr;
+        }
+        EXPECT_EQ(sent[0]["method"], "updateProfile");
+        EXPECT_EQ(sent[0]["params"]["id"], "work");
+        return sent[0]["params"]["patch"];
+    }
+
+    template <typename W = QWidget>
+    W* find(const QString& name) const {
+        return page->findChild<W*>(name);
+    }
+
+    // A click delivered through the window at the widget's centre, landing on whatever is on top there.
+    void clickThroughWindow(QWidget* widget) {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                          widget->mapTo(&window, widget->rect().center()));
+    }
+
+    void typeName(const QString& text) {
+        auto* name = find<QLineEdit>(QStringLiteral("profileName"));
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QTest::keyClicks(name, text);
+    }
+
+    PopupMenu* openMenu(Pressable* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return qobject_cast<PopupMenu*>(QApplication::activePopupWidget());
+    }
+
+    TempDataDir dir;
+    Json document;
+    int published = 0;
+    bool agentReachable = true;
+    std::unique_ptr<FakeAgentPeer> peer;
+    std::unique_ptr<AgentController> controller;
+    KitWindow window;
+    ProfilePage* page = nullptr;
+    QStringList shown;
+};
+
+struct RenameCase {
+    const char* name;
+    QString typed;
+    Json patch;        // null: nothing is sent
+    QString fieldText; // right after Enter
+};
+
+void PrintTo(const RenameCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class ProfileRenameTest : public ProfilePageTest, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(ProfileRenameTest, CommitsOnEnter) {
+    open();
+    auto* name = find<QLineEdit>(QStringLiteral("profileName"));
+    EXPECT_EQ(patchSentBy([&] {
+                  typeName(GetParam().typed);
+                  QTest::keyClick(name, Qt::Key_Return);
+                  EXPECT_FALSE(name->hasFocus());
+                  EXPECT_EQ(name->text(), GetParam().fieldText);
+              }),
+              GetParam().patch);
+    EXPECT_EQ(name->text(), QStringLiteral("Work")) << "the fake agent keeps the name; it comes back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ProfileRenameTest,
+    ::testing::Values(
+        RenameCase{"NewName", QStringLiteral("Focus"), Json{{"name", "Focus"}}, QStringLiteral("Focus")},
+        RenameCase{"TrimmedName", QStringLiteral("  Focus  "), Json{{"name", "Focus"}},
+                   QStringLiteral("  Focus  ")},
+        RenameCase{"SameName", QStringLiteral("Work"), nullptr, QStringLiteral("Work")},
+        RenameCase{"BlankBringsTheNameBack", QStringLiteral("   "), nullptr, QStringLiteral("Work")},
+        RenameCase{"EmptyBringsTheNameBack", QString(), nullptr, QStringLiteral("Work")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfilePageTest, LosingFocusCommitsTheName) {
+    open();
+    EXPECT_EQ(patchSentBy([&] {
+                  typeName(QStringLiteral("Deep work"));
+                  find<QLineEdit>(QStringLiteral("profileName"))->clearFocus();
+              }),
+              Json({{"name", "Deep work"}}));
+}
+
+TEST_F(ProfilePageTest, NewStatesNeverOverwriteTextBeingTyped) {
+    open();
+    auto* name = find<QLineEdit>(QStringLiteral("profileName"));
+    typeName(QStringLiteral("Draft"));
+    profile()["name"] = "Renamed elsewhere";
+    publish();
+    EXPECT_EQ(name->text(), QStringLiteral("Draft"));
+    EXPECT_EQ(patchSentBy([&] { name->clearFocus(); }), Json({{"name", "Draft"}}));
+
+    profile()["name"] = "Renamed again";
+    publish();
+    EXPECT_EQ(name->text(), QStringLiteral("Renamed again")) << "a field without focus follows the agent";
+}
+
+struct ModeCase {
+    const char* name;
+    std::optional<std::string> stored; // the profile's mode for youtube; none: not named
+    int segment;                       // 0 "Filtered", 1 "Blocked"
+    int shown;                         // the segment showing before the click
+    Json patch;
+};
+
+void PrintTo(const ModeCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class ProfileModeTest : public ProfilePageTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ProfileModeTest, SendsOnlyAChange) {
+    const ModeCase& c = GetParam();
+    if (c.stored) {
+        profile()["networks"] = Json{{"youtube", *c.stored}};
+    }
+    open();
+    auto* mode = find<SegmentedBase>(QStringLiteral("mode-youtube"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_TRUE(mode->segment(c.shown)->isSelected());
+    EXPECT_EQ(patchSentBy([&] { QTest::mouseClick(mode->segment(c.segment), Qt::LeftButton); }), c.patch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ProfileModeTest,
+                         ::testing::Values(ModeCase{"FeedsShowsFilteredAndChoosingItSendsFiltered", "feeds",
+                                                    0, 0, Json{{"networks", {{"youtube", "filtered"}}}}},
+                                           ModeCase{"UnnamedIsFilteredAlready", std::nullopt, 0, 0, nullptr},
+                                           ModeCase{"FilteredToBlocked", "filtered", 1, 0,
+                                                    Json{{"networks", {{"youtube", "blocked"}}}}},
+                                           ModeCase{"BlockedAgainSendsNothing", "blocked", 1, 1, nullptr},
+                                           ModeCase{"BlockedToFiltered", "blocked", 0, 1,
+                                                    Json{{"networks", {{"youtube", "filtered"}}}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfilePageTest, ANetworkKeepsItsOpenListWhileBlocked) {
+    open();
+    auto* youtube = find<NetworkRow>(QStringLiteral("network-youtube"));
+    EXPECT_EQ(youtube->row()->subtitleLabel()->text(), QStringLiteral("2 of 3 distraction filters on"));
+    QTest::mouseClick(youtube->chevron(), Qt::LeftButton);
+    EXPECT_TRUE(youtube->filterList()->isVisible());
+    EXPECT_EQ(youtube->chevron()->toolTip(), QStringLiteral("Hide filters"));
+    // The two global filters are not listed here.
+    EXPECT_EQ(youtube->filterList()->findChildren<FilterRow*>().size(), 3);
+
+    profile()["networks"] = Json{{"youtube", "blocked"}};
+    publish();
+    EXPECT_FALSE(youtube->filterList()->isVisible());
+    EXPECT_FALSE(youtube->chevron()->isVisible());
+    EXPECT_EQ(youtube->row()->subtitleLabel()->text(), QStringLiteral("The whole site is blocked"));
+
+    profile()["networks"] = Json::object();
+    publish();
+    EXPECT_TRUE(youtube->filterList()->isVisible());
+    EXPECT_EQ(find<NetworkRow>(QStringLiteral("network-youtube")), youtube) << "the row is kept, not rebuilt";
+}
+
+struct FilterCase {
+    const char* name;
+    Json overrides;
+    const char* filter;
+    Json sent; // the value sent for "youtube/{filter}"
+};
+
+void PrintTo(const FilterCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class ProfileFilterTest : public ProfilePageTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(ProfileFilterTest, SendsTheValueOrRemovesTheOverride) {
+    profile()["filters"] = GetParam().overrides;
+    open();
+    auto* youtube = find<NetworkRow>(QStringLiteral("network-youtube"));
+    QTest::mouseClick(youtube->chevron(), Qt::LeftButton);
+    auto* row =
+        youtube->findChild<FilterRow*>(QStringLiteral("filter-%1").arg(QLatin1String(GetParam().filter)));
+    ASSERT_NE(row, nullptr);
+    const bool before = row->checkBox()->isChecked();
+    const std::string key = std::string("youtube/") + GetParam().filter;
+    EXPECT_EQ(patchSentBy([&] { QTest::mouseClick(row->checkBox(), Qt::LeftButton); }),
+              Json({{"filters", {{key, GetParam().sent}}}}));
+    EXPECT_EQ(row->checkBox()->isChecked(), before)
+        << "the check box shows the agent's value until it changes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, ProfileFilterTest,
+    ::testing::Values(FilterCase{"UncheckingADefaultOnFilterSendsFalse", Json::object(), "shorts", false},
+                      FilterCase{"CheckingItBackRemovesTheOverride", Json{{"youtube/shorts", false}},
+                                 "shorts", nullptr},
+                      FilterCase{"CheckingADefaultOffFilterSendsTrue", Json::object(), "comments", true},
+                      FilterCase{"UncheckingItBackRemovesTheOverride", Json{{"youtube/comments", true}},
+                                 "comments", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfilePageTest, AnAlwaysOnFilterIsCheckedAndFixed) {
+    profile()["filters"] = Json{{"youtube/autoplay", false}};
+    open();
+    auto* youtube = find<NetworkRow>(QStringLiteral("network-youtube"));
+    QTest::mouseClick(youtube->chevron(), Qt::LeftButton);
+    auto* row = youtube->findChild<FilterRow*>(QStringLiteral("filter-autoplay"));
+    EXPECT_TRUE(row->checkBox()->isChecked());
+    EXPECT_FALSE(row->checkBox()->isEnabled());
+    EXPECT_TRUE(row->findChild<QWidget*>(QStringLiteral("filterAlwaysOn"))->isVisible());
+    EXPECT_TRUE(patchSentBy([&] { QTest::mouseClick(row->checkBox(), Qt::LeftButton); }).is_null());
+}
+
+struct GlobalCase {
+    const char* name;
+    Json networks;
+    Json overrides;
+    const char* toggle;
+    bool shown;
+    Json patch;
+};
+
+void PrintTo(const GlobalCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class ProfileGlobalFilterTest : public ProfilePageTest, public ::testing::WithParamInterface<GlobalCase> {};
+
+TEST_P(ProfileGlobalFilterTest, ShowsTheCombinedValueAndSetsEveryNetwork) {
+    const GlobalCase& c = GetParam();
+    document["networks"] = c.networks;
+    profile()["filters"] = c.overrides;
+    open();
+    auto* toggle = find<VSwitch>(QLatin1String(c.toggle));
+    EXPECT_EQ(toggle->value(), c.shown);
+    EXPECT_EQ(patchSentBy([&] { QTest::mouseClick(toggle, Qt::LeftButton); }), c.patch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Globals, ProfileGlobalFilterTest,
+    ::testing::Values(
+        GlobalCase{"BlockAds", standardNetworks(), Json::object(), "globalAds", true,
+                   Json{{"blockAds", false}}},
+        GlobalCase{"AppBannersOnEveryNetworkThatHasThem", standardNetworks(), Json::object(),
+                   "globalAppBanners", true,
+                   Json{{"filters", {{"youtube/app_prompts", false}, {"instagram/app_prompts", false}}}}},
+        GlobalCase{"OneNetworkOffMakesItOff", standardNetworks(), Json{{"instagram/app_prompts", false}},
+                   "globalAppBanners", false,
+                   Json{{"filters", {{"youtube/app_prompts", true}, {"instagram/app_prompts", true}}}}},
+        GlobalCase{"GrayscaleOnlyWhereOffered", standardNetworks(), Json::object(), "globalGrayscale", false,
+                   Json{{"filters", {{"youtube/grayscale", true}}}}},
+        GlobalCase{"NoNetworkOffersGrayscale",
+                   Json::array({network("x", Json::array({filter("trends", "full")}))}), Json::object(),
+                   "globalGrayscale", true, Json{{"filters", Json::object()}}},
+        GlobalCase{"WithoutNetworksAppBannersDefaultOn", Json::array(), Json::object(), "globalAppBanners",
+                   true, Json{{"filters", Json::object()}}},
+        GlobalCase{"WithoutNetworksGrayscaleDefaultOff", Json::array(), Json::object(), "globalGrayscale",
+                   false, Json{{"filters", Json::object()}}},
+        GlobalCase{"WithoutNetworksTheStoredValueCounts", Json::array(), Json{{"youtube/grayscale", true}},
+                   "globalGrayscale", true, Json{{"filters", Json::object()}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SiteCase {
+    const char* name;
+    QString typed;
+    Json patch;
+    std::optional<QString> error;
+    QString fieldAfter;
+};
+
+void PrintTo(const SiteCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class ProfileSiteTest : public ProfilePageTest, public ::testing::WithParamInterface<SiteCase> {};
+
+TEST_P(ProfileSiteTest, AddsANewDomainOrSaysWhyNot) {
+    const SiteCase& c = GetParam();
+    open();
+    auto* field = find<QLineEdit>(QStringLiteral("add-website"));
+    EXPECT_EQ(patchSentBy([&] {
+                  field->setFocus();
+                  QTest::keyClicks(field, c.typed);
+                  QTest::keyClick(field, Qt::Key_Return);
+              }),
+              c.patch);
+    EXPECT_EQ(page->siteError(), c.error);
+    EXPECT_EQ(find(QStringLiteral("siteError"))->isVisible(), c.error.has_value());
+    EXPECT_EQ(field->text(), c.fieldAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sites, ProfileSiteTest,
+    ::testing::Values(
+        SiteCase{"NewDomainIsAppended",
+                 QStringLiteral("https://www.Example.com:8080/a?b"),
+                 Json{{"sites", {"reddit.com", "news.example.org", "example.com"}}},
+                 std::nullopt,
+                 {}},
+        SiteCase{"NotADomain", QStringLiteral(" Not a Site "), nullptr,
+                 QStringLiteral("“Not a Site” isn't a website address."), QStringLiteral(" Not a Site ")},
+        SiteCase{"AlreadyListed", QStringLiteral("WWW.reddit.com"), nullptr,
+                 QStringLiteral("reddit.com is already on the list."), QStringLiteral("WWW.reddit.com")},
+        SiteCase{"BlankDoesNothing", QStringLiteral("   "), nullptr, std::nullopt, QStringLiteral("   ")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfilePageTest, TypingClearsTheSiteErrorAndAddSendsToo) {
+    open();
+    auto* field = find<QLineEdit>(QStringLiteral("add-website"));
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("nope"));
+    QTest::mouseClick(find(QStringLiteral("addSite")), Qt::LeftButton);
+    ASSERT_TRUE(page->siteError());
+    QTest::keyClicks(field, QStringLiteral(".dev"));
+    EXPECT_EQ(page->siteError(), std::nullopt);
+    EXPECT_EQ(patchSentBy([&] { QTest::mouseClick(find(QStringLiteral("addSite")), Qt::LeftButton); }),
+              Json({{"sites", {"reddit.com", "news.example.org", "nope.dev"}}}));
+}
+
+TEST_F(ProfilePageTest, RemovingASiteSendsTheListWithoutIt) {
+    profile()["sites"] = Json::array({"reddit.com", "news.example.org", "reddit.com"});
+    open();
+    auto* row = find<SiteRow>(QStringLiteral("site-reddit.com"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->removeButton()->toolTip(), QStringLiteral("Remove reddit.com"));
+    EXPECT_EQ(patchSentBy([&] { QTest::mouseClick(row->removeButton(), Qt::LeftButton); }),
+              Json({{"sites", {"news.example.org"}}}));
+}
+
+TEST_F(ProfilePageTest, AlwaysDropsTheScheduleAtOnce) {
+    open();
+    auto* kind = find<SegmentedBase>(QStringLiteral("profileScheduleKind"));
+    EXPECT_TRUE(find(QStringLiteral("weekPreview"))->isVisible());
+    EXPECT_EQ(patchSentBy([&] { QTest::mouseClick(kind->segment(0), Qt::LeftButton); }),
+              Json({{"schedule", nullptr}}));
+    EXPECT_TRUE(patchSentBy([&] { QTest::mouseClick(kind->segment(1), Qt::LeftButton); }).is_null())
+        << "the kind the profile already has";
+    EXPECT_EQ(window.findChild<ScheduleEditor*>(), nullptr);
+}
+
+TEST_F(ProfilePageTest, OnAScheduleSendsOnlyWhatTheEditorSaves) {
+    profile()["schedule"] = nullptr;
+    open();
+    auto* kind = find<SegmentedBase>(QStringLiteral("profileScheduleKind"));
+    auto* row = find<GroupRow>(QStringLiteral("scheduleRow"));
+    EXPECT_EQ(row->titleLabel()->text(), QStringLiteral("Always active"));
+    EXPECT_EQ(row->subtitleLabel()->text(), QStringLiteral("Protections run continuously"));
+    EXPECT_FALSE(find(QStringLiteral("weekPreview"))->isVisible());
+    const auto editor = [&] { return window.findChild<ScheduleEditor*>(QStringLiteral("scheduleEditor")); };
+
+    EXPECT_TRUE(patchSentBy([&] {
+                    QTest::mouseClick(kind->segment(1), Qt::LeftButton);
+                    ASSERT_NE(editor(), nullptr);
+                    EXPECT_EQ(editor()->state().blocks(), workingHours().blocks());
+                    QTest::mouseClick(editor()->findChild<VButton*>(QStringLiteral("scheduleCancel")),
+                                      Qt::LeftButton);
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() == nullptr; }, 1000));
+                }).is_null());
+    EXPECT_TRUE(kind->segment(0)->isSelected());
+
+    Json patch = patchSentBy([&] {
+        QTest::mouseClick(kind->segment(1), Qt::LeftButton);
+        ASSERT_NE(editor(), nullptr);
+        QTest::mouseClick(editor()->findChild<VButton*>(QStringLiteral("scheduleSave")), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor() == nullptr; }, 1000));
+        QCoreApplication::processEvents();
+    });
+    EXPECT_EQ(patch, Json({{"schedule", workingHours().toJson()}}));
+}
+
+TEST_F(ProfilePageTest, SavingAnUnchangedScheduleSendsNothing) {
+    Json other =
+        Profile(ProfileFields{
+                    .id = "evenings", .name = "Evenings", .schedule = Schedule::weekly({6}, 1080, 1380)})
+            .toJson();
+    Json off =
+        Profile(ProfileFields{
+                    .id = "off", .name = "Off", .enabled = false, .schedule = Schedule::weekly({7}, 60, 120)})
+            .toJson();
+    document["profiles"].push_back(other);
+    document["profiles"].push_back(off);
+    open();
+    const auto editor = [&] { return window.findChild<ScheduleEditor*>(QStringLiteral("scheduleEditor")); };
+    EXPECT_TRUE(patchSentBy([&] {
+                    QTest::mouseClick(find(QStringLiteral("editSchedule")), Qt::LeftButton);
+                    ASSERT_NE(editor(), nullptr);
+                    EXPECT_EQ(editor()->state().blocks(), workingHours().blocks());
+                    // Only the other enabled profile with a schedule is offered for the overlay.
+                    ASSERT_NE(editor()->findChild<QWidget*>(QStringLiteral("showOthers")), nullptr);
+                    QTest::keyClick(editor(), Qt::Key_S, Qt::ControlModifier);
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() == nullptr; }, 1000));
+                    QCoreApplication::processEvents();
+                }).is_null());
+}
+
+struct LockCase {
+    const char* name;
+    Json live;     // live fields of "Work"
+    QString value; // the lock menu item
+    QString when;
+    Json params;
+};
+
+void PrintTo(const LockCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class ProfileLockTest : public ProfilePageTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(ProfileLockTest, ConfirmsWithTheTimeAndSendsTheLock) {
+    const LockCase& c = GetParam();
+    profile().erase("active");
+    profile().erase("runsUntil");
+    profile().update(c.live);
+    open();
+    PopupMenu* menu = openMenu(find<LockMenu>(QStringLiteral("lockMenu")));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->item(c.value), nullptr);
+    QTest::mouseClick(menu->item(c.value), Qt::LeftButton);
+    auto* dialog = window.findChild<QWidget*>(QStringLiteral("confirmDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<TextLabel*>(QStringLiteral("confirmTitle"))->text(),
+              QStringLiteral("Lock “Work”?"));
+    EXPECT_EQ(
+        dialog->findChild<TextLabel*>(QStringLiteral("confirmMessage"))->text(),
+        QStringLiteral("Until %1 you can't change, turn off or delete this profile, and its filters can't be "
+                       "paused while it runs. A lock can be made longer, never shorter.")
+            .arg(c.when));
+    const std::vector<Json> sent = sentBy([&] {
+        QTest::mouseClick(dialog->findChild<VButton*>(QStringLiteral("confirmAction")), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return peer->received().back().value("method", "") == "lockProfile"; }, 1000));
+    });
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], Json({{"method", "lockProfile"}, {"params", c.params}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, ProfileLockTest,
+    ::testing::Values(
+        LockCase{"HalfAnHour", Json::object(), QStringLiteral("30"), QStringLiteral("11:00"),
+                 Json{{"id", "work"}, {"minutes", 30}}},
+        LockCase{"FourHours", Json::object(), QStringLiteral("240"), QStringLiteral("14:30"),
+                 Json{{"id", "work"}, {"minutes", 240}}},
+        LockCase{"UntilTheRunningScheduleEnds",
+                 Json{{"active", true}, {"runsUntil", at(0, 17, 0)}, {"nextStart", at(1, 9, 0)}},
+                 QStringLiteral("-1"), QStringLiteral("17:00"),
+                 Json{{"id", "work"}, {"untilScheduleEnds", true}}},
+        LockCase{"UntilTheNextRunEnds", Json{{"nextStart", at(1, 9, 0)}}, QStringLiteral("-1"),
+                 QStringLiteral("tomorrow 09:00"), Json{{"id", "work"}, {"untilScheduleEnds", true}}},
+        LockCase{"UntilAnUnknownEnd", Json::object(), QStringLiteral("-1"),
+                 QStringLiteral("its schedule ends"), Json{{"id", "work"}, {"untilScheduleEnds", true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfilePageTest, LockMenuOffersTheScheduleEndOnlyWithASchedule) {
+    profile()["schedule"] = nullptr;
+    open();
+    PopupMenu* menu = openMenu(find<LockMenu>(QStringLiteral("lockMenu")));
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (PopupMenuItem* item : menu->items()) {
+        texts.append(item->entry().text);
+    }
+    EXPECT_EQ(texts,
+              QStringList({QStringLiteral("Lock for"), QStringLiteral("30 minutes"), QStringLiteral("1 hour"),
+                           QStringLiteral("2 hours"), QStringLiteral("4 hours")}));
+    menu->close();
+}
+
+TEST_F(ProfilePageTest, CancellingTheLockSendsNothing) {
+    open();
+    PopupMenu* menu = openMenu(find<LockMenu>(QStringLiteral("lockMenu")));
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu->item(QStringLiteral("60")), Qt::LeftButton);
+    auto* dialog = window.findChild<QWidget*>(QStringLiteral("confirmDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(sentBy([&] {
+                    QTest::mouseClick(dialog->findChild<VButton*>(QStringLiteral("confirmCancel")),
+                                      Qt::LeftButton);
+                    for (int i = 0; i < 3; ++i) {
+                        QCoreApplication::processEvents();
+                    }
+                }).empty());
+}
+
+TEST_F(ProfilePageTest, DuplicateCreatesTheCopyAndShowsIt) {
+    open();
+    PopupMenu* menu = openMenu(find<MoreMenu>(QStringLiteral("moreMenu")));
+    ASSERT_NE(menu, nullptr);
+    const std::vector<Json> sent =
+        sentBy([&] { QTest::mouseClick(menu->item(QStringLiteral("duplicate")), Qt::LeftButton); });
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0],
+              Json({{"method", "createProfile"}, {"params", {{"name", "Work copy"}, {"copyOf", "work"}}}}));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("work-2")});
+}
+
+class ProfileDeleteTest : public ProfilePageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ProfileDeleteTest, AsksFirst) {
+    open();
+    PopupMenu* menu = openMenu(find<MoreMenu>(QStringLiteral("moreMenu")));
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu->item(QStringLiteral("delete")), Qt::LeftButton);
+    auto* dialog = window.findChild<QWidget*>(QStringLiteral("confirmDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<TextLabel*>(QStringLiteral("confirmTitle"))->text(),
+              QStringLiteral("Delete “Work”?"));
+    EXPECT_EQ(dialog->findChild<TextLabel*>(QStringLiteral("confirmMessage"))->text(),
+              QStringLiteral("Its networks, websites and schedule go with it."));
+    auto* action = dialog->findChild<VButton*>(QStringLiteral("confirmAction"));
+    EXPECT_EQ(action->kind(), ButtonKind::destructive);
+    const bool confirmed = GetParam();
+    const std::vector<Json> sent = sentBy([&] {
+        QTest::mouseClick(confirmed ? action : dialog->findChild<VButton*>(QStringLiteral("confirmCancel")),
+                          Qt::LeftButton);
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    });
+    if (confirmed) {
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0], Json({{"method", "deleteProfile"}, {"params", {{"id", "work"}}}}));
+    } else {
+        EXPECT_TRUE(sent.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Deletes, ProfileDeleteTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Confirmed" : "Cancelled");
+});
+
+TEST_F(ProfilePageTest, ALockedProfileIsReadOnlyButCanBeExtendedAndDuplicated) {
+    profile()["locked"] = true;
+    profile()["lockedUntil"] = at(0, 18, 30);
+    open();
+    EXPECT_TRUE(page->isReadOnly());
+    EXPECT_TRUE(find(QStringLiteral("readOnlyShield"))->isVisible());
+    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("profileName"))->isReadOnly());
+    EXPECT_EQ(find<StatusLine>(QStringLiteral("statusLine"))->text(),
+              QStringLiteral("Running now. Locked until 18:30; this profile can't be changed"));
+
+    // Clicks land on the body as a person's would, and change nothing.
+    auto* blocked = find<SegmentedBase>(QStringLiteral("mode-youtube"))->segment(1);
+    auto* ads = find<VSwitch>(QStringLiteral("globalAds"));
+    auto* removeSite = find<SiteRow>(QStringLiteral("site-reddit.com"))->removeButton();
+    auto* always = find<SegmentedBase>(QStringLiteral("profileScheduleKind"))->segment(0);
+    EXPECT_TRUE(sentBy([&] {
+                    for (QWidget* target : std::vector<QWidget*>{blocked, ads, removeSite, always}) {
+                        clickThroughWindow(target);
+                    }
+                    typeName(QStringLiteral("Renamed"));
+                    find<QLineEdit>(QStringLiteral("profileName"))->clearFocus();
+                }).empty());
+    EXPECT_FALSE(ads->isEnabled()) << "the global switches have no action";
+
+    auto* lock = find<LockMenu>(QStringLiteral("lockMenu"));
+    EXPECT_EQ(lock->toolTip(), QStringLiteral("Extend the lock"));
+    PopupMenu* lockMenu = openMenu(lock);
+    ASSERT_NE(lockMenu, nullptr);
+    EXPECT_EQ(lockMenu->items().front()->entry().text, QStringLiteral("Extend the lock"));
+    lockMenu->close();
+
+    PopupMenu* more = openMenu(find<MoreMenu>(QStringLiteral("moreMenu")));
+    ASSERT_NE(more, nullptr);
+    EXPECT_FALSE(more->item(QStringLiteral("delete"))->isEnabled());
+    const std::vector<Json> sent =
+        sentBy([&] { QTest::mouseClick(more->item(QStringLiteral("duplicate")), Qt::LeftButton); });
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["method"], "createProfile");
+}
+
+TEST_F(ProfilePageTest, WithoutAConnectionEverythingIsInert) {
+    open();
+    EXPECT_FALSE(page->isReadOnly());
+    agentReachable = false;
+    peer->closeConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isConnected(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->isReadOnly());
+    EXPECT_TRUE(find(QStringLiteral("readOnlyShield"))->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("lockMenu"))->isEnabled());
+    EXPECT_FALSE(find(QStringLiteral("moreMenu"))->isEnabled());
+    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("profileName"))->isReadOnly());
+}
+
+struct StatusCase {
+    const char* name;
+    Json entry;
+    QString text;
+};
+
+void PrintTo(const StatusCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class ProfileStatusTest : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(ProfileStatusTest, SaysTheFirstThingThatApplies) {
+    Json entry = Json{{"id", "p"}, {"schedule", Schedule::weekly({1, 2, 3, 4, 5}, 540, 1020).toJson()}};
+    entry.update(GetParam().entry);
+    const ProfileView view(std::make_shared<const Json>(entry), 0);
+    EXPECT_EQ(profileStatusText(view, kNow), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, ProfileStatusTest,
+    ::testing::Values(
+        StatusCase{"Off", Json{{"enabled", false}, {"nextStart", at(1, 9, 0)}}, QStringLiteral("Off")},
+        StatusCase{"OffButLocked", Json{{"enabled", false}, {"locked", true}, {"lockedUntil", at(1, 8, 0)}},
+                   QStringLiteral("Locked until tomorrow 08:00; this profile can't be changed")},
+        StatusCase{"RunningAndLocked",
+                   Json{{"active", true}, {"locked", true}, {"lockedUntil", at(0, 18, 30)}},
+                   QStringLiteral("Running now. Locked until 18:30; this profile can't be changed")},
+        StatusCase{"LockedWithoutAnEndSaysTheRest",
+                   Json{{"active", true}, {"locked", true}, {"runsUntil", at(0, 17, 0)}},
+                   QStringLiteral("Running now, until 17:00")},
+        StatusCase{"RunningWithoutSchedule", Json{{"active", true}, {"schedule", nullptr}},
+                   QStringLiteral("Running all the time")},
+        StatusCase{"RunningUntil", Json{{"active", true}, {"runsUntil", at(0, 17, 0)}},
+                   QStringLiteral("Running now, until 17:00")},
+        StatusCase{"RunningWithoutAnEnd", Json{{"active", true}}, QStringLiteral("Running now")},
+        StatusCase{"StartsLaterToday", Json{{"nextStart", at(0, 14, 0)}}, QStringLiteral("Starts at 14:00")},
+        StatusCase{"StartsTomorrow", Json{{"nextStart", at(1, 9, 0)}},
+                   QStringLiteral("Starts tomorrow 09:00")},
+        StatusCase{"StartsLaterInTheWeek", Json{{"nextStart", at(2, 9, 0)}},
+                   QStringLiteral("Starts Fri 09:00")},
+        StatusCase{"NotScheduled", Json::object(), QStringLiteral("Not scheduled to run")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vesko

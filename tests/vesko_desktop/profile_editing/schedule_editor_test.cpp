@@ -1,0 +1,478 @@
+#include "tests/support/run_task.h"
+#include "vesko_desktop/format.h"
+#include "vesko_desktop/ui/buttons.h"
+#include "vesko_desktop/ui/popup_menu.h"
+#include "vesko_desktop/ui/schedule_editor.h"
+#include "vesko_desktop/ui/segmented.h"
+#include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/text_label.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace vesko {
+namespace {
+
+using testing::runTask;
+using Blocks = std::vector<ScheduleBlock>;
+
+// Wednesday 7 January 2026, 10:30.
+const QDateTime kNow(QDate(2026, 1, 7), QTime(10, 30));
+
+// The editor opened over a window, driven with real mouse and keyboard input on its canvas.
+class ScheduleEditorTest : public ::testing::Test {
+protected:
+    void open(Blocks initial, std::vector<OtherSchedule> others = {}) {
+        window = std::make_unique<QWidget>();
+        window->resize(1120, 900);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        result.emplace(showScheduleEditor(window.get(), kNow, std::move(others), QStringLiteral("Work"),
+                                          Schedule(std::move(initial))));
+        editor = window->findChild<ScheduleEditor*>(QStringLiteral("scheduleEditor"));
+        ASSERT_NE(editor, nullptr);
+        canvas = editor->canvas();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->width() > 0 && editor->isVisible(); }, 1000));
+    }
+
+    // Integer pointer positions: the centre of the day's column, and the pixel row holding the minute.
+    QPoint at(int day, int minute) const {
+        const qreal w = canvas->width() / 7.0;
+        return {static_cast<int>((day - 0.5) * w), static_cast<int>(ScheduleGridGeometry::yOf(minute))};
+    }
+
+    void drag(QPoint from, QPoint to) {
+        QTest::mouseMove(canvas, from);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        QTest::mouseMove(canvas, to);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    }
+
+    template <typename W = QWidget>
+    W* find(const char* name) const {
+        return window->findChild<W*>(QLatin1String(name));
+    }
+
+    const Blocks& blocks() const { return editor->state().blocks(); }
+
+    std::optional<ScheduleChoice> finish() {
+        auto task = std::move(*result);
+        result.reset();
+        return runTask(std::move(task));
+    }
+
+    bool finished() {
+        QCoreApplication::processEvents();
+        return result && result->isReady();
+    }
+
+    std::unique_ptr<QWidget> window;
+    std::optional<QCoro::Task<std::optional<ScheduleChoice>>> result;
+    ScheduleEditor* editor = nullptr;
+    ScheduleCanvas* canvas = nullptr;
+};
+
+struct DragCase {
+    const char* name;
+    Blocks initial;
+    QPoint pressAt; // (day, minute)
+    QPoint releaseAt;
+    Blocks expected;
+    std::optional<ScheduleBlock> selected;
+};
+
+void PrintTo(const DragCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class ScheduleDragTest : public ScheduleEditorTest, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(ScheduleDragTest, DropsTheSnappedBlock) {
+    const DragCase& c = GetParam();
+    open(c.initial);
+    drag(at(c.pressAt.x(), c.pressAt.y()), at(c.releaseAt.x(), c.releaseAt.y()));
+    EXPECT_EQ(blocks(), c.expected);
+    EXPECT_EQ(editor->state().selected(), c.selected);
+    EXPECT_FALSE(editor->state().dragging());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, ScheduleDragTest,
+    ::testing::Values(DragCase{"CreateRoundsThePressDownAndTheReleaseToTheNearestQuarter",
+                               {},
+                               {1, 547},
+                               {1, 712},
+                               {{1, 540, 705}},
+                               ScheduleBlock{1, 540, 705}},
+                      DragCase{"CreateUpwardsKeepsThePressedQuarter",
+                               {},
+                               {1, 600},
+                               {1, 500},
+                               {{1, 495, 615}},
+                               ScheduleBlock{1, 495, 615}},
+                      DragCase{"CreateLateInTheDayEndsAtMidnight",
+                               {},
+                               {4, 1435},
+                               {4, 1440},
+                               {{4, 1425, 1440}},
+                               ScheduleBlock{4, 1425, 1440}},
+                      DragCase{"TopEdgeStopsFifteenMinutesShortOfTheEnd",
+                               {{1, 540, 660}},
+                               {1, 540},
+                               {1, 900},
+                               {{1, 645, 660}},
+                               ScheduleBlock{1, 645, 660}},
+                      DragCase{"BottomEdgePastTheGridEndsAtMidnight",
+                               {{1, 540, 660}},
+                               {1, 660},
+                               {1, 1500},
+                               {{1, 540, 1440}},
+                               ScheduleBlock{1, 540, 1440}},
+                      DragCase{"MoveSnapsKeepsItsLengthAndChangesDay",
+                               {{1, 550, 670}},
+                               {1, 600},
+                               {3, 700},
+                               {{3, 645, 765}},
+                               ScheduleBlock{3, 645, 765}},
+                      DragCase{"MovePastTheRightOfTheGridLandsOnSunday",
+                               {{2, 540, 600}},
+                               {2, 570},
+                               {9, 570},
+                               {{7, 540, 600}},
+                               ScheduleBlock{7, 540, 600}},
+                      DragCase{"MoveStopsAtTheBottomOfTheGrid",
+                               {{1, 540, 660}},
+                               {1, 600},
+                               {1, 1500},
+                               {{1, 1320, 1440}},
+                               ScheduleBlock{1, 1320, 1440}},
+                      DragCase{"MoveThatTouchesANeighbourMergesAndStaysSelected",
+                               {{1, 540, 600}, {1, 660, 720}},
+                               {1, 690},
+                               {1, 630},
+                               {{1, 540, 660}},
+                               ScheduleBlock{1, 540, 660}},
+                      DragCase{"ResizeIntoANeighbourMergesAndStaysSelected",
+                               {{1, 540, 600}, {1, 660, 720}},
+                               {1, 600},
+                               {1, 680},
+                               {{1, 540, 720}},
+                               ScheduleBlock{1, 540, 720}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScheduleEditorTest, ALateDragShowsItsPreviewUntilMidnightWhileHeld) {
+    open({});
+    const QPoint press = at(2, 1435);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, press);
+    QTest::mouseMove(canvas, press + QPoint(3, 0));
+    ASSERT_TRUE(editor->state().dragPreview());
+    EXPECT_EQ(*editor->state().dragPreview(), ScheduleBlock(2, 1425, 1440));
+    EXPECT_EQ(blockLabel(*editor->state().dragPreview()), QStringLiteral("23:45–00:00"));
+    EXPECT_TRUE(blocks().empty()) << "a drag changes nothing before it ends";
+    EXPECT_EQ(canvas->cursor().shape(), Qt::CrossCursor);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, press + QPoint(3, 0));
+}
+
+TEST_F(ScheduleEditorTest, ATapSelectsOrClearsAndCreatesNothing) {
+    open({{2, 600, 720}});
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at(2, 660));
+    EXPECT_EQ(editor->state().selected(), ScheduleBlock(2, 600, 720));
+    EXPECT_TRUE(editor->hasFocus());
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at(5, 300));
+    EXPECT_EQ(editor->state().selected(), std::nullopt);
+    EXPECT_EQ(blocks(), Blocks({{2, 600, 720}}));
+}
+
+TEST_F(ScheduleEditorTest, DeleteAndBackspaceRemoveTheSelectedBlock) {
+    open({{2, 600, 720}, {3, 600, 720}});
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at(2, 660));
+    QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_EQ(blocks(), Blocks({{3, 600, 720}}));
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    EXPECT_EQ(blocks(), Blocks({{3, 600, 720}})) << "nothing is selected any more";
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at(3, 660));
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    EXPECT_TRUE(blocks().empty());
+}
+
+struct ZoneCase {
+    const char* name;
+    int minutes; // length of a block starting at 10:00
+    int offset;  // pixels below the block's top
+    std::optional<Zone> zone;
+    Qt::CursorShape cursor;
+};
+
+void PrintTo(const ZoneCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class ScheduleZoneTest : public ScheduleEditorTest, public ::testing::WithParamInterface<ZoneCase> {};
+
+TEST_P(ScheduleZoneTest, HoverFindsTheZoneAndItsCursor) {
+    const ZoneCase& c = GetParam();
+    open({{1, 600, 600 + c.minutes}});
+    const int top = static_cast<int>(ScheduleGridGeometry::yOf(600));
+    QTest::mouseMove(canvas, QPoint(at(1, 0).x(), top + c.offset));
+    EXPECT_EQ(editor->state().hoverZone(), c.zone);
+    EXPECT_EQ(canvas->cursor().shape(), c.cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, ScheduleZoneTest,
+    ::testing::Values(ZoneCase{"QuarterHourTopEdgeIsThreeHigh", 15, 3, Zone::start, Qt::SizeVerCursor},
+                      ZoneCase{"QuarterHourBodyStartsBelowIt", 15, 4, Zone::body, Qt::OpenHandCursor},
+                      ZoneCase{"QuarterHourBodyEndsAboveTheBottomEdge", 15, 8, Zone::body,
+                               Qt::OpenHandCursor},
+                      ZoneCase{"QuarterHourBottomEdgeIsThreeHigh", 15, 9, Zone::end, Qt::SizeVerCursor},
+                      ZoneCase{"HourTopEdgeIsSixHigh", 60, 6, Zone::start, Qt::SizeVerCursor},
+                      ZoneCase{"HourBodyBelowTheEdge", 60, 7, Zone::body, Qt::OpenHandCursor},
+                      ZoneCase{"HourBodyAboveTheBottomEdge", 60, 41, Zone::body, Qt::OpenHandCursor},
+                      ZoneCase{"HourBottomEdgeIsSixHigh", 60, 42, Zone::end, Qt::SizeVerCursor},
+                      ZoneCase{"EmptySpaceIsACrossHair", 60, 60, std::nullopt, Qt::CrossCursor}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScheduleEditorTest, RemoveButtonOnHoveredBlocksOfHalfAnHourOrMoreButNeverDuringADrag) {
+    open({{1, 600, 630}, {2, 600, 615}});
+    RemoveButton* remove = canvas->removeButton();
+    QTest::mouseMove(canvas, at(2, 607));
+    EXPECT_FALSE(remove->isVisible()) << "a quarter-hour block is too short";
+    QTest::mouseMove(canvas, at(1, 615));
+    ASSERT_TRUE(remove->isVisible());
+    EXPECT_TRUE(canvas->geometry().blockRect({1, 600, 630}).contains(QRectF(remove->geometry())));
+
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at(1, 615));
+    QTest::mouseMove(canvas, at(1, 700));
+    EXPECT_FALSE(remove->isVisible());
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(1, 700));
+
+    QTest::mouseMove(canvas, at(1, 700));
+    ASSERT_TRUE(remove->isVisible());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(blocks(), Blocks({{2, 600, 615}}));
+}
+
+TEST_F(ScheduleEditorTest, CopyToWeekdaysAddsToEachDayAndKeepsTheOriginal) {
+    open({{2, 660, 840}, {6, 600, 720}});
+    QTest::mouseClick(canvas, Qt::RightButton, {}, at(6, 660));
+    EXPECT_EQ(editor->state().selected(), ScheduleBlock(6, 600, 720)) << "selected at once";
+    auto* menu = qobject_cast<PopupMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->item(QStringLiteral("weekdays")), nullptr);
+    QTest::mouseClick(menu->item(QStringLiteral("weekdays")), Qt::LeftButton);
+    EXPECT_EQ(
+        blocks(),
+        Blocks({{1, 600, 720}, {2, 600, 840}, {3, 600, 720}, {4, 600, 720}, {5, 600, 720}, {6, 600, 720}}));
+    EXPECT_EQ(editor->state().selected(), ScheduleBlock(6, 600, 720));
+}
+
+TEST_F(ScheduleEditorTest, ContextMenuOnEmptySpaceShowsNothing) {
+    open({{2, 660, 840}});
+    QTest::mouseClick(canvas, Qt::RightButton, {}, at(4, 660));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(ScheduleEditorTest, ClearLeavesNothingToSave) {
+    open(workingHours().blocks());
+    auto* save = find<VButton>("scheduleSave");
+    auto* hint = find<TextLabel>("scheduleHint");
+    EXPECT_TRUE(save->isEnabled());
+    QTest::mouseClick(find<VButton>("scheduleClear"), Qt::LeftButton);
+    EXPECT_TRUE(blocks().empty());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(find<VButton>("scheduleClear")->isEnabled());
+    EXPECT_EQ(hint->text(), QStringLiteral("Draw at least one block, or choose All the time."));
+    EXPECT_EQ(hint->style().color, ColorRole::danger);
+
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(finished());
+
+    drag(at(3, 600), at(3, 660));
+    EXPECT_EQ(hint->style().color, ColorRole::textSecondary);
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    const auto choice = finish();
+    ASSERT_TRUE(choice && choice->schedule);
+    EXPECT_EQ(choice->schedule->blocks(), Blocks({{3, 600, 660}}));
+}
+
+TEST_F(ScheduleEditorTest, AllTheTimeKeepsTheBlocksAndSavesNoSchedule) {
+    open({{2, 600, 720}});
+    auto* kind = find<Segmented<bool>>("scheduleKind");
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at(2, 660));
+    QTest::mouseClick(kind->segment(0), Qt::LeftButton);
+    EXPECT_FALSE(editor->state().scheduled());
+    EXPECT_TRUE(find("allTheTimeCard")->isVisible());
+    EXPECT_FALSE(find<VButton>("scheduleClear")->isEnabled());
+    EXPECT_EQ(find<TextLabel>("scheduleHint")->text(), QStringLiteral("Runs every day, around the clock."));
+    QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_EQ(blocks(), Blocks({{2, 600, 720}})) << "Delete does nothing";
+    drag(at(4, 600), at(4, 700));
+    EXPECT_EQ(blocks(), Blocks({{2, 600, 720}})) << "the dimmed week takes no input";
+
+    QTest::mouseClick(kind->segment(1), Qt::LeftButton);
+    EXPECT_EQ(blocks(), Blocks({{2, 600, 720}})) << "the earlier blocks come back";
+    EXPECT_FALSE(find("allTheTimeCard")->isVisible());
+
+    QTest::mouseClick(kind->segment(0), Qt::LeftButton);
+    QTest::mouseClick(find<VButton>("scheduleSave"), Qt::LeftButton);
+    const auto choice = finish();
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->schedule, std::nullopt);
+}
+
+TEST_F(ScheduleEditorTest, BackFromAllTheTimeWithoutBlocksFillsInWorkingHours) {
+    open({});
+    auto* kind = find<Segmented<bool>>("scheduleKind");
+    QTest::mouseClick(kind->segment(0), Qt::LeftButton);
+    QTest::mouseClick(kind->segment(1), Qt::LeftButton);
+    EXPECT_EQ(blocks(), workingHours().blocks());
+}
+
+TEST_F(ScheduleEditorTest, APresetSwitchesToAScheduleAndReplacesEveryBlock) {
+    open({{2, 600, 720}});
+    QTest::mouseClick(find<Segmented<bool>>("scheduleKind")->segment(0), Qt::LeftButton);
+    QTest::mouseClick(find<VButton>("preset-2"), Qt::LeftButton);
+    EXPECT_TRUE(editor->state().scheduled());
+    EXPECT_EQ(blocks(), Schedule::weekly({1, 2, 3, 4, 5, 6, 7}, 1080, 1380).blocks());
+}
+
+TEST_F(ScheduleEditorTest, OtherProfilesAreOfferedOnlyWhenThereAreAnyAndTakeNoInput) {
+    open({});
+    EXPECT_EQ(find("showOthers"), nullptr);
+    editor->cancel();
+    finish();
+
+    open({}, {{QStringLiteral("Evenings"), Schedule::weekly({1, 2, 3, 4, 5, 6, 7}, 1140, 1380)}});
+    QTest::mouseClick(find("showOthersText"), Qt::LeftButton);
+    EXPECT_TRUE(editor->state().showOthers());
+    EXPECT_TRUE(find<VSwitch>("showOthers")->value());
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at(3, 1200));
+    EXPECT_EQ(editor->state().selected(), std::nullopt) << "a hatched block cannot be selected";
+    QTest::mouseMove(canvas, at(3, 1200));
+    EXPECT_EQ(canvas->cursor().shape(), Qt::CrossCursor);
+    QTest::mouseClick(find<VSwitch>("showOthers"), Qt::LeftButton);
+    EXPECT_FALSE(editor->state().showOthers());
+}
+
+struct ScrollCase {
+    const char* name;
+    Blocks blocks;
+    int offset;
+};
+
+void PrintTo(const ScrollCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class ScheduleScrollTest : public ScheduleEditorTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(ScheduleScrollTest, OpensAnHourBeforeTheEarliestBlock) {
+    open(GetParam().blocks);
+    EXPECT_EQ(editor->scrollArea()->verticalScrollBar()->value(), GetParam().offset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scroll, ScheduleScrollTest,
+                         ::testing::Values(ScrollCase{"NoBlocksShowsSixOClock", {}, 288},
+                                           ScrollCase{
+                                               "NineOClockShowsEight", {{3, 600, 660}, {5, 540, 600}}, 384},
+                                           ScrollCase{"HalfPastMidnightDoesNotScroll", {{2, 30, 60}}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+enum class Dismissal { cancelButton, escape, outsideClick };
+
+class ScheduleDismissTest : public ScheduleEditorTest, public ::testing::WithParamInterface<Dismissal> {};
+
+TEST_P(ScheduleDismissTest, ReturnsNoResult) {
+    open({{1, 540, 600}});
+    drag(at(2, 600), at(2, 700));
+    switch (GetParam()) {
+    case Dismissal::cancelButton:
+        QTest::mouseClick(find<VButton>("scheduleCancel"), Qt::LeftButton);
+        break;
+    case Dismissal::escape:
+        QTest::keyClick(editor, Qt::Key_Escape);
+        break;
+    case Dismissal::outsideClick:
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+        break;
+    }
+    EXPECT_EQ(finish(), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<ScheduleEditor*>() == nullptr; }, 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dismissals, ScheduleDismissTest,
+                         ::testing::Values(Dismissal::cancelButton, Dismissal::escape,
+                                           Dismissal::outsideClick),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Dismissal::cancelButton:
+                                 return std::string("CancelButton");
+                             case Dismissal::escape:
+                                 return std::string("Escape");
+                             case Dismissal::outsideClick:
+                                 return std::string("OutsideClick");
+                             }
+                             return std::string();
+                         });
+
+// Counts the layout passes in the dialog: layout requests that reach a widget with a layout. (Showing
+// or hiding the remove button notifies the canvas, which has no layout, so nothing is laid out.)
+class LayoutCounter : public QObject {
+public:
+    explicit LayoutCounter(QWidget* root)
+        : m_root(root) {
+        qApp->installEventFilter(this);
+    }
+    ~LayoutCounter() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->layout() != nullptr &&
+            (watched == m_root || m_root->isAncestorOf(static_cast<QWidget*>(watched)))) {
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_root;
+};
+
+TEST_F(ScheduleEditorTest, PointerMovesRunNoLayoutPass) {
+    open(workingHours().blocks(),
+         {{QStringLiteral("Evenings"), Schedule::weekly({1, 2, 3, 4, 5, 6, 7}, 1140, 1380)}});
+    QTest::mouseClick(find("showOthersText"), Qt::LeftButton);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+    {
+        LayoutCounter layouts(editor);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, at(2, 600));
+        for (int minute = 610; minute < 900; minute += 7) {
+            QTest::mouseMove(canvas, at(minute % 2 ? 3 : 2, minute));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(layouts.count, 0) << "while dragging";
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(3, 890));
+    QCoreApplication::processEvents();
+    LayoutCounter layouts(editor);
+    for (int minute = 100; minute < 1400; minute += 31) {
+        QTest::mouseMove(canvas, at(1 + minute % 7, minute));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(layouts.count, 0) << "while hovering";
+}
+
+} // namespace
+} // namespace vesko

@@ -1,0 +1,782 @@
+#include "profile_page.h"
+
+#include "network_row.h"
+#include "profile_header.h"
+#include "site_row.h"
+#include "vesko_core/type_error.h"
+#include "vesko_desktop/format.h"
+#include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/buttons.h"
+#include "vesko_desktop/ui/coalesced_refresh.h"
+#include "vesko_desktop/ui/group.h"
+#include "vesko_desktop/ui/icons.h"
+#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/segmented.h"
+#include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/text_label.h"
+#include "week_preview.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtDebug>
+#include <algorithm>
+#include <exception>
+
+namespace vesko {
+
+namespace {
+
+const std::string kAppPrompts = "app_prompts";
+const std::string kGrayscale = "grayscale";
+
+bool isGlobalFilterId(const std::string& id) {
+    return id == kAppPrompts || id == kGrayscale;
+}
+
+// The profile as its level alone would have it: the same record without filter overrides.
+Profile withoutOverrides(const Profile& profile) {
+    ProfileFields fields = profile.fields();
+    fields.filters.clear();
+    return Profile(std::move(fields));
+}
+
+// Lies over a read-only body: lays the surface colour over it at 45 %, which shows it at 55 % opacity,
+// and swallows the pointer; the wheel still reaches the page's scrolling.
+class InputShield : public QWidget {
+public:
+    explicit InputShield(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("readOnlyShield"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), withOpacity(VeskoColors::of(this).surface, 0.45));
+    }
+
+    bool event(QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::ContextMenu:
+        case QEvent::ToolTip:
+            event->accept();
+            return true;
+        default:
+            return QWidget::event(event);
+        }
+    }
+};
+
+// A filled circle with an exclamation mark, in `danger`.
+class ErrorSign : public QWidget {
+public:
+    explicit ErrorSign(QWidget* parent)
+        : QWidget(parent) {
+        setFixedSize(14, 14);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const VeskoColors& colors = VeskoColors::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.danger);
+        painter.drawEllipse(QRectF(rect()));
+        painter.setBrush(colors.surface);
+        painter.drawRoundedRect(QRectF(6.1, 3, 1.8, 5.2), 0.9, 0.9);
+        painter.drawEllipse(QRectF(6.05, 9.2, 1.9, 1.9));
+    }
+};
+
+SectionLabel* section(QVBoxLayout* layout, const QString& title, const QString& subtitle, QWidget* group) {
+    auto* label = new SectionLabel(title, subtitle);
+    layout->addWidget(label);
+    layout->addWidget(group);
+    return label;
+}
+
+} // namespace
+
+ProfilePage::ProfilePage(AgentController* controller, QString profileId,
+                         std::function<void(const QString&)> onShowProfile, bool focusNameOnOpen,
+                         QWidget* parent)
+    : VPage(nullptr, parent)
+    , m_controller(controller)
+    , m_profileId(std::move(profileId))
+    , m_onShowProfile(std::move(onShowProfile))
+    , m_focusNameOnOpen(focusNameOnOpen)
+    , m_refresh(new CoalescedRefresh(this, [this] { refresh(); })) {
+    setObjectName(QStringLiteral("profilePage"));
+
+    // Header: the name with the two menus, and the status line under it.
+    auto* header = new QWidget;
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 4);
+    headerLayout->setSpacing(0);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(0);
+    m_name = new QLineEdit(header);
+    m_name->setObjectName(QStringLiteral("profileName"));
+    m_name->setPlaceholderText(QStringLiteral("Profile name"));
+    m_name->setAccessibleName(QStringLiteral("Profile name"));
+    m_name->setFrame(false);
+    m_name->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0px; "
+                                         "font-size: 22px; font-weight: 700; }"));
+    QFont nameFont = m_name->font();
+    nameFont.setPixelSize(22);
+    nameFont.setWeight(QFont::Bold);
+    nameFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
+    m_name->setFont(nameFont);
+    m_name->installEventFilter(this);
+    connect(m_name, &QLineEdit::returnPressed, m_name, [this] { m_name->clearFocus(); });
+    nameRow->addWidget(m_name, 1);
+    nameRow->addSpacing(16);
+    m_lockMenu = new LockMenu(header);
+    nameRow->addWidget(m_lockMenu, 0, Qt::AlignVCenter);
+    nameRow->addSpacing(8);
+    m_moreMenu = new MoreMenu(header);
+    nameRow->addWidget(m_moreMenu, 0, Qt::AlignVCenter);
+    headerLayout->addLayout(nameRow);
+    headerLayout->addSpacing(4);
+    m_status = new StatusLine(header);
+    headerLayout->addWidget(m_status);
+    setTitle(header);
+
+    // Body: the four sections.
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("profileBody"));
+    m_body->installEventFilter(this);
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+
+    m_networksGroup = new Group;
+    m_networksGroup->setObjectName(QStringLiteral("networksGroup"));
+    m_networkRows = std::make_unique<KeyedRows<QString, NetworkRow>>(m_networksGroup->rowLayout());
+    section(body, QStringLiteral("Social networks"),
+            QStringLiteral(
+                "Filtered: eliminates distraction feeds and features. Blocked: stops the entire site."),
+            m_networksGroup);
+
+    auto* global = new Group;
+    const auto globalRow = [global](const QString& title, const QString& subtitle, const QString& label,
+                                    const QString& name) {
+        auto* row = new GroupRow(title, subtitle);
+        auto* toggle = new VSwitch;
+        toggle->setObjectName(name);
+        toggle->setAccessibleLabel(label);
+        row->setTrailing(toggle);
+        global->addRow(row);
+        return toggle;
+    };
+    m_blockAds = globalRow(QStringLiteral("Block ads"), QStringLiteral("Hides ads and sponsored posts."),
+                           QStringLiteral("Block ads"), QStringLiteral("globalAds"));
+    m_appBanners = globalRow(QStringLiteral("Hide \"Open in App\" banners"),
+                             QStringLiteral("Stops prompts asking to switch to mobile apps."),
+                             QStringLiteral("Hide app banners"), QStringLiteral("globalAppBanners"));
+    m_grayscale = globalRow(QStringLiteral("Grayscale"), QStringLiteral("Shows sites in black and white."),
+                            QStringLiteral("Grayscale"), QStringLiteral("globalGrayscale"));
+    section(body, QStringLiteral("Global filters"),
+            QStringLiteral("Applies to all supported social networks."), global);
+
+    m_sitesGroup = new Group;
+    m_sitesGroup->setObjectName(QStringLiteral("sitesGroup"));
+    m_siteRows = std::make_unique<KeyedRows<QString, SiteRow>>(m_sitesGroup->rowLayout());
+    auto* addRow = new QWidget;
+    addRow->setObjectName(QStringLiteral("addSiteRow"));
+    addRow->setMinimumHeight(44);
+    auto* addLayout = new QHBoxLayout(addRow);
+    addLayout->setContentsMargins(0, 7, 0, 7);
+    addLayout->setSpacing(0);
+    addLayout->addWidget(new IconView(Icon::plus, 14, ColorRole::textSecondary), 0, Qt::AlignVCenter);
+    addLayout->addSpacing(4);
+    m_siteField = new QLineEdit;
+    m_siteField->setObjectName(QStringLiteral("add-website"));
+    m_siteField->setPlaceholderText(QStringLiteral("Add a website, like reddit.com or news.ycombinator.com"));
+    m_siteField->setAccessibleName(QStringLiteral("Add a website"));
+    m_siteField->setFrame(false);
+    m_siteField->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: "
+                                              "0px 4px; min-height: 24px; font-size: 13px; }"));
+    connect(m_siteField, &QLineEdit::returnPressed, this, [this] { addSite(); });
+    connect(m_siteField, &QLineEdit::textEdited, this, [this] {
+        if (m_siteError) {
+            setSiteError(std::nullopt);
+        }
+    });
+    addLayout->addWidget(m_siteField, 1);
+    addLayout->addSpacing(12);
+    auto* add = new VButton(QStringLiteral("Add"), ButtonKind::secondary);
+    add->setObjectName(QStringLiteral("addSite"));
+    add->setAction([this] { addSite(); });
+    addLayout->addWidget(add, 0, Qt::AlignVCenter);
+    m_sitesGroup->addRow(addRow);
+    section(body, QStringLiteral("Blocked websites"),
+            QStringLiteral("Website blocks apply while this profile runs."), m_sitesGroup);
+    m_siteErrorLine = new QWidget;
+    m_siteErrorLine->setObjectName(QStringLiteral("siteError"));
+    auto* errorLayout = new QHBoxLayout(m_siteErrorLine);
+    errorLayout->setContentsMargins(0, 8, 0, 0);
+    errorLayout->setSpacing(0);
+    errorLayout->addWidget(new ErrorSign(m_siteErrorLine), 0, Qt::AlignTop);
+    errorLayout->addSpacing(6);
+    m_siteErrorText =
+        new TextLabel({}, {.pixelSize = 12, .color = ColorRole::danger, .lineHeight = 1.45}, m_siteErrorLine);
+    m_siteErrorText->setObjectName(QStringLiteral("siteErrorText"));
+    errorLayout->addWidget(m_siteErrorText, 1);
+    m_siteErrorLine->hide();
+    body->addWidget(m_siteErrorLine);
+
+    auto* scheduleGroup = new Group;
+    auto* scheduleBox = new QWidget;
+    auto* scheduleLayout = new QVBoxLayout(scheduleBox);
+    scheduleLayout->setContentsMargins(0, 0, 0, 0);
+    scheduleLayout->setSpacing(0);
+    m_scheduleRow = new GroupRow;
+    m_scheduleRow->setObjectName(QStringLiteral("scheduleRow"));
+    m_scheduleKind = new Segmented<bool>;
+    m_scheduleKind->setObjectName(QStringLiteral("profileScheduleKind"));
+    m_scheduleKind->setItems({{false, QStringLiteral("Always")}, {true, QStringLiteral("On a schedule")}});
+    m_scheduleKind->setOnChanged([this](const bool& scheduled) { chooseScheduleKind(scheduled); });
+    m_scheduleRow->setTrailing(m_scheduleKind);
+    scheduleLayout->addWidget(m_scheduleRow);
+    m_schedulePanel = new QWidget;
+    auto* panel = new QVBoxLayout(m_schedulePanel);
+    panel->setContentsMargins(0, 6, 0, 14);
+    panel->setSpacing(0);
+    m_editSchedule = new VButton(QStringLiteral("Edit schedule…"), ButtonKind::secondary);
+    m_editSchedule->setObjectName(QStringLiteral("editSchedule"));
+    m_editSchedule->setAction([this] {
+        if (const auto current = view(); current && current->profile().schedule()) {
+            editSchedule(*current->profile().schedule());
+        }
+    });
+    panel->addWidget(m_editSchedule, 0, Qt::AlignRight);
+    panel->addSpacing(8);
+    m_weekPreview = new WeekPreview;
+    panel->addWidget(m_weekPreview);
+    m_schedulePanel->hide();
+    scheduleLayout->addWidget(m_schedulePanel);
+    scheduleGroup->addRow(scheduleBox);
+    section(body, QStringLiteral("Schedule"),
+            QStringLiteral("Choose when this profile activates, or keep it running 24/7."), scheduleGroup);
+
+    m_shield = new InputShield(m_body);
+    m_shield->hide();
+    addContent(m_body);
+
+    if (m_controller) {
+        m_refresh->watch(m_controller.data(), &AgentController::changed);
+    }
+    refresh();
+}
+
+ProfilePage::~ProfilePage() = default;
+
+std::optional<ProfileView> ProfilePage::view() const {
+    if (!m_controller || !m_controller->state()) {
+        return std::nullopt;
+    }
+    try {
+        return m_controller->state()->profile(m_profileId.toStdString());
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The agent's profiles could not be read:" << error.what();
+        return std::nullopt;
+    }
+}
+
+void ProfilePage::refresh() {
+    const std::optional<ProfileView> current = view();
+    const bool connected = m_controller && m_controller->isConnected();
+    if (!current) {
+        // Nothing to act on: the last values stay on screen, inert.
+        setReadOnly(true);
+        m_lockMenu->setOnLock({});
+        m_moreMenu->setActions({}, {});
+        return;
+    }
+    const AgentState& state = *m_controller->state();
+    const Profile& profile = current->profile();
+    setReadOnly(current->locked() || !connected);
+    refreshHeader(*current, state);
+    refreshNetworks(profile, state);
+    refreshGlobalFilters(profile, state);
+    refreshSites(profile);
+    refreshSchedule(profile, state);
+}
+
+void ProfilePage::setReadOnly(bool readOnly) {
+    m_readOnly = readOnly;
+    m_name->setReadOnly(readOnly);
+    if (readOnly != m_shield->isVisible()) {
+        m_shield->setGeometry(m_body->rect());
+        m_shield->setVisible(readOnly);
+        m_shield->raise();
+    }
+}
+
+void ProfilePage::refreshHeader(const ProfileView& view, const AgentState& state) {
+    const Profile& profile = view.profile();
+    const QString name = QString::fromStdString(profile.name());
+    // Text being typed stays; a rename made elsewhere, or refused, shows once the field is left.
+    if (!m_name->hasFocus() && m_name->text() != name) {
+        m_name->setText(name);
+    }
+    const bool connected = m_controller && m_controller->isConnected();
+    m_headerNow = state.now();
+    m_lockMenu->setLocked(view.locked());
+    m_lockMenu->setHasSchedule(profile.schedule().has_value());
+    if (connected) {
+        m_lockMenu->setOnLock([this](int minutes) { lock(minutes); });
+        m_moreMenu->setActions([this] { duplicate(); }, [this] { remove(); });
+    } else {
+        m_lockMenu->setOnLock({});
+        m_moreMenu->setActions({}, {});
+    }
+    m_moreMenu->setCanDelete(!view.locked());
+    m_status->setStatus(view, state.now());
+}
+
+void ProfilePage::refreshNetworks(const Profile& profile, const AgentState& state) {
+    std::vector<NetworkRowInput> inputs;
+    for (const NetworkView& network : state.networks()) {
+        try {
+            NetworkRowInput input;
+            input.id = network.id();
+            input.name = network.name();
+            input.beta = network.isBeta();
+            const NetworkMode raw = profile.mode(input.id.toStdString());
+            input.shownMode = raw == NetworkMode::blocked ? NetworkMode::blocked : NetworkMode::filtered;
+            const PlatformRules& rules = network.rules();
+            int on = 0;
+            for (const FilterRule& filter : network.filters()) {
+                if (isGlobalFilterId(filter.id())) {
+                    continue;
+                }
+                const bool value = profile.isFilterEnabled(rules, filter);
+                on += value ? 1 : 0;
+                input.filters.push_back({
+                    .id = QString::fromStdString(filter.id()),
+                    .name = QString::fromStdString(filter.name()),
+                    .description = QString::fromStdString(filter.description()),
+                    .value = value,
+                    .always = filter.level() == FilterLevel::always,
+                });
+            }
+            input.subtitle = input.shownMode == NetworkMode::blocked
+                                 ? QStringLiteral("The whole site is blocked")
+                                 : QStringLiteral("%1 of %2 distraction filters on")
+                                       .arg(on)
+                                       .arg(static_cast<int>(input.filters.size()));
+            input.expanded = m_expandedNetworks.contains(input.id);
+            inputs.push_back(std::move(input));
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "A network entry of the agent's state could not be read:" << error.what();
+        }
+    }
+    m_networkRows->reconcile(
+        inputs, [](const NetworkRowInput& input) { return input.id; },
+        [this](const NetworkRowInput& input) {
+            auto* row = new NetworkRow;
+            const QString id = input.id;
+            row->setOnMode([this, id](NetworkMode mode) { chooseMode(id, mode); });
+            row->setOnToggle([this, id] { toggleNetwork(id); });
+            row->setOnFilter(
+                [this, id](const QString& filterId, bool value) { changeFilter(id, filterId, value); });
+            return row;
+        },
+        [](NetworkRow* row, const NetworkRowInput& input) { row->setInput(input); });
+}
+
+bool ProfilePage::isGlobalFilterActive(const Profile& profile, const AgentState& state,
+                                       const std::string& id) const {
+    if (state.networks().empty()) {
+        if (const auto found = profile.filters().find(filterKey("youtube", id));
+            found != profile.filters().end()) {
+            return found->second;
+        }
+        return id == kAppPrompts;
+    }
+    for (const NetworkView& network : state.networks()) {
+        try {
+            const auto& filters = network.filters();
+            const auto found = std::find_if(filters.begin(), filters.end(),
+                                            [&](const FilterRule& filter) { return filter.id() == id; });
+            if (found != filters.end() && !profile.isFilterEnabled(network.rules(), *found)) {
+                return false;
+            }
+        } catch (const std::exception&) {
+            // A malformed entry has no say; refreshNetworks has already logged it.
+        }
+    }
+    return true;
+}
+
+void ProfilePage::refreshGlobalFilters(const Profile& profile, const AgentState& state) {
+    m_blockAds->setValue(profile.blockAds());
+    m_appBanners->setValue(isGlobalFilterActive(profile, state, kAppPrompts));
+    m_grayscale->setValue(isGlobalFilterActive(profile, state, kGrayscale));
+    if (m_readOnly) {
+        m_blockAds->setOnChanged({});
+        m_appBanners->setOnChanged({});
+        m_grayscale->setOnChanged({});
+        return;
+    }
+    m_blockAds->setOnChanged([this](bool value) {
+        Json patch = Json::object();
+        patch["blockAds"] = value;
+        update(std::move(patch));
+    });
+    m_appBanners->setOnChanged([this](bool value) { setGlobalFilter(kAppPrompts, value); });
+    m_grayscale->setOnChanged([this](bool value) { setGlobalFilter(kGrayscale, value); });
+}
+
+void ProfilePage::refreshSites(const Profile& profile) {
+    std::vector<QString> domains;
+    domains.reserve(profile.sites().size());
+    for (const std::string& site : profile.sites()) {
+        domains.push_back(QString::fromStdString(site));
+    }
+    m_siteRows->reconcile(
+        domains, [](const QString& domain) { return domain; }, [](const QString&) { return new SiteRow; },
+        [this](SiteRow* row, const QString& domain) {
+            row->setDomain(domain);
+            row->setOnRemove([this, domain] { removeSite(domain); });
+        });
+}
+
+void ProfilePage::refreshSchedule(const Profile& profile, const AgentState& state) {
+    const auto& schedule = profile.schedule();
+    m_scheduleRow->setTitle(schedule ? scheduleLabel(*schedule) : QStringLiteral("Always active"));
+    m_scheduleRow->setSubtitle(schedule ? weeklyHoursLabel(*schedule)
+                                        : QStringLiteral("Protections run continuously"));
+    m_scheduleKind->setValue(schedule.has_value());
+    m_schedulePanel->setVisible(schedule.has_value());
+    if (schedule) {
+        m_weekPreview->setSchedule(*schedule);
+        m_weekPreview->setToday(state.now().date().dayOfWeek());
+    }
+}
+
+void ProfilePage::update(Json patch) {
+    if (!m_controller) {
+        return;
+    }
+    report(this, m_controller->updateProfile(m_profileId, std::move(patch)));
+}
+
+void ProfilePage::commitName() {
+    const std::optional<ProfileView> current = view();
+    if (!current) {
+        return;
+    }
+    const QString stored = QString::fromStdString(current->profile().name());
+    const QString typed = m_name->text().trimmed();
+    if (!typed.isEmpty() && typed != stored) {
+        if (m_readOnly) {
+            return;
+        }
+        Json patch = Json::object();
+        patch["name"] = typed.toStdString();
+        update(std::move(patch));
+        return;
+    }
+    if (m_name->text() != stored) {
+        m_name->setText(stored);
+    }
+}
+
+void ProfilePage::chooseMode(const QString& networkId, NetworkMode mode) {
+    const std::optional<ProfileView> current = view();
+    if (!current || current->profile().mode(networkId.toStdString()) == mode) {
+        return;
+    }
+    Json networks = Json::object();
+    networks[networkId.toStdString()] = std::string(networkModeName(mode));
+    Json patch = Json::object();
+    patch["networks"] = std::move(networks);
+    update(std::move(patch));
+}
+
+void ProfilePage::toggleNetwork(const QString& networkId) {
+    if (!m_expandedNetworks.erase(networkId)) {
+        m_expandedNetworks.insert(networkId);
+    }
+    refresh();
+}
+
+void ProfilePage::changeFilter(const QString& networkId, const QString& filterId, bool value) {
+    const std::optional<ProfileView> current = view();
+    if (!current) {
+        return;
+    }
+    const AgentState& state = *m_controller->state();
+    const std::string network = networkId.toStdString();
+    const std::string id = filterId.toStdString();
+    try {
+        for (const NetworkView& entry : state.networks()) {
+            if (entry.id() != networkId) {
+                continue;
+            }
+            const auto& filters = entry.filters();
+            const auto found = std::find_if(filters.begin(), filters.end(),
+                                            [&](const FilterRule& filter) { return filter.id() == id; });
+            if (found == filters.end()) {
+                return;
+            }
+            const bool byDefault =
+                withoutOverrides(current->profile()).isFilterEnabled(entry.rules(), *found);
+            Json overrides = Json::object();
+            // Back at its default, the filter's override is removed rather than stored.
+            overrides[filterKey(network, id)] = value == byDefault ? Json(nullptr) : Json(value);
+            Json patch = Json::object();
+            patch["filters"] = std::move(overrides);
+            update(std::move(patch));
+            return;
+        }
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "A network entry of the agent's state could not be read:" << error.what();
+    }
+}
+
+void ProfilePage::setGlobalFilter(const std::string& id, bool value) {
+    if (!m_controller || !m_controller->state()) {
+        return;
+    }
+    Json filters = Json::object();
+    for (const NetworkView& network : m_controller->state()->networks()) {
+        try {
+            const auto& rules = network.filters();
+            if (std::any_of(rules.begin(), rules.end(),
+                            [&](const FilterRule& filter) { return filter.id() == id; })) {
+                filters[filterKey(network.id().toStdString(), id)] = value;
+            }
+        } catch (const std::exception&) {
+            // A malformed entry gets no value.
+        }
+    }
+    Json patch = Json::object();
+    patch["filters"] = std::move(filters);
+    update(std::move(patch));
+}
+
+void ProfilePage::addSite() {
+    const QString typed = m_siteField->text().trimmed();
+    if (typed.isEmpty()) {
+        return;
+    }
+    const std::optional<ProfileView> current = view();
+    if (!current) {
+        return;
+    }
+    const std::optional<QString> domain = normalizeDomain(typed);
+    if (!domain) {
+        setSiteError(QStringLiteral("“%1” isn't a website address.").arg(typed));
+        return;
+    }
+    const auto& sites = current->profile().sites();
+    const std::string stored = domain->toStdString();
+    if (std::find(sites.begin(), sites.end(), stored) != sites.end()) {
+        setSiteError(QStringLiteral("%1 is already on the list.").arg(*domain));
+        return;
+    }
+    m_siteField->clear();
+    setSiteError(std::nullopt);
+    Json list = Json::array();
+    for (const std::string& site : sites) {
+        list.push_back(site);
+    }
+    list.push_back(stored);
+    Json patch = Json::object();
+    patch["sites"] = std::move(list);
+    update(std::move(patch));
+}
+
+void ProfilePage::removeSite(const QString& domain) {
+    const std::optional<ProfileView> current = view();
+    if (!current) {
+        return;
+    }
+    const std::string removed = domain.toStdString();
+    Json list = Json::array();
+    for (const std::string& site : current->profile().sites()) {
+        if (site != removed) {
+            list.push_back(site);
+        }
+    }
+    Json patch = Json::object();
+    patch["sites"] = std::move(list);
+    update(std::move(patch));
+}
+
+void ProfilePage::setSiteError(std::optional<QString> error) {
+    m_siteError = std::move(error);
+    m_siteErrorText->setText(m_siteError.value_or(QString()));
+    m_siteErrorLine->setVisible(m_siteError.has_value());
+}
+
+void ProfilePage::chooseScheduleKind(bool scheduled) {
+    const std::optional<ProfileView> current = view();
+    if (!current || current->profile().schedule().has_value() == scheduled) {
+        return;
+    }
+    if (scheduled) {
+        editSchedule(workingHours());
+        return;
+    }
+    Json patch = Json::object();
+    patch["schedule"] = nullptr;
+    update(std::move(patch));
+}
+
+void ProfilePage::editSchedule(const Schedule& initial) {
+    const std::optional<ProfileView> current = view();
+    if (!current) {
+        return;
+    }
+    const AgentState& state = *m_controller->state();
+    std::vector<OtherSchedule> others;
+    try {
+        for (const ProfileView& other : state.profiles()) {
+            const Profile& profile = other.profile();
+            if (profile.id() == current->profile().id() || !profile.enabled() || !profile.schedule()) {
+                continue;
+            }
+            others.push_back({QString::fromStdString(profile.name()), *profile.schedule()});
+        }
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The agent's profiles could not be read:" << error.what();
+    }
+    runEditor(this, state.now(), std::move(others), QString::fromStdString(current->profile().name()),
+              initial);
+}
+
+QCoro::Task<> ProfilePage::runEditor(QPointer<ProfilePage> page, QDateTime now,
+                                     std::vector<OtherSchedule> others, QString name, Schedule initial) {
+    const std::optional<ScheduleChoice> choice = co_await showScheduleEditor(
+        page, std::move(now), std::move(others), std::move(name), std::move(initial));
+    if (!choice || !page || !page->isVisible()) {
+        co_return;
+    }
+    page->scheduleChosen(*choice);
+}
+
+void ProfilePage::scheduleChosen(const ScheduleChoice& choice) {
+    const std::optional<ProfileView> current = view();
+    if (!current) {
+        return;
+    }
+    const Json chosen = choice.schedule ? choice.schedule->toJson() : Json(nullptr);
+    const auto& stored = current->profile().schedule();
+    const Json now = stored ? stored->toJson() : Json(nullptr);
+    if (chosen.dump() == now.dump()) {
+        return;
+    }
+    Json patch = Json::object();
+    patch["schedule"] = chosen;
+    update(std::move(patch));
+}
+
+void ProfilePage::lock(int minutes) {
+    const std::optional<ProfileView> current = view();
+    if (!current) {
+        return;
+    }
+    const QDateTime now = m_headerNow;
+    std::optional<QDateTime> until;
+    if (minutes == -1) {
+        until = current->runsUntil();
+        if (!until) {
+            until = current->nextStart();
+        }
+    } else {
+        until = now.addSecs(std::int64_t(minutes) * 60);
+    }
+    const QString when = until ? momentLabel(*until, now) : QStringLiteral("its schedule ends");
+    const QString name = QString::fromStdString(current->profile().name());
+    runLock(
+        this, m_controller, m_profileId, QStringLiteral("Lock “%1”?").arg(name),
+        QStringLiteral("Until %1 you can't change, turn off or delete this profile, and its filters can't be "
+                       "paused while it runs. A lock can be made longer, never shorter.")
+            .arg(when),
+        minutes == -1 ? std::nullopt : std::optional<std::int64_t>(minutes), minutes == -1);
+}
+
+QCoro::Task<> ProfilePage::runLock(QPointer<ProfilePage> page, QPointer<AgentController> controller,
+                                   QString id, QString title, QString message,
+                                   std::optional<std::int64_t> minutes, bool untilScheduleEnds) {
+    const QString action = QStringLiteral("Lock");
+    const bool confirmed = co_await confirm(page, std::move(title), std::move(message), action);
+    // Once confirmed the lock is sent even if the page has gone meanwhile.
+    if (!confirmed || !controller) {
+        co_return;
+    }
+    co_await report(page, controller->lockProfile(std::move(id), minutes, untilScheduleEnds));
+}
+
+void ProfilePage::duplicate() {
+    const std::optional<ProfileView> current = view();
+    if (!current || !m_controller) {
+        return;
+    }
+    const QString name = QString::fromStdString(current->profile().name());
+    report(this,
+           m_controller->createProfile(QStringLiteral("%1 copy").arg(name), m_onShowProfile, m_profileId));
+}
+
+void ProfilePage::remove() {
+    const std::optional<ProfileView> current = view();
+    if (!current) {
+        return;
+    }
+    runDelete(this, m_controller, m_profileId,
+              QStringLiteral("Delete “%1”?").arg(QString::fromStdString(current->profile().name())));
+}
+
+QCoro::Task<> ProfilePage::runDelete(QPointer<ProfilePage> page, QPointer<AgentController> controller,
+                                     QString id, QString title) {
+    const QString message = QStringLiteral("Its networks, websites and schedule go with it.");
+    const QString action = QStringLiteral("Delete");
+    const bool confirmed = co_await confirm(page, std::move(title), message, action, true);
+    if (!confirmed || !page || !page->isVisible() || !controller) {
+        co_return;
+    }
+    co_await report(page, controller->deleteProfile(std::move(id)));
+}
+
+void ProfilePage::showEvent(QShowEvent* event) {
+    VPage::showEvent(event);
+    if (m_shown) {
+        return;
+    }
+    m_shown = true;
+    if (m_focusNameOnOpen) {
+        // After the first frame is drawn, if the page is still there.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) {
+                m_name->setFocus(Qt::OtherFocusReason);
+                m_name->selectAll();
+            }
+        });
+    }
+}
+
+bool ProfilePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_name && event->type() == QEvent::FocusOut) {
+        commitName();
+    } else if (watched == m_body && event->type() == QEvent::Resize) {
+        m_shield->setGeometry(m_body->rect());
+    }
+    return VPage::eventFilter(watched, event);
+}
+
+} // namespace vesko

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "vesko_desktop/agent/agent_controller.h"
+#include "vesko_desktop/agent/agent_state.h"
+#include "vesko_desktop/ui/keyed_rows.h"
+#include "vesko_desktop/ui/page.h"
+#include "vesko_desktop/ui/schedule_editor.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <set>
+
+class QLineEdit;
+
+namespace vesko {
+
+class CoalescedRefresh;
+class Group;
+class GroupRow;
+class LockMenu;
+class MoreMenu;
+class NetworkRow;
+class SiteRow;
+class StatusLine;
+class TextLabel;
+class VButton;
+class VSwitch;
+class WeekPreview;
+template <typename T>
+class Segmented;
+
+// Where one blocking profile is edited: its name, networks and their filters, the global filters, the
+// blocked websites and the schedule; from the header it is locked, duplicated and deleted. The page
+// holds no copy of the profile: it reads the controller's latest state on every refresh and sends every
+// change as a request at once. A locked profile, and every profile while there is no connection, is
+// shown read-only.
+//
+// Controls tests and the gallery reach by objectName: "profileName", "lockMenu", "moreMenu",
+// "statusLine", "profileBody", "network-{id}" with "mode-{id}", "globalAds", "globalAppBanners",
+// "globalGrayscale", "site-{domain}", "add-website", "addSite", "siteError", "profileScheduleKind",
+// "editSchedule", "weekPreview".
+class ProfilePage : public VPage {
+    Q_OBJECT
+
+public:
+    // `onShowProfile` selects and shows another profile (the copy made by "Duplicate");
+    // `focusNameOnOpen` focuses and selects the name when the page is first shown.
+    ProfilePage(AgentController* controller, QString profileId,
+                std::function<void(const QString&)> onShowProfile = {}, bool focusNameOnOpen = false,
+                QWidget* parent = nullptr);
+    ~ProfilePage() override;
+
+    const QString& profileId() const { return m_profileId; }
+    bool isReadOnly() const { return m_readOnly; }
+
+    // The message under the websites group, if any.
+    std::optional<QString> siteError() const { return m_siteError; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::optional<ProfileView> view() const;
+    void refresh();
+    void refreshHeader(const ProfileView& view, const AgentState& state);
+    void refreshNetworks(const Profile& profile, const AgentState& state);
+    void refreshGlobalFilters(const Profile& profile, const AgentState& state);
+    void refreshSites(const Profile& profile);
+    void refreshSchedule(const Profile& profile, const AgentState& state);
+    void setReadOnly(bool readOnly);
+
+    // The page's one write path for profile fields.
+    void update(Json patch);
+    void commitName();
+    void chooseMode(const QString& networkId, NetworkMode mode);
+    void toggleNetwork(const QString& networkId);
+    void changeFilter(const QString& networkId, const QString& filterId, bool value);
+    bool isGlobalFilterActive(const Profile& profile, const AgentState& state, const std::string& id) const;
+    void setGlobalFilter(const std::string& id, bool value);
+    void addSite();
+    void removeSite(const QString& domain);
+    void setSiteError(std::optional<QString> error);
+    void chooseScheduleKind(bool scheduled);
+    void editSchedule(const Schedule& initial);
+    void scheduleChosen(const ScheduleChoice& choice);
+    void lock(int minutes);
+    void duplicate();
+    void remove();
+
+    static QCoro::Task<> runEditor(QPointer<ProfilePage> page, QDateTime now,
+                                   std::vector<OtherSchedule> others, QString name, Schedule initial);
+    static QCoro::Task<> runLock(QPointer<ProfilePage> page, QPointer<AgentController> controller, QString id,
+                                 QString title, QString message, std::optional<std::int64_t> minutes,
+                                 bool untilScheduleEnds);
+    static QCoro::Task<> runDelete(QPointer<ProfilePage> page, QPointer<AgentController> controller,
+                                   QString id, QString title);
+
+    QPointer<AgentController> m_controller;
+    QString m_profileId;
+    std::function<void(const QString&)> m_onShowProfile;
+    bool m_focusNameOnOpen;
+    bool m_shown = false;
+    bool m_readOnly = false;
+    QDateTime m_headerNow;
+    std::set<QString> m_expandedNetworks;
+    std::optional<QString> m_siteError;
+    CoalescedRefresh* m_refresh;
+
+    QLineEdit* m_name;
+    LockMenu* m_lockMenu;
+    MoreMenu* m_moreMenu;
+    StatusLine* m_status;
+
+    QWidget* m_body;
+    QWidget* m_shield;
+    Group* m_networksGroup;
+    std::unique_ptr<KeyedRows<QString, NetworkRow>> m_networkRows;
+    VSwitch* m_blockAds;
+    VSwitch* m_appBanners;
+    VSwitch* m_grayscale;
+    Group* m_sitesGroup;
+    std::unique_ptr<KeyedRows<QString, SiteRow>> m_siteRows;
+    QLineEdit* m_siteField;
+    QWidget* m_siteErrorLine;
+    TextLabel* m_siteErrorText;
+    GroupRow* m_scheduleRow;
+    Segmented<bool>* m_scheduleKind;
+    QWidget* m_schedulePanel;
+    VButton* m_editSchedule;
+    WeekPreview* m_weekPreview;
+};
+
+} // namespace vesko

@@ -1,0 +1,1150 @@
+#include "schedule_editor.h"
+
+#include "vesko_desktop/format.h"
+#include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/buttons.h"
+#include "vesko_desktop/ui/icons.h"
+#include "vesko_desktop/ui/keyboard_highlight.h"
+#include "vesko_desktop/ui/popup_menu.h"
+#include "vesko_desktop/ui/segmented.h"
+#include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/text_label.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStaticText>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <coroutine>
+#include <memory>
+#include <utility>
+
+namespace vesko {
+
+using namespace scheduleGrid;
+
+namespace {
+
+const QStringList kDayNames{QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
+                            QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
+                            QStringLiteral("Sun")};
+
+struct Preset {
+    QString label;
+    std::vector<int> days;
+    int start;
+    int end;
+};
+
+const std::vector<Preset>& presets() {
+    static const std::vector<Preset> list{
+        {QStringLiteral("Weekdays 9–5"), {1, 2, 3, 4, 5}, 540, 1020},
+        {QStringLiteral("Every day 9–5"), {1, 2, 3, 4, 5, 6, 7}, 540, 1020},
+        {QStringLiteral("Evenings 18–23"), {1, 2, 3, 4, 5, 6, 7}, 1080, 1380},
+    };
+    return list;
+}
+
+// A mouse press that moves further than this is a drag, not a click.
+constexpr qreal kPanSlop = 2;
+
+QFont pixelFont(const QFont& base, int pixelSize, int weight = 400) {
+    QFont font = base;
+    font.setPixelSize(pixelSize);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
+
+// A 0.5-wide hairline in a 1-pixel slot, horizontal or vertical.
+class Hairline : public QWidget {
+public:
+    Hairline(Qt::Orientation orientation, QWidget* parent)
+        : QWidget(parent)
+        , m_orientation(orientation) {
+        if (orientation == Qt::Horizontal) {
+            setFixedHeight(1);
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        } else {
+            setFixedSize(1, 16);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QColor color = VeskoColors::of(this).hairline;
+        if (m_orientation == Qt::Horizontal) {
+            painter.fillRect(QRectF(0, 0, width(), 0.5), color);
+        } else {
+            painter.fillRect(QRectF(0, 0, 0.5, height()), color);
+        }
+    }
+
+private:
+    Qt::Orientation m_orientation;
+};
+
+// Lays its items out in lines aligned to the right, wrapping onto more lines when short of room.
+class RightFlowLayout : public QLayout {
+public:
+    RightFlowLayout(QWidget* parent, int spacing, int lineSpacing)
+        : QLayout(parent)
+        , m_spacing(spacing)
+        , m_lineSpacing(lineSpacing) {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~RightFlowLayout() override {
+        while (QLayoutItem* item = takeAt(0)) {
+            delete item;
+        }
+    }
+
+    void addItem(QLayoutItem* item) override { m_items.push_back(item); }
+    int count() const override { return static_cast<int>(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override {
+        return index >= 0 && index < count() ? m_items[static_cast<size_t>(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        if (index < 0 || index >= count()) {
+            return nullptr;
+        }
+        QLayoutItem* item = m_items[static_cast<size_t>(index)];
+        m_items.erase(m_items.begin() + index);
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+    QSize sizeHint() const override {
+        int width = 0;
+        int height = 0;
+        for (QLayoutItem* item : m_items) {
+            if (item->isEmpty()) {
+                continue;
+            }
+            width += (width > 0 ? m_spacing : 0) + item->sizeHint().width();
+            height = qMax(height, item->sizeHint().height());
+        }
+        return {width, height};
+    }
+    QSize minimumSize() const override {
+        QSize size;
+        for (QLayoutItem* item : m_items) {
+            if (!item->isEmpty()) {
+                size = size.expandedTo(item->minimumSize());
+            }
+        }
+        return size;
+    }
+
+private:
+    int arrange(const QRect& rect, bool apply) const {
+        std::vector<std::vector<QLayoutItem*>> lines(1);
+        int used = 0;
+        for (QLayoutItem* item : m_items) {
+            if (item->isEmpty()) {
+                continue;
+            }
+            const int width = item->sizeHint().width();
+            if (!lines.back().empty() && used + m_spacing + width > rect.width()) {
+                lines.emplace_back();
+                used = 0;
+            }
+            used += (lines.back().empty() ? 0 : m_spacing) + width;
+            lines.back().push_back(item);
+        }
+        int y = rect.top();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const auto& line = lines[i];
+            if (line.empty()) {
+                continue;
+            }
+            int width = 0;
+            int height = 0;
+            for (QLayoutItem* item : line) {
+                width += (width > 0 ? m_spacing : 0) + item->sizeHint().width();
+                height = qMax(height, item->sizeHint().height());
+            }
+            if (i > 0) {
+                y += m_lineSpacing;
+            }
+            int x = rect.right() + 1 - width;
+            for (QLayoutItem* item : line) {
+                const QSize size = item->sizeHint();
+                if (apply) {
+                    item->setGeometry(QRect(QPoint(x, y + (height - size.height()) / 2), size));
+                }
+                x += size.width() + m_spacing;
+            }
+            y += height;
+        }
+        return y - rect.top();
+    }
+
+    std::vector<QLayoutItem*> m_items;
+    int m_spacing;
+    int m_lineSpacing;
+};
+
+// The clickable text next to the overlay switch.
+class TextToggle : public Pressable {
+public:
+    TextToggle(const QString& text, QWidget* parent)
+        : Pressable(parent)
+        , m_text(text) {
+        setAccessibleName(text);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        return {static_cast<int>(std::ceil(QFontMetricsF(textFont()).horizontalAdvance(m_text))), 30};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(textFont());
+        painter.setPen(VeskoColors::of(this).textSecondary);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+        focusRing(painter, this, QRectF(rect()), state().focused, false, 6);
+    }
+
+private:
+    QFont textFont() const { return pixelFont(font(), 13); }
+
+    QString m_text;
+};
+
+// The hour labels left of the grid, each centred on its hour line.
+class HourLabels : public QWidget {
+public:
+    explicit HourLabels(QWidget* parent)
+        : QWidget(parent) {
+        setFixedWidth(labelColumnWidth);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.setFont(pixelFont(font(), 11));
+        painter.setPen(VeskoColors::of(this).textSecondary);
+        for (int i = 0; i <= 24; ++i) {
+            const QRectF box(0, inset + hourHeight * i - 7, width() - 8, 14);
+            if (box.intersects(event->rect())) {
+                painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                                 minutesLabel(i * 60));
+            }
+        }
+    }
+};
+
+// Flips a layer's answer once and resumes the waiting coroutine on a later turn of the event loop.
+struct EditorAnswer {
+    std::optional<std::optional<ScheduleChoice>> value;
+    std::coroutine_handle<> waiter;
+
+    void complete(std::optional<ScheduleChoice> answer) {
+        if (value) {
+            return;
+        }
+        value = std::move(answer);
+        if (const auto handle = std::exchange(waiter, {})) {
+            QMetaObject::invokeMethod(
+                qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        }
+    }
+};
+
+// Holds a plain pointer: the answer lives in the awaiting coroutine's frame (see docs/coroutines.md).
+struct EditorAwaiter {
+    EditorAnswer* answer;
+
+    bool await_ready() const noexcept { return answer->value.has_value(); }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { answer->waiter = handle; }
+    std::optional<ScheduleChoice> await_resume() const { return *answer->value; }
+};
+
+// Fills the overlay layer and places the dialog 40 from the window's sides and 32 from its top and
+// bottom, as wide as that allows up to 1080 but at least 600. A press beside the dialog cancels it.
+class EditorPlacement : public QWidget {
+public:
+    explicit EditorPlacement(ScheduleEditor* editor)
+        : m_editor(editor) {
+        editor->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const int width = std::clamp(this->width() - 80, 600, 1080);
+        const int height = qMax(0, this->height() - 64);
+        m_editor->setGeometry((this->width() - width) / 2, 32, width, height);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (!m_editor->geometry().contains(event->position().toPoint())) {
+            m_editor->cancel();
+        }
+    }
+
+private:
+    ScheduleEditor* m_editor;
+};
+
+// Lays the surface colour over the week at 65 %, which shows it at 35 % opacity, and takes every
+// pointer event meant for it. Cheaper and steadier than an opacity effect over a scrolling area.
+class WeekVeil : public QWidget {
+public:
+    explicit WeekVeil(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("scheduleVeil"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), withOpacity(VeskoColors::of(this).surface, 0.65));
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+};
+
+// A short text on a `surface` card with a `hairline` border.
+class CardLabel : public TextLabel {
+public:
+    CardLabel(const QString& text, QWidget* parent)
+        : TextLabel(text, {.pixelSize = 13}, parent) {
+        setObjectName(QStringLiteral("allTheTimeCard"));
+        setContentsMargins(18, 12, 18, 12);
+        setSingleLine(true);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            const VeskoColors& colors = VeskoColors::of(this);
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(colors.hairline, 1));
+            painter.setBrush(colors.surface);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+        }
+        TextLabel::paintEvent(event);
+    }
+};
+
+} // namespace
+
+// The day headers, lined up with the canvas's columns.
+class ScheduleDayRow : public QWidget {
+public:
+    ScheduleDayRow(int today, QWidget* parent)
+        : QWidget(parent)
+        , m_today(today) {
+        setFixedHeight(34);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void setColumns(qreal left, qreal width) {
+        if (left == m_left && width == m_width) {
+            return;
+        }
+        m_left = left;
+        m_width = width;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const VeskoColors& colors = VeskoColors::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QFont font = pixelFont(this->font(), 12, 600);
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        const qreal cell = m_width / 7;
+        for (int day = 1; day <= 7; ++day) {
+            const QString& name = kDayNames[day - 1];
+            const QRectF box(m_left + (day - 1) * cell, 0, cell, height());
+            if (day == m_today) {
+                const QSizeF pill(metrics.horizontalAdvance(name) + 16, metrics.height() + 6);
+                const QRectF shape(box.center() - QPointF(pill.width() / 2, pill.height() / 2), pill);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(colors.pressed);
+                painter.drawRoundedRect(shape, 5, 5);
+                painter.setPen(colors.accent);
+            } else {
+                painter.setPen(colors.textSecondary);
+            }
+            painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, name);
+        }
+    }
+
+private:
+    int m_today;
+    qreal m_left = labelColumnWidth;
+    qreal m_width = 0;
+};
+
+RemoveButton::RemoveButton(QWidget* parent)
+    : Pressable(parent) {
+    setObjectName(QStringLiteral("removeBlock"));
+    setAccessibleName(QStringLiteral("Remove"));
+    setToolTipText(QStringLiteral("Remove"));
+    setFixedSize(16, 16);
+}
+
+void RemoveButton::paintEvent(QPaintEvent*) {
+    const VeskoColors& colors = VeskoColors::of(this);
+    const PressableState face = state();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    if (face.hovered) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(VeskoColors::brandOrange(), 0.25));
+        painter.drawEllipse(box);
+    }
+    paintIcon(painter, Icon::clear, QRectF(box.center() - QPointF(4.5, 4.5), QSizeF(9, 9)), colors.accent);
+    focusRing(painter, this, box, face.focused, true);
+}
+
+ScheduleCanvas::ScheduleCanvas(ScheduleEditorState* state, int today, int nowMinute,
+                               std::vector<OtherSchedule> others, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_today(today)
+    , m_nowMinute(nowMinute)
+    , m_others(std::move(others))
+    , m_remove(new RemoveButton(this)) {
+    setObjectName(QStringLiteral("schedule-grid"));
+    setAccessibleName(QStringLiteral("Schedule grid"));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedHeight(static_cast<int>(contentHeight));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_remove->hide();
+    m_labelFont = pixelFont(font(), 12, 600);
+    m_look = currentLook();
+    m_cursor = m_state->cursor();
+    setCursor(m_cursor);
+}
+
+ScheduleCanvas::Look ScheduleCanvas::currentLook() const {
+    return Look{
+        .blocks = m_state->blocks(),
+        .selected = m_state->selected(),
+        .hover = m_state->shownHover(),
+        .origin = m_state->dragging() ? m_state->dragOrigin() : std::nullopt,
+        .preview = m_state->dragPreview(),
+        .showOthers = m_state->showOthers(),
+    };
+}
+
+void ScheduleCanvas::sync() {
+    Look look = currentLook();
+    const ScheduleGridGeometry grid = geometry();
+    if (look.blocks != m_look.blocks || look.showOthers != m_look.showOthers) {
+        update();
+    } else {
+        // Only the blocks whose look changed are repainted, in their old and new places.
+        QRegion dirty;
+        const auto add = [&](const std::optional<ScheduleBlock>& before,
+                             const std::optional<ScheduleBlock>& after) {
+            if (before == after) {
+                return;
+            }
+            for (const auto& block : {before, after}) {
+                if (block) {
+                    dirty += grid.blockRect(*block).adjusted(-2, -2, 2, 2).toAlignedRect();
+                }
+            }
+        };
+        add(m_look.selected, look.selected);
+        add(m_look.hover, look.hover);
+        add(m_look.origin, look.origin);
+        add(m_look.preview, look.preview);
+        if (!dirty.isEmpty()) {
+            update(dirty);
+        }
+    }
+
+    // The remove button sits in the hovered block's top-right corner when the block is tall enough.
+    const std::optional<ScheduleBlock> hover = look.hover;
+    if (hover && grid.blockRect(*hover).height() >= 24) {
+        const ScheduleBlock block = *hover;
+        if (look.hover != m_look.hover || m_remove->isHidden()) {
+            m_remove->setAction([this, block] {
+                m_state->remove(block);
+                blocksChanged();
+            });
+        }
+        const QPoint at(static_cast<int>(std::lround(block.day() * grid.dayWidth() - 3 - 20)),
+                        static_cast<int>(std::lround(block.start() / 60.0 * hourHeight + inset + 3)));
+        if (m_remove->pos() != at) {
+            m_remove->move(at);
+        }
+        m_remove->show();
+    } else if (!m_remove->isHidden()) {
+        m_remove->hide();
+        m_remove->setAction({});
+    }
+
+    m_look = std::move(look);
+    const Qt::CursorShape cursor = m_state->cursor();
+    if (cursor != m_cursor) {
+        m_cursor = cursor;
+        setCursor(cursor);
+    }
+}
+
+void ScheduleCanvas::blocksChanged() {
+    sync();
+    if (m_onBlocksChanged) {
+        m_onBlocksChanged();
+    }
+}
+
+// GridPainter, and under the blocks the other profiles' hatched blocks while they are shown: one opaque
+// picture, drawn again only when the colours, the size, today or the overlay change.
+const QPixmap& ScheduleCanvas::background() {
+    const VeskoColors& colors = VeskoColors::of(this);
+    const qreal ratio = devicePixelRatioF();
+    const BackgroundKey key{
+        .pixels = (QSizeF(size()) * ratio).toSize(),
+        .ratio = ratio,
+        .surface = colors.surface.rgba(),
+        .hairline = colors.hairline.rgba(),
+        .tertiary = colors.textTertiary.rgba(),
+        .secondary = colors.textSecondary.rgba(),
+        .showOthers = m_state->showOthers(),
+    };
+    if (!m_background.isNull() && key == m_backgroundKey) {
+        return m_background;
+    }
+    m_backgroundKey = key;
+    QPixmap pixmap(key.pixels);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(colors.surface);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal w = width() / 7.0;
+    const qreal bottom = inset + 24 * hourHeight;
+    painter.fillRect(QRectF((m_today - 1) * w, inset, w, bottom - inset),
+                     withOpacity(VeskoColors::brandOrange(), 0.035));
+    const QColor halfHour = withOpacity(colors.hairline, 0.45);
+    for (int i = 0; i <= 24; ++i) {
+        painter.fillRect(QRectF(0, inset + hourHeight * i, width(), 0.5), colors.hairline);
+        if (i < 24) {
+            painter.fillRect(QRectF(0, inset + hourHeight * i + hourHeight / 2, width(), 0.5), halfHour);
+        }
+    }
+    for (int i = 0; i <= 7; ++i) {
+        const qreal x = std::clamp(i * w, qreal(0), width() - 0.5);
+        painter.fillRect(QRectF(x, inset, 0.5, bottom - inset), colors.hairline);
+    }
+
+    if (key.showOthers) {
+        const ScheduleGridGeometry grid = geometry();
+        const QBrush& hatch = hatchBrush(withOpacity(colors.textTertiary, 0.28));
+        const QPen outline(withOpacity(colors.textTertiary, 0.45), 0.8);
+        const QFont nameFont = pixelFont(font(), 11);
+        const QFontMetricsF metrics(nameFont);
+        painter.setFont(nameFont);
+        for (const OtherSchedule& other : m_others) {
+            for (const ScheduleBlock& block : other.schedule.blocks()) {
+                const QRectF box = grid.blockRect(block);
+                QBrush brush = hatch;
+                brush.setTransform(QTransform::fromTranslate(box.left(), box.top()));
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(brush);
+                painter.drawRoundedRect(box, 5, 5);
+                painter.setPen(outline);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(box.adjusted(0.4, 0.4, -0.4, -0.4), 4.6, 4.6);
+                if (box.height() >= 22) {
+                    const QRectF text = box.adjusted(7, 4, -7, 0);
+                    painter.setPen(colors.textSecondary);
+                    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                                     metrics.elidedText(other.name, Qt::ElideRight, text.width()));
+                }
+            }
+        }
+    }
+    painter.end();
+    m_background = pixmap;
+    return m_background;
+}
+
+// HatchPainter: diagonal lines 7 apart, as one repeating tile drawn again only when its colour changes.
+const QBrush& ScheduleCanvas::hatchBrush(const QColor& color) {
+    if (m_hatch.style() == Qt::TexturePattern && color == m_hatchColor) {
+        return m_hatch;
+    }
+    m_hatchColor = color;
+    constexpr int tile = 28;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap((QSizeF(tile, tile) * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1));
+    // The lines x + y = 7k, drawn past the tile's edges so that the tile repeats without seams.
+    for (int k = -1; k <= 2 * tile / 7 + 1; ++k) {
+        const qreal c = 7.0 * k;
+        painter.drawLine(QPointF(c + 7, -7), QPointF(c - tile - 7, tile + 7));
+    }
+    painter.end();
+    m_hatch = QBrush(pixmap);
+    return m_hatch;
+}
+
+// A block's face without its label: fill, border and grips. Faces are kept by size and state, so a drag
+// draws pictures instead of rasterising shapes.
+const QPixmap& ScheduleCanvas::blockFace(QSize pixels, bool selected, bool hovered) {
+    const VeskoColors& colors = VeskoColors::of(this);
+    const qreal ratio = devicePixelRatioF();
+    if (m_faceAccent != colors.accent.rgba() || m_faceRatio != ratio || m_faces.size() > 512) {
+        m_faces.clear();
+        m_faceAccent = colors.accent.rgba();
+        m_faceRatio = ratio;
+    }
+    const FaceKey key{pixels.width(), pixels.height(), selected, hovered};
+    if (const auto found = m_faces.find(key); found != m_faces.end()) {
+        return found->second;
+    }
+    QPixmap pixmap(pixels);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(QPointF(0, 0), QSizeF(pixels) / ratio);
+    const QColor brand = VeskoColors::brandOrange();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(brand, selected ? 0.22 : hovered ? 0.16 : 0.12));
+    painter.drawRoundedRect(box, 6, 6);
+    const qreal border = selected ? 1.4 : 0.8;
+    painter.setPen(QPen(selected ? colors.accent : withOpacity(brand, 0.5), border));
+    painter.setBrush(Qt::NoBrush);
+    const qreal half = border / 2;
+    painter.drawRoundedRect(box.adjusted(half, half, -half, -half), 6 - half, 6 - half);
+    if ((selected || hovered) && box.height() >= 30) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(colors.accent, 0.6));
+        const qreal x = box.center().x() - 8;
+        painter.drawRoundedRect(QRectF(x, box.top() + 2.5, 16, 2), 1, 1);
+        painter.drawRoundedRect(QRectF(x, box.bottom() - 2.5 - 2, 16, 2), 1, 1);
+    }
+    painter.end();
+    return m_faces.emplace(key, std::move(pixmap)).first->second;
+}
+
+// BlockView: the face at the block's rectangle, snapped to device pixels, and the range label.
+void ScheduleCanvas::paintBlock(QPainter& painter, const QRectF& box, const ScheduleBlock& block,
+                                bool selected, bool hovered) {
+    const qreal ratio = devicePixelRatioF();
+    const QPoint topLeft(qRound(box.left() * ratio), qRound(box.top() * ratio));
+    const QPoint bottomRight(qRound(box.right() * ratio), qRound(box.bottom() * ratio));
+    const QSize pixels(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y());
+    if (pixels.isEmpty()) {
+        return;
+    }
+    const QPointF at = QPointF(topLeft) / ratio;
+    painter.drawPixmap(at, blockFace(pixels, selected, hovered));
+    if (box.height() < 26) {
+        return;
+    }
+    const QString label = blockLabel(block);
+    auto found = m_labels.find(label);
+    if (found == m_labels.end()) {
+        if (m_labels.size() > 512) {
+            m_labels.clear();
+        }
+        QStaticText text(label);
+        text.setTextFormat(Qt::PlainText);
+        text.setPerformanceHint(QStaticText::AggressiveCaching);
+        found = m_labels.insert(label, text);
+    }
+    // One line, clipped to 7 from the left, 8 from the top and 18 from the right.
+    const QRectF room(at.x() + 7, at.y() + 8, qMax(qreal(0), box.width() - 25), box.height() - 8);
+    const bool clip = found->size().width() > room.width() || found->size().height() > room.height();
+    if (clip) {
+        painter.save();
+        painter.setClipRect(room, Qt::IntersectClip);
+    }
+    painter.setPen(VeskoColors::of(this).accent);
+    painter.drawStaticText(room.topLeft(), *found);
+    if (clip) {
+        painter.restore();
+    }
+}
+
+void ScheduleCanvas::paintEvent(QPaintEvent* event) {
+    const VeskoColors& colors = VeskoColors::of(this);
+    const ScheduleGridGeometry grid = geometry();
+    const QRectF dirty(event->rect());
+    QPainter painter(this);
+    const QPixmap& ground = background();
+    const qreal ratio = ground.devicePixelRatio();
+    for (const QRect& part : event->region()) {
+        painter.drawPixmap(QRectF(part), ground,
+                           QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    }
+    painter.setFont(m_labelFont);
+
+    const auto& dragOrigin = m_state->dragOrigin();
+    const ScheduleBlock* origin = m_state->dragging() && dragOrigin ? &*dragOrigin : nullptr;
+    const std::optional<ScheduleBlock> hover = m_state->shownHover();
+    for (const ScheduleBlock& block : m_state->blocks()) {
+        if (origin && block == *origin) {
+            continue;
+        }
+        const QRectF box = grid.blockRect(block);
+        if (box.intersects(dirty)) {
+            paintBlock(painter, box, block, block == m_state->selected(), block == hover);
+        }
+    }
+    if (const auto& preview = m_state->dragPreview()) {
+        paintBlock(painter, grid.blockRect(*preview), *preview, true, true);
+    }
+
+    // The now marker: a dot on today's left boundary and a line across the column.
+    const qreal w = grid.dayWidth();
+    const QRectF marker((m_today - 1) * w - 3, m_nowMinute / 60.0 * hourHeight + inset - 3, w + 3, 6);
+    if (marker.intersects(dirty)) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.danger);
+        painter.drawEllipse(QRectF(marker.topLeft(), QSizeF(6, 6)));
+        painter.fillRect(QRectF(marker.left() + 6, marker.center().y() - 0.6, marker.width() - 6, 1.2),
+                         colors.danger);
+    }
+}
+
+void ScheduleCanvas::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    sync();
+    if (m_onResized) {
+        m_onResized();
+    }
+}
+
+void ScheduleCanvas::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton) {
+        m_press = event->position();
+        m_panning = false;
+    }
+}
+
+void ScheduleCanvas::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    const ScheduleGridGeometry grid = geometry();
+    if (!m_press) {
+        if (m_state->hover(grid, event->position())) {
+            sync();
+        }
+        return;
+    }
+    if (!m_panning) {
+        const QPointF moved = event->position() - *m_press;
+        if (std::hypot(moved.x(), moved.y()) <= kPanSlop) {
+            return;
+        }
+        m_panning = true;
+        if (!m_state->scheduled()) {
+            return;
+        }
+        if (m_onFocus) {
+            m_onFocus();
+        }
+        m_state->panStart(grid, *m_press);
+    }
+    m_state->panUpdate(grid, event->position());
+    sync();
+}
+
+void ScheduleCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton && m_press) {
+        const bool panned = m_panning;
+        m_press.reset();
+        m_panning = false;
+        if (panned) {
+            if (m_state->dragging()) {
+                m_state->panEnd();
+                blocksChanged();
+            }
+            return;
+        }
+        if (m_onFocus) {
+            m_onFocus();
+        }
+        m_state->tap(geometry(), event->position());
+        sync();
+        return;
+    }
+    if (event->button() == Qt::RightButton && !m_press) {
+        showMenu(event->position(), event->globalPosition().toPoint());
+    }
+}
+
+void ScheduleCanvas::showMenu(QPointF position, QPoint global) {
+    const auto found = geometry().hit(m_state->blocks(), position);
+    if (!found || !m_state->scheduled()) {
+        return;
+    }
+    const ScheduleBlock block = found->block;
+    m_state->select(block);
+    sync();
+    auto* menu = new PopupMenu(
+        {
+            PopupMenuEntry::item(QStringLiteral("weekdays"), QStringLiteral("Copy to weekdays")),
+            PopupMenuEntry::item(QStringLiteral("every day"), QStringLiteral("Copy to every day")),
+            PopupMenuEntry::divider(8),
+            PopupMenuEntry::item(QStringLiteral("delete"), QStringLiteral("Delete"), true, ColorRole::danger),
+        },
+        this);
+    menu->setObjectName(QStringLiteral("scheduleMenu"));
+    menu->setOnChosen([self = QPointer<ScheduleCanvas>(this), block](const QString& value) {
+        if (!self) {
+            return;
+        }
+        if (value == QLatin1String("weekdays")) {
+            self->m_state->copyTo(block, {1, 2, 3, 4, 5});
+        } else if (value == QLatin1String("every day")) {
+            self->m_state->copyTo(block, {1, 2, 3, 4, 5, 6, 7});
+        } else if (value == QLatin1String("delete")) {
+            self->m_state->remove(block);
+        } else {
+            return;
+        }
+        self->blocksChanged();
+    });
+    menu->openAt(global);
+}
+
+void ScheduleCanvas::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    // Entering the remove button is not leaving the block it sits on.
+    if (m_remove->isVisible() && m_remove->underMouse()) {
+        return;
+    }
+    if (m_state->exit()) {
+        sync();
+    }
+}
+
+void ScheduleCanvas::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    cancelPan();
+}
+
+bool ScheduleCanvas::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::EnabledChange) {
+        cancelPan();
+    }
+    return QWidget::event(event);
+}
+
+void ScheduleCanvas::cancelPan() {
+    m_press.reset();
+    m_panning = false;
+    if (m_state->dragging()) {
+        m_state->panCancel();
+        sync();
+    }
+}
+
+ScheduleEditor::ScheduleEditor(QDateTime now, std::vector<OtherSchedule> others, QString name,
+                               Schedule initial, QWidget* parent)
+    : DialogFrame(parent)
+    , m_state(initial)
+    , m_today(now.date().dayOfWeek()) {
+    setObjectName(QStringLiteral("scheduleEditor"));
+    setAccessibleName(QStringLiteral("Schedule editor"));
+    setFocusPolicy(Qt::ClickFocus);
+    const bool hasOthers = !others.empty();
+    const int nowMinute = now.time().hour() * 60 + now.time().minute();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Header: the title, then the kind, the presets, Clear and the overlay switch.
+    auto* header = new QVBoxLayout;
+    header->setContentsMargins(22, 20, 22, 14);
+    header->setSpacing(0);
+    auto* title = new TextLabel(QStringLiteral("When does ‘%1’ run?").arg(name),
+                                {.pixelSize = 15, .weight = 600}, this);
+    title->setObjectName(QStringLiteral("scheduleTitle"));
+    title->setSingleLine(true);
+    header->addWidget(title);
+    header->addSpacing(14);
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(0);
+    m_kind = new Segmented<bool>(this);
+    m_kind->setObjectName(QStringLiteral("scheduleKind"));
+    m_kind->setItems({{false, QStringLiteral("All the time")}, {true, QStringLiteral("On a schedule")}});
+    m_kind->setOnChanged([this](const bool& scheduled) {
+        m_state.setScheduled(scheduled);
+        m_canvas->sync();
+        refresh();
+    });
+    controls->addWidget(m_kind, 0, Qt::AlignTop);
+    controls->addSpacing(16);
+    auto* tools = new QWidget(this);
+    auto* flow = new RightFlowLayout(tools, 2, 6);
+    for (size_t i = 0; i < presets().size(); ++i) {
+        const Preset& preset = presets()[i];
+        auto* button = new VButton(preset.label, ButtonKind::plain, tools);
+        button->setObjectName(QStringLiteral("preset-%1").arg(i));
+        button->setAction([this, preset] {
+            m_state.preset(preset.days, preset.start, preset.end);
+            m_canvas->sync();
+            refresh();
+        });
+        flow->addWidget(button);
+    }
+    m_clear = new VButton(QStringLiteral("Clear"), ButtonKind::plain, tools);
+    m_clear->setObjectName(QStringLiteral("scheduleClear"));
+    flow->addWidget(m_clear);
+    if (hasOthers) {
+        auto* separator = new QWidget(tools);
+        separator->setFixedSize(21, 16);
+        auto* line = new Hairline(Qt::Vertical, separator);
+        line->move(10, 0);
+        flow->addWidget(separator);
+        auto* text = new TextToggle(QStringLiteral("Show other profiles"), tools);
+        text->setObjectName(QStringLiteral("showOthersText"));
+        text->setAction([this] {
+            m_state.setShowOthers(!m_state.showOthers());
+            m_canvas->sync();
+            refresh();
+        });
+        flow->addWidget(text);
+        m_othersSwitch = new VSwitch(tools);
+        m_othersSwitch->setObjectName(QStringLiteral("showOthers"));
+        m_othersSwitch->setAccessibleLabel(QStringLiteral("Show other profiles"));
+        m_othersSwitch->setOnChanged([this](bool show) {
+            m_state.setShowOthers(show);
+            m_canvas->sync();
+            refresh();
+        });
+        flow->addWidget(m_othersSwitch);
+    }
+    controls->addWidget(tools, 1);
+    header->addLayout(controls);
+    layout->addLayout(header);
+    layout->addWidget(new Hairline(Qt::Horizontal, this));
+
+    // The week: day row, divider and the scrolling grid, with the "all the time" card over it.
+    auto* week = new QWidget(this);
+    auto* weekLayout = new QGridLayout(week);
+    weekLayout->setContentsMargins(0, 0, 0, 0);
+    m_weekContent = new QWidget(week);
+    m_weekContent->setObjectName(QStringLiteral("scheduleWeek"));
+    auto* weekColumn = new QVBoxLayout(m_weekContent);
+    weekColumn->setContentsMargins(0, 0, 0, 0);
+    weekColumn->setSpacing(0);
+    m_dayRow = new ScheduleDayRow(m_today, m_weekContent);
+    weekColumn->addWidget(m_dayRow);
+    weekColumn->addWidget(new Hairline(Qt::Horizontal, m_weekContent));
+    m_scroll = new QScrollArea(m_weekContent);
+    m_scroll->setObjectName(QStringLiteral("scheduleScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    content->setFixedHeight(static_cast<int>(contentHeight));
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, rightGap, 0);
+    row->setSpacing(0);
+    row->addWidget(new HourLabels(content));
+    m_canvas = new ScheduleCanvas(&m_state, m_today, nowMinute, std::move(others), content);
+    m_canvas->setOnBlocksChanged([this] { refresh(); });
+    m_canvas->setOnFocus([this] { setFocus(Qt::MouseFocusReason); });
+    m_canvas->setOnResized([this] { alignDayRow(); });
+    row->addWidget(m_canvas, 1);
+    m_scroll->setWidget(content);
+    weekColumn->addWidget(m_scroll, 1);
+    weekLayout->addWidget(m_weekContent, 0, 0);
+    m_veil = new WeekVeil(week);
+    weekLayout->addWidget(m_veil, 0, 0);
+    m_allTheTimeCard = new CardLabel(QStringLiteral("This profile runs all the time."), week);
+    weekLayout->addWidget(m_allTheTimeCard, 0, 0, Qt::AlignCenter);
+    layout->addWidget(week, 1);
+    layout->addWidget(new Hairline(Qt::Horizontal, this));
+
+    // Footer: the hint, Cancel and Save.
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(22, 12, 16, 12);
+    footer->setSpacing(0);
+    m_hint = new TextLabel({}, {.pixelSize = 12, .color = ColorRole::textSecondary}, this);
+    m_hint->setObjectName(QStringLiteral("scheduleHint"));
+    m_hint->setSingleLine(true);
+    footer->addWidget(m_hint, 1, Qt::AlignVCenter);
+    footer->addSpacing(12);
+    auto* cancel = new VButton(QStringLiteral("Cancel"), ButtonKind::secondary, this);
+    cancel->setObjectName(QStringLiteral("scheduleCancel"));
+    cancel->setAction([this] { this->cancel(); });
+    footer->addWidget(cancel);
+    footer->addSpacing(8);
+    m_save = new VButton(QStringLiteral("Save"), ButtonKind::primary, this);
+    m_save->setObjectName(QStringLiteral("scheduleSave"));
+    footer->addWidget(m_save);
+    layout->addLayout(footer);
+
+    refresh();
+}
+
+ScheduleEditor::~ScheduleEditor() = default;
+
+void ScheduleEditor::refresh() {
+    const bool scheduled = m_state.scheduled();
+    m_kind->setValue(scheduled);
+    if (scheduled && !m_state.blocks().empty()) {
+        if (!m_clear->hasAction()) {
+            m_clear->setAction([this] {
+                m_state.clear();
+                m_canvas->sync();
+                refresh();
+            });
+        }
+    } else if (m_clear->hasAction()) {
+        m_clear->setAction({});
+    }
+    if (m_othersSwitch) {
+        m_othersSwitch->setValue(m_state.showOthers());
+    }
+
+    // "All the time" dims the week and makes it inert.
+    m_weekContent->setEnabled(scheduled);
+    m_veil->setVisible(!scheduled);
+    m_allTheTimeCard->setVisible(!scheduled);
+    if (!scheduled) {
+        m_veil->raise();
+        m_allTheTimeCard->raise();
+    }
+
+    if (!scheduled) {
+        m_hint->setText(QStringLiteral("Runs every day, around the clock."));
+        m_hint->setColorRole(ColorRole::textSecondary);
+    } else if (!m_state.blocks().empty()) {
+        m_hint->setText(QStringLiteral(
+            "Drag to add time, drag an edge to change it, select a block and press Delete to remove it."));
+        m_hint->setColorRole(ColorRole::textSecondary);
+    } else {
+        m_hint->setText(QStringLiteral("Draw at least one block, or choose All the time."));
+        m_hint->setColorRole(ColorRole::danger);
+    }
+    if (m_state.canSave()) {
+        if (!m_save->hasAction()) {
+            m_save->setAction([this] { save(); });
+        }
+    } else if (m_save->hasAction()) {
+        m_save->setAction({});
+    }
+}
+
+void ScheduleEditor::alignDayRow() {
+    const QPoint canvasAt = m_canvas->mapTo(m_weekContent, QPoint(0, 0));
+    m_dayRow->setColumns(canvasAt.x() - m_dayRow->x(), m_canvas->width());
+}
+
+void ScheduleEditor::save() {
+    if (!m_state.canSave()) {
+        return;
+    }
+    finish(ScheduleChoice{m_state.choice()});
+}
+
+void ScheduleEditor::cancel() {
+    finish(std::nullopt);
+}
+
+void ScheduleEditor::finish(std::optional<ScheduleChoice> choice) {
+    if (const auto onClose = std::exchange(m_onClose, {})) {
+        onClose(std::move(choice));
+    }
+}
+
+void ScheduleEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Save) ||
+        ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+         !(event->modifiers() &
+           (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier)))) {
+        event->accept();
+        save();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        event->accept();
+        if (m_state.deleteSelected()) {
+            m_canvas->sync();
+            refresh();
+        }
+        return;
+    }
+    DialogFrame::keyPressEvent(event);
+}
+
+void ScheduleEditor::showEvent(QShowEvent* event) {
+    DialogFrame::showEvent(event);
+    if (m_shown) {
+        return;
+    }
+    m_shown = true;
+    if (QLayout* own = layout()) {
+        own->activate();
+    }
+    m_scroll->verticalScrollBar()->setValue(initialScrollOffset(m_state.blocks()));
+    alignDayRow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<std::optional<ScheduleChoice>> showScheduleEditor(QWidget* context, QDateTime now,
+                                                              std::vector<OtherSchedule> others, QString name,
+                                                              Schedule initial) {
+    if (!context) {
+        co_return std::nullopt;
+    }
+    auto answer = std::make_shared<EditorAnswer>();
+    auto* editor = new ScheduleEditor(std::move(now), std::move(others), std::move(name), std::move(initial));
+    auto* placement = new EditorPlacement(editor);
+    OverlayLayer* layer = OverlayHost::of(context)->push(
+        placement, LayerOptions{.scrim = true, .dismissible = true, .placement = LayerPlacement::fill});
+    editor->setOnClose([answer, layer = QPointer<OverlayLayer>(layer)](std::optional<ScheduleChoice> choice) {
+        answer->complete(std::move(choice));
+        if (layer) {
+            layer->close();
+        }
+    });
+    QObject::connect(layer, &OverlayLayer::dismissed, editor, &ScheduleEditor::cancel);
+    // The window closing takes the layer with it: that is a cancel.
+    QObject::connect(layer, &QObject::destroyed, [answer] { answer->complete(std::nullopt); });
+    editor->setFocus(Qt::OtherFocusReason);
+    co_return co_await EditorAwaiter{answer.get()};
+}
+
+} // namespace vesko
