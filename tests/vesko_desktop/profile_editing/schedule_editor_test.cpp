@@ -72,6 +72,13 @@ protected:
         return result && result->isReady();
     }
 
+    // Closing the window cancels an editor still open; its answer is delivered on the next turn of the
+    // event loop, which lets the waiting coroutine finish instead of outliving the test.
+    void TearDown() override {
+        window.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+
     std::unique_ptr<QWidget> window;
     std::optional<QCoro::Task<std::optional<ScheduleChoice>>> result;
     ScheduleEditor* editor = nullptr;
