@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pressable.h"
+#include "value_choice.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -53,66 +54,11 @@ private:
 // an item calls the selection action with its value. Without a selection action it is disabled and
 // drawn at half opacity. The field is as wide as its widest label, so choosing does not resize it.
 template <typename T>
-class VDropdown final : public DropdownBase {
+class VDropdown final : public ValueChoice<T, DropdownBase> {
 public:
-    using Items = std::vector<std::pair<T, QString>>;
+    using ValueChoice<T, DropdownBase>::ValueChoice;
 
-    explicit VDropdown(QWidget* parent = nullptr)
-        : DropdownBase(parent) {}
-
-    void setItems(Items items) {
-        if (items == m_items) {
-            return;
-        }
-        m_items = std::move(items);
-        QStringList labels;
-        for (const auto& item : m_items) {
-            labels.append(item.second);
-        }
-        setLabels(labels);
-        syncCurrent();
-    }
-
-    void setValue(const T& value) {
-        if (m_value && *m_value == value) {
-            return;
-        }
-        m_value = value;
-        syncCurrent();
-    }
-
-    const std::optional<T>& value() const { return m_value; }
-
-    void setOnSelected(std::function<void(const T&)> onSelected) {
-        m_onSelected = std::move(onSelected);
-        setChoosable(static_cast<bool>(m_onSelected));
-    }
-
-protected:
-    void chosen(int index) override {
-        if (!m_onSelected || index < 0 || index >= static_cast<int>(m_items.size())) {
-            return;
-        }
-        const T value = m_items[static_cast<size_t>(index)].first;
-        const auto onSelected = m_onSelected;
-        onSelected(value);
-    }
-
-private:
-    void syncCurrent() {
-        int index = -1;
-        for (size_t i = 0; m_value && i < m_items.size(); ++i) {
-            if (m_items[i].first == *m_value) {
-                index = static_cast<int>(i);
-                break;
-            }
-        }
-        setCurrentIndex(index);
-    }
-
-    Items m_items;
-    std::optional<T> m_value;
-    std::function<void(const T&)> m_onSelected;
+    void setOnSelected(std::function<void(const T&)> onSelected) { this->setAction(std::move(onSelected)); }
 };
 
 } // namespace vesko

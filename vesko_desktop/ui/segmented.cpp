@@ -117,7 +117,7 @@ void SegmentedBase::setLabels(const QStringList& labels) {
     }
 }
 
-void SegmentedBase::setSelectedIndex(int index) {
+void SegmentedBase::setCurrentIndex(int index) {
     m_selected = index;
     for (int i = 0; i < count(); ++i) {
         m_segments[static_cast<size_t>(i)]->setSelected(i == index);

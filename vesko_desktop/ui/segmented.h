@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pressable.h"
+#include "value_choice.h"
 
 #include <QStringList>
 #include <functional>
@@ -50,7 +51,7 @@ protected:
     // Segments are reused by position; surplus ones are hidden and deleted later, so a segment whose
     // action is running when the labels change survives until it returns.
     void setLabels(const QStringList& labels);
-    void setSelectedIndex(int index);
+    void setCurrentIndex(int index);
     void setChoosable(bool choosable);
     virtual void chosen(int index) = 0;
 
@@ -69,66 +70,11 @@ private:
 // segment whose value equals the current value is selected. Tapping any segment, also the selected one,
 // calls the change action with its value. Without a change action the segments are disabled.
 template <typename T>
-class Segmented final : public SegmentedBase {
+class Segmented final : public ValueChoice<T, SegmentedBase> {
 public:
-    using Items = std::vector<std::pair<T, QString>>;
+    using ValueChoice<T, SegmentedBase>::ValueChoice;
 
-    explicit Segmented(QWidget* parent = nullptr)
-        : SegmentedBase(parent) {}
-
-    void setItems(Items items) {
-        if (items == m_items) {
-            return;
-        }
-        m_items = std::move(items);
-        QStringList labels;
-        for (const auto& item : m_items) {
-            labels.append(item.second);
-        }
-        setLabels(labels);
-        syncSelection();
-    }
-
-    void setValue(const T& value) {
-        if (m_value && *m_value == value) {
-            return;
-        }
-        m_value = value;
-        syncSelection();
-    }
-
-    const std::optional<T>& value() const { return m_value; }
-
-    void setOnChanged(std::function<void(const T&)> onChanged) {
-        m_onChanged = std::move(onChanged);
-        setChoosable(static_cast<bool>(m_onChanged));
-    }
-
-protected:
-    void chosen(int index) override {
-        if (!m_onChanged || index < 0 || index >= static_cast<int>(m_items.size())) {
-            return;
-        }
-        const T value = m_items[static_cast<size_t>(index)].first;
-        const auto onChanged = m_onChanged;
-        onChanged(value);
-    }
-
-private:
-    void syncSelection() {
-        int index = -1;
-        for (size_t i = 0; m_value && i < m_items.size(); ++i) {
-            if (m_items[i].first == *m_value) {
-                index = static_cast<int>(i);
-                break;
-            }
-        }
-        setSelectedIndex(index);
-    }
-
-    Items m_items;
-    std::optional<T> m_value;
-    std::function<void(const T&)> m_onChanged;
+    void setOnChanged(std::function<void(const T&)> onChanged) { this->setAction(std::move(onChanged)); }
 };
 
 } // namespace vesko
