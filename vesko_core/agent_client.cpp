@@ -142,16 +142,9 @@ void AgentClient::readAvailable() {
     QPointer<AgentClient> self(this);
     const QByteArray chunk = m_socket->readAll();
     try {
+        // Closing, even from a listener, stops the decoder, which ends this chunk's frames there.
         m_decoder.push(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())),
-                       [&](Json message) {
-                           handleMessage(std::move(message));
-                           if (!self || m_closed) {
-                               // The handler's listeners closed or released the client.
-                               if (self) {
-                                   m_decoder.stop();
-                               }
-                           }
-                       });
+                       [this](Json message) { handleMessage(std::move(message)); });
     } catch (const FrameFormatError& error) {
         qWarning("Agent connection closed: %s", error.what());
         if (self) {
