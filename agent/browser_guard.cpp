@@ -165,17 +165,17 @@ bool BrowserGuard::advance(std::int64_t now, const GuardSettings& guard) {
             episode = Episode{};
         }
         if (!browser.installed) {
-            episode.status = Status::notInstalled;
+            episode.status = BrowserStatus::notInstalled;
         } else if (running && isConnected(browser)) {
-            episode.status = Status::protectedStatus;
+            episode.status = BrowserStatus::protected_;
         } else if (!running) {
-            episode.status =
-                episode.closedWithoutExtension ? Status::closedWithoutExtension : Status::notRunning;
+            episode.status = episode.closedWithoutExtension ? BrowserStatus::closedWithoutExtension
+                                                            : BrowserStatus::notRunning;
         } else if (!watched) {
-            episode.status = Status::unsupported;
+            episode.status = BrowserStatus::unsupported;
         } else if (!browser.guarded) {
             // Not watched by the guard: shown as lacking the extension, never closed.
-            episode.status = Status::needsExtension;
+            episode.status = BrowserStatus::needsExtension;
         } else {
             if (!episode.startedAt) {
                 episode = Episode{};
@@ -183,19 +183,19 @@ bool BrowserGuard::advance(std::int64_t now, const GuardSettings& guard) {
             }
             if (guard.graceMinutes() <= 0 && !episode.closingAt) {
                 episode.deadline.reset();
-                episode.status = Status::needsExtension; // remind only
+                episode.status = BrowserStatus::needsExtension; // remind only
                 continue;
             }
             if (!episode.closingAt) {
                 episode.deadline = *episode.startedAt + std::int64_t{guard.graceMinutes()} * 60'000;
                 if (now < *episode.deadline) {
-                    episode.status = Status::needsExtension;
+                    episode.status = BrowserStatus::needsExtension;
                     continue;
                 }
                 episode.closingAt = now;
             }
             if (now < *episode.closingAt + m_closingMs) {
-                episode.status = Status::closing;
+                episode.status = BrowserStatus::closing;
                 continue;
             }
             browser.running = false;
@@ -203,7 +203,7 @@ bool BrowserGuard::advance(std::int64_t now, const GuardSettings& guard) {
             episode.startedAt.reset();
             episode.closingAt.reset();
             episode.closedWithoutExtension = true;
-            episode.status = Status::closedWithoutExtension;
+            episode.status = BrowserStatus::closedWithoutExtension;
         }
     }
     return worldChanged;
@@ -221,30 +221,11 @@ bool BrowserGuard::close(const std::string& id) {
         m_browsers[i].running = false;
         episode.startedAt.reset();
         episode.closingAt.reset();
-        episode.status = episode.closedWithoutExtension ? Status::closedWithoutExtension : Status::notRunning;
+        episode.status = episode.closedWithoutExtension ? BrowserStatus::closedWithoutExtension
+                                                        : BrowserStatus::notRunning;
         return true;
     }
     return false;
-}
-
-const char* BrowserGuard::statusName(Status status) {
-    switch (status) {
-    case Status::protectedStatus:
-        return "protected";
-    case Status::needsExtension:
-        return "needsExtension";
-    case Status::closing:
-        return "closing";
-    case Status::closedWithoutExtension:
-        return "closedWithoutExtension";
-    case Status::notRunning:
-        return "notRunning";
-    case Status::unsupported:
-        return "unsupported";
-    case Status::notInstalled:
-        return "notInstalled";
-    }
-    return "notRunning";
 }
 
 Json BrowserGuard::entries(bool hostRegistered) const {
@@ -256,7 +237,7 @@ Json BrowserGuard::entries(bool hostRegistered) const {
         Json entry = Json::object();
         entry["id"] = browser.id;
         entry["name"] = browser.name;
-        entry["status"] = statusName(episode.status);
+        entry["status"] = std::string(browserStatusName(episode.status));
         entry["installed"] = browser.installed;
         entry["running"] = isRunning(browser);
         entry["connected"] = connected;
@@ -279,7 +260,7 @@ Json BrowserGuard::entries(bool hostRegistered) const {
         if (connected && version) {
             entry["extensionVersion"] = *version;
         }
-        if (episode.deadline && episode.status != Status::protectedStatus) {
+        if (episode.deadline && episode.status != BrowserStatus::protected_) {
             entry["deadline"] = *episode.deadline;
         }
         list.push_back(std::move(entry));

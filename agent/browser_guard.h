@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vesko_core/browsers.h"
 #include "vesko_core/json.h"
 #include "vesko_core/settings.h"
 
@@ -71,27 +72,16 @@ public:
     std::optional<std::int64_t> nextWake() const;
 
 private:
-    enum class Status {
-        protectedStatus,
-        needsExtension,
-        closing,
-        closedWithoutExtension,
-        notRunning,
-        unsupported,
-        notInstalled
-    };
-
     struct Episode {
         std::optional<std::int64_t> startedAt; // running without the extension since
         std::optional<std::int64_t> closingAt; // the grace ran out
         bool closedWithoutExtension = false;
-        Status status = Status::notRunning;
+        BrowserStatus status = BrowserStatus::notRunning;
         std::optional<std::int64_t> deadline;
     };
 
     bool isConnected(const SimulatedBrowser& browser) const;
     bool isRunning(const SimulatedBrowser& browser) const;
-    static const char* statusName(Status status);
 
     std::int64_t m_closingMs;
     std::vector<SimulatedBrowser> m_browsers;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quillfern_filters/rules.h"
+#include "vesko_core/browsers.h"
 #include "vesko_core/json.h"
 #include "vesko_core/profiles.h"
 #include "vesko_core/settings.h"
@@ -31,23 +32,6 @@ struct Counts {
     static Counts fromJson(const Json& value);
     bool operator==(const Counts&) const = default;
 };
-
-// `protected_` is written "protected" in JSON; the other values by their own names.
-enum class BrowserStatus {
-    protected_,
-    starting,
-    needsExtension,
-    closing,
-    closedWithoutExtension,
-    notRunning,
-    unsupported,
-    notInstalled
-};
-
-std::optional<BrowserStatus> parseBrowserStatus(std::string_view name);
-// notRunning for an unknown name.
-BrowserStatus browserStatusFromName(std::string_view name);
-std::string_view browserStatusName(BrowserStatus status);
 
 // One social network of the filter catalogue.
 class NetworkView {
