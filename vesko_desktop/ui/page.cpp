@@ -15,53 +15,48 @@ void setOptionalText(TextLabel* label, const QString& text) {
 
 } // namespace
 
-PageTitle::PageTitle(const QString& title, const QString& subtitle, QWidget* parent)
+TitleBlock::TitleBlock(const QString& title, const QString& subtitle, const Look& look, QWidget* parent)
     : QWidget(parent)
-    , m_title(new TextLabel(title, {.pixelSize = 22, .weight = 700, .letterSpacing = -0.3}, this))
-    , m_subtitle(new TextLabel(
-          subtitle, {.pixelSize = 13, .color = ColorRole::textSecondary, .lineHeight = 1.45}, this)) {
-    m_title->setObjectName(QStringLiteral("pageTitle"));
-    m_subtitle->setObjectName(QStringLiteral("pageSubtitle"));
-    m_subtitle->setContentsMargins(0, 6, 0, 0);
+    , m_title(new TextLabel(title, look.title, this))
+    , m_subtitle(new TextLabel(subtitle, look.subtitle, this)) {
+    m_title->setObjectName(look.titleName);
+    m_subtitle->setObjectName(look.subtitleName);
+    m_subtitle->setContentsMargins(0, look.subtitleGap, 0, 0);
     m_subtitle->setVisible(!subtitle.isEmpty());
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 4);
+    layout->setContentsMargins(look.margins);
     layout->setSpacing(0);
     layout->addWidget(m_title);
     layout->addWidget(m_subtitle);
 }
 
-void PageTitle::setTitle(const QString& title) {
+void TitleBlock::setTitle(const QString& title) {
     m_title->setText(title);
 }
 
-void PageTitle::setSubtitle(const QString& subtitle) {
+void TitleBlock::setSubtitle(const QString& subtitle) {
     setOptionalText(m_subtitle, subtitle);
 }
+
+PageTitle::PageTitle(const QString& title, const QString& subtitle, QWidget* parent)
+    : TitleBlock(title, subtitle,
+                 {.title = {.pixelSize = 22, .weight = 700, .letterSpacing = -0.3},
+                  .subtitle = {.pixelSize = 13, .color = ColorRole::textSecondary, .lineHeight = 1.45},
+                  .titleName = QStringLiteral("pageTitle"),
+                  .subtitleName = QStringLiteral("pageSubtitle"),
+                  .subtitleGap = 6,
+                  .margins = QMargins(0, 0, 0, 4)},
+                 parent) {}
 
 SectionLabel::SectionLabel(const QString& title, const QString& subtitle, QWidget* parent)
-    : QWidget(parent)
-    , m_title(new TextLabel(title, {.pixelSize = 15, .weight = 600}, this))
-    , m_subtitle(new TextLabel(
-          subtitle, {.pixelSize = 12, .color = ColorRole::textSecondary, .lineHeight = 1.45}, this)) {
-    m_title->setObjectName(QStringLiteral("sectionTitle"));
-    m_subtitle->setObjectName(QStringLiteral("sectionSubtitle"));
-    m_subtitle->setContentsMargins(0, 3, 0, 0);
-    m_subtitle->setVisible(!subtitle.isEmpty());
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 24, 0, 6);
-    layout->setSpacing(0);
-    layout->addWidget(m_title);
-    layout->addWidget(m_subtitle);
-}
-
-void SectionLabel::setTitle(const QString& title) {
-    m_title->setText(title);
-}
-
-void SectionLabel::setSubtitle(const QString& subtitle) {
-    setOptionalText(m_subtitle, subtitle);
-}
+    : TitleBlock(title, subtitle,
+                 {.title = {.pixelSize = 15, .weight = 600},
+                  .subtitle = {.pixelSize = 12, .color = ColorRole::textSecondary, .lineHeight = 1.45},
+                  .titleName = QStringLiteral("sectionTitle"),
+                  .subtitleName = QStringLiteral("sectionSubtitle"),
+                  .subtitleGap = 3,
+                  .margins = QMargins(0, 24, 0, 6)},
+                 parent) {}
 
 Note::Note(const QString& text, const QMargins& padding, QWidget* parent)
     : TextLabel(text, {.pixelSize = 12, .color = ColorRole::textSecondary, .lineHeight = 1.45}, parent) {

@@ -2,48 +2,56 @@
 
 #include "text_label.h"
 
+#include <QMargins>
 #include <QScrollArea>
 
 class QVBoxLayout;
 
 namespace vesko {
 
-// A page's title with an optional subtitle.
-class PageTitle : public QWidget {
+// A title with an optional subtitle beneath it; PageTitle and SectionLabel differ only in their look.
+class TitleBlock : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PageTitle(const QString& title = {}, const QString& subtitle = {}, QWidget* parent = nullptr);
-
     void setTitle(const QString& title);
     // Empty hides the subtitle.
     void setSubtitle(const QString& subtitle);
 
     TextLabel* titleLabel() const { return m_title; }
     TextLabel* subtitleLabel() const { return m_subtitle; }
+
+protected:
+    struct Look {
+        TextStyle title;
+        TextStyle subtitle;
+        QString titleName;    // objectName of the title label
+        QString subtitleName; // objectName of the subtitle label
+        int subtitleGap = 0;  // above the subtitle
+        QMargins margins;
+    };
+
+    TitleBlock(const QString& title, const QString& subtitle, const Look& look, QWidget* parent);
 
 private:
     TextLabel* m_title;
     TextLabel* m_subtitle;
 };
 
+// A page's title with an optional subtitle.
+class PageTitle : public TitleBlock {
+    Q_OBJECT
+
+public:
+    explicit PageTitle(const QString& title = {}, const QString& subtitle = {}, QWidget* parent = nullptr);
+};
+
 // A section heading inside a page, with an optional subtitle.
-class SectionLabel : public QWidget {
+class SectionLabel : public TitleBlock {
     Q_OBJECT
 
 public:
     explicit SectionLabel(const QString& title = {}, const QString& subtitle = {}, QWidget* parent = nullptr);
-
-    void setTitle(const QString& title);
-    // Empty hides the subtitle.
-    void setSubtitle(const QString& subtitle);
-
-    TextLabel* titleLabel() const { return m_title; }
-    TextLabel* subtitleLabel() const { return m_subtitle; }
-
-private:
-    TextLabel* m_title;
-    TextLabel* m_subtitle;
 };
 
 // A small explanatory text in the secondary colour, inside its padding.
