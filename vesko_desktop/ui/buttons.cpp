@@ -1,5 +1,6 @@
 #include "buttons.h"
 
+#include "field_face.h"
 #include "keyboard_highlight.h"
 
 #include <QFontMetricsF>
@@ -101,14 +102,7 @@ void VButton::paintEvent(QPaintEvent*) {
     } else if (face.hovered) {
         fill = blendOver(fill, withOpacity(colors.overlay, 0.07));
     }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, 7, 7);
-    if (colors.border.alpha() > 0) {
-        painter.setPen(QPen(colors.border, 0.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), 6.75, 6.75);
-    }
+    paintFieldFace(painter, box, fill, colors.border);
 
     const QFont font = labelFont();
     painter.setFont(font);

@@ -1,5 +1,6 @@
 #include "dropdown.h"
 
+#include "field_face.h"
 #include "icons.h"
 #include "keyboard_highlight.h"
 #include "vesko_desktop/theme.h"
@@ -125,13 +126,10 @@ void DropdownBase::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(face.enabled ? 1.0 : 0.5);
     const QRectF box = QRectF(rect());
-    painter.setPen(Qt::NoPen);
     // The theme's hover colour over the field, as the toolkit's pop-up menu buttons show it.
-    painter.setBrush(face.hovered || face.pressed ? blendOver(colors.surface, colors.hover) : colors.surface);
-    painter.drawRoundedRect(box, 7, 7);
-    painter.setPen(QPen(colors.border, 0.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), 6.75, 6.75);
+    paintFieldFace(painter, box,
+                   face.hovered || face.pressed ? blendOver(colors.surface, colors.hover) : colors.surface,
+                   colors.border);
 
     const QFont font = labelFont();
     painter.setFont(font);
