@@ -139,7 +139,7 @@ void OverlayLayer::paintEvent(QPaintEvent*) {
 
 MessageBar::MessageBar(const QString& text, QWidget* window)
     : QWidget(window)
-    , m_label(new TextLabel(text, {.pixelSize = 13, .color = ColorRole::onInverse}, this)) {
+    , m_label(new TextLabel(text, textStyles::body.withColor(ColorRole::onInverse), this)) {
     setObjectName(QStringLiteral("messageBar"));
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(text);
@@ -390,10 +390,9 @@ QWidget* confirmDialog(const QString& title, const QString& message, const QStri
                        bool destructive, VButton*& cancel, VButton*& action) {
     auto* frame = new DialogFrame;
     frame->setObjectName(QStringLiteral("confirmDialog"));
-    auto* titleLabel = new TextLabel(title, {.pixelSize = 15, .weight = 600}, frame);
+    auto* titleLabel = new TextLabel(title, textStyles::heading, frame);
     titleLabel->setObjectName(QStringLiteral("confirmTitle"));
-    auto* messageLabel = new TextLabel(
-        message, {.pixelSize = 13, .color = ColorRole::textSecondary, .lineHeight = 1.45}, frame);
+    auto* messageLabel = new TextLabel(message, textStyles::message, frame);
     messageLabel->setObjectName(QStringLiteral("confirmMessage"));
     cancel = new VButton(QStringLiteral("Cancel"), ButtonKind::secondary, frame);
     cancel->setObjectName(QStringLiteral("confirmCancel"));
