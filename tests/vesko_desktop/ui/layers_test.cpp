@@ -186,7 +186,10 @@ TEST_F(LayersTest, ABlockingLayerStaysOnTopOfWhatIsPushedLater) {
 }
 
 TEST_F(LayersTest, APageSheetStaysAboveAPageShownAfterIt) {
-    pushLayer(LayerAnchor::pageArea, LayerBand::pageSheet, "sheet", &sheetTaps, LayerPlacement::top);
+    pageField->setFocus();
+    OverlayLayer* sheet =
+        pushLayer(LayerAnchor::pageArea, LayerBand::pageSheet, "sheet", &sheetTaps, LayerPlacement::top);
+    EXPECT_TRUE(sheet->hasFocus()) << "focus on the covered page moves into the sheet";
     int freshTaps = 0;
     auto* fresh = new VButton(QStringLiteral("Fresh"), ButtonKind::secondary, page);
     fresh->setAction([&] { ++freshTaps; });
