@@ -16,11 +16,52 @@
 #include "vesko_desktop/platform/user_service.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+
+namespace {
+
+void describeProgram() {
+    QCoreApplication::setApplicationName(QStringLiteral("Vesko"));
+    QCoreApplication::setApplicationVersion(vesko::PackageInfo::fromBuild().version);
+}
+
+void addOptions(QCommandLineParser& commandLine) {
+    commandLine.setApplicationDescription(
+        QStringLiteral("Vesko hides short videos, endless feeds and ads on social networks and blocks chosen "
+                       "websites, together with its background agent and browser extensions."));
+    commandLine.addHelpOption();
+    commandLine.addVersionOption();
+}
+
+// --help and --version answer on a terminal without a display, before the window system is reached.
+void answerInformationOptions(int argc, char** argv) {
+    const QCoreApplication textOnly(argc, argv);
+    describeProgram();
+    QCommandLineParser commandLine;
+    addOptions(commandLine);
+    // Options of the window system (such as -platform) are not known yet; they are checked below.
+    commandLine.parse(QCoreApplication::arguments());
+    if (commandLine.isSet(QStringLiteral("help"))) {
+        commandLine.showHelp();
+    }
+    if (commandLine.isSet(QStringLiteral("version"))) {
+        commandLine.showVersion();
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    answerInformationOptions(argc, argv);
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vesko"));
+    describeProgram();
+    // Desktops match the window to its desktop entry by this id (Wayland) and by the class "Vesko" (X11).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.vesko.Vesko"));
     QApplication::setQuitOnLastWindowClosed(true);
+
+    QCommandLineParser commandLine;
+    addOptions(commandLine);
+    commandLine.process(application);
 
     vesko::SystemEnvironment environment;
     vesko::ProcessCommandRunner runner;

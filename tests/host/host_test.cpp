@@ -118,5 +118,26 @@ TEST(ProgramTest, InstallsAndStartsTheAgentWhichOutlivesTheProgram) {
     runTask(client->call("shutdown"));
 }
 
+// --help and --version answer on a terminal without any display or window system.
+TEST(ProgramTest, AnswersHelpAndVersionWithoutADisplay) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    const QByteArray version = "Vesko " + PackageInfo::fromBuild().version.toUtf8();
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"--version", version},
+        {"--help", "--version"},
+    };
+    for (const auto& [option, expected] : cases) {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(VESKO_PROGRAM, QStringList{QString::fromLatin1(option)});
+        ASSERT_TRUE(program.waitForFinished(5000)) << option;
+        EXPECT_EQ(program.exitCode(), 0) << option;
+        EXPECT_TRUE(program.readAllStandardOutput().contains(expected)) << option;
+    }
+}
+
 } // namespace
 } // namespace vesko
