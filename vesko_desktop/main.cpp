@@ -1,27 +1,12 @@
 #include "main.h"
 
 #include "vesko_desktop/platform/environment.h"
-#include "vesko_desktop/theme.h"
+#include "vesko_desktop/root.h"
 
 #include <QMainWindow>
 #include <QWidget>
 
 namespace vesko {
-
-namespace {
-
-// Until the app's root screen exists, the window shows an empty page of the surface colour.
-QWidget* startPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("startPage"));
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, VeskoColors::of(page).surface);
-    page->setPalette(palette);
-    return page;
-}
-
-} // namespace
 
 DesktopApp::DesktopApp(PlatformServices platform, QMainWindow& window)
     : m_platform(platform)
@@ -30,9 +15,7 @@ DesktopApp::DesktopApp(PlatformServices platform, QMainWindow& window)
     , m_launcher(m_paths, AgentPaths::isDevelopmentMode(platform.environment.lookup()),
                  AgentLauncher::Services{platform.assets, platform.runner, platform.userService})
     , m_controller([this] { return m_launcher.connect(); }, AgentController::defaultRetryInterval,
-                   platform.clock) {
-    setRoot(startPage());
-}
+                   platform.clock) {}
 
 DesktopApp::~DesktopApp() {
     delete m_root;
@@ -48,6 +31,14 @@ void DesktopApp::setRoot(QWidget* root) {
 std::unique_ptr<DesktopApp> runDesktopApp(PlatformServices platform, QMainWindow& window) {
     auto app = std::make_unique<DesktopApp>(platform, window);
     app->controller().connectNow();
+    app->setRoot(new VeskoApp(RootInputs{
+        .controller = app->controller(),
+        .paths = app->paths(),
+        .network = app->network(),
+        .runner = platform.runner,
+        .channels = platform.channels,
+        .appearance = platform.appearance,
+    }));
     return app;
 }
 
