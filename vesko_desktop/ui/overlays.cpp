@@ -302,7 +302,7 @@ struct DialogAnswer {
     }
 };
 
-// Holds a plain pointer: GCC 12 may destroy an awaiter temporary twice (see docs/coroutines.md).
+// Holds a plain pointer and owns nothing: GCC 12 may destroy an awaiter temporary twice.
 struct AnswerAwaiter {
     DialogAnswer* answer;
 

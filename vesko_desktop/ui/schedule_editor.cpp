@@ -268,7 +268,8 @@ struct EditorAnswer {
     }
 };
 
-// Holds a plain pointer: the answer lives in the awaiting coroutine's frame (see docs/coroutines.md).
+// Holds a plain pointer and owns nothing: the answer lives in the awaiting coroutine's frame, and GCC 12
+// may destroy an awaiter temporary twice.
 struct EditorAwaiter {
     EditorAnswer* answer;
 
