@@ -970,6 +970,7 @@ ScheduleEditor::ScheduleEditor(QDateTime now, std::vector<OtherSchedule> others,
     m_scroll = new QScrollArea(m_weekContent);
     m_scroll->setObjectName(QStringLiteral("scheduleScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
