@@ -1,4 +1,5 @@
 #include "kit_window.h"
+#include "tests/support/fake_platform.h"
 #include "vesko_desktop/platform/system_appearance.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/page.h"
@@ -11,15 +12,7 @@
 namespace vesko {
 namespace {
 
-class FakeSystemAppearance : public SystemAppearance {
-public:
-    bool prefersDark() const override { return dark; }
-    void setDark(bool value) {
-        dark = value;
-        emit changed();
-    }
-    bool dark = false;
-};
+using testing::FakeSystemAppearance;
 
 TEST(ThemeTest, SwitchingAnimatesToTheOtherThemeAndAppliesItsPalette) {
     ThemeController theme(nullptr);
