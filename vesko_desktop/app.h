@@ -23,6 +23,7 @@ class CoalescedRefresh;
 class ConnectionBar;
 class SettingsPage;
 class ActivityPage;
+class OverlayLayer;
 
 // What the browser prompt is built from: the browser, the state it was read from, and the shell's two
 // answers to it.
@@ -72,7 +73,8 @@ struct ShellInputs {
 // state and reconnection.
 //
 // Reached by objectName: "sidebar", "pageArea", "titleStrip", "connectionBar" (with "connectionError"),
-// "connectingPage", "noProfilesPage", "promptSheet", "setupSheet", and the pages' own names.
+// "connectingPage", "noProfilesPage", the sheets' contents "promptSheet" and "setupSheet", and the pages'
+// own names.
 class Shell : public QWidget {
     Q_OBJECT
 
@@ -96,9 +98,9 @@ public:
     QWidget* pageArea() const { return m_pageArea; }
     QWidget* page() const { return m_page; }
     QMenuBar* menuBar() const { return m_menuBar; }
-    // The page-area sheets showing now, if any.
-    QWidget* promptSheet() const { return m_prompt; }
-    QWidget* setupSheet() const { return m_setup; }
+    // The page-area layers of the sheets showing now, if any.
+    OverlayLayer* promptSheet() const { return m_prompt; }
+    OverlayLayer* setupSheet() const { return m_setup; }
 
     // Refreshes now if something changed since the last refresh.
     void flush();
@@ -108,7 +110,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -116,7 +117,8 @@ private:
     void refresh();
     void refreshPage(const AgentState* state);
     void refreshSheets(const AgentState* state);
-    void placeSheets();
+    OverlayLayer* openSheet(QWidget* content, const QString& name);
+    void closeSheet(QPointer<OverlayLayer>& sheet);
     void replacePage(QString key, QWidget* page);
 
     void setSection(Section section);
@@ -148,9 +150,9 @@ private:
     class QVBoxLayout* m_pageSlot;
     QPointer<QWidget> m_page;
     QString m_pageKey;
-    QPointer<QWidget> m_prompt;
+    QPointer<OverlayLayer> m_prompt;
     QString m_promptEpisode;
-    QPointer<QWidget> m_setup;
+    QPointer<OverlayLayer> m_setup;
 };
 
 } // namespace vesko
