@@ -29,15 +29,18 @@ namespace {
 
 const QString kConnecting = QStringLiteral("Connecting to Vesko…");
 
-// A page of its own with centred content.
-QWidget* centredPage(const char* name, std::initializer_list<QWidget*> lines, int spacing) {
+// A page of its own with lines of text centred in it.
+QWidget* centredPage(const char* name, std::initializer_list<TextLabel*> lines, int spacing) {
     auto* page = new QWidget;
     page->setObjectName(QString::fromLatin1(name));
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(40, 0, 40, 0);
     layout->setSpacing(spacing);
     layout->addStretch(1);
-    for (QWidget* line : lines) {
-        layout->addWidget(line, 0, Qt::AlignHCenter);
+    for (TextLabel* line : lines) {
+        // Full width, so that long lines wrap; the text itself is centred.
+        line->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(line);
     }
     layout->addStretch(1);
     return page;
@@ -55,8 +58,6 @@ QWidget* noProfilesPage() {
     auto* text = new TextLabel(
         QStringLiteral("Endless feeds stay blocked. Make a profile to block more, on a schedule."),
         textStyles::bodySecondary);
-    text->setAlignment(Qt::AlignHCenter);
-    text->setMaximumWidth(420);
     return centredPage("noProfilesPage", {title, text}, 8);
 }
 
@@ -86,6 +87,8 @@ public:
         m_error->setObjectName(QStringLiteral("connectionError"));
         m_error->setSingleLine(true);
         layout->addWidget(m_error, 1, Qt::AlignVCenter);
+        // Keeps the bar's content at its start while there is no error to fill it.
+        layout->addStretch(0);
     }
 
     void setError(const std::optional<QString>& error) {

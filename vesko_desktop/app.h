@@ -4,6 +4,7 @@
 #include "vesko_desktop/agent/agent_state.h"
 #include "vesko_desktop/shell_plan.h"
 #include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/sidebar.h"
 
 #include <QPointer>
@@ -23,47 +24,46 @@ class CoalescedRefresh;
 class ConnectionBar;
 class SettingsPage;
 class ActivityPage;
-class OverlayLayer;
 
 // What the browser prompt is built from: the browser, the state it was read from, and the shell's two
 // answers to it.
 struct PromptSheet {
     BrowserView browser;
     AgentState state;
-    std::function<void()> close;   // the prompt is hidden at once and the browser closed
-    std::function<void()> dismiss; // the prompt is hidden for the rest of its episode
+    std::function<void()> close = {};   // the prompt is hidden at once and the browser closed
+    std::function<void()> dismiss = {}; // the prompt is hidden for the rest of its episode
 };
 
 // What the pending-setup sheet is built from.
 struct SetupSheet {
     std::vector<BrowserView> browsers;
-    std::function<void()> dismiss; // hidden for the life of the shell
+    std::function<void()> dismiss = {}; // hidden for the life of the shell
 };
 
 // The sheets that cover the page area for browsers. The shell decides when each shows; these build
 // them. A prompt is created afresh for each warning episode and updated with later states of the same
 // episode; absent functions show nothing.
 struct BrowserSheets {
-    std::function<QWidget*(const PromptSheet&)> createPrompt;
-    std::function<void(QWidget*, const PromptSheet&)> updatePrompt;
-    std::function<QWidget*(const SetupSheet&)> createSetup;
-    std::function<void(QWidget*, const SetupSheet&)> updateSetup;
+    std::function<QWidget*(const PromptSheet&)> createPrompt = {};
+    std::function<void(QWidget*, const PromptSheet&)> updatePrompt = {};
+    std::function<QWidget*(const SetupSheet&)> createSetup = {};
+    std::function<void(QWidget*, const SetupSheet&)> updateSetup = {};
 };
 
 // What the root hands to the shell.
 struct ShellInputs {
     AgentController* controller = nullptr;
-    AgentPaths paths;
+    AgentPaths paths = {};
     AccountSession* session = nullptr;
     ThemeMode themeMode = ThemeMode::light;
-    std::function<void(ThemeMode)> setThemeMode;
+    std::function<void(ThemeMode)> setThemeMode = {};
     // Opens a folder in the system's file manager.
-    std::function<void(const QString&)> openFolder;
+    std::function<void(const QString&)> openFolder = {};
     // The settings page's app-update row; none when the build has no updates.
-    std::function<QWidget*()> appUpdateRow;
+    std::function<QWidget*()> appUpdateRow = {};
     // The browsers page for the controller.
-    std::function<QWidget*(AgentController*)> browsersPage;
-    BrowserSheets sheets;
+    std::function<QWidget*(AgentController*)> browsersPage = {};
+    BrowserSheets sheets = {};
 };
 
 // The main window's content while someone is signed in: the sidebar beside the page area, the native

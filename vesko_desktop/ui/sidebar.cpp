@@ -240,7 +240,6 @@ ProtectionStatus::ProtectionStatus(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_headline->setObjectName(QStringLiteral("statusHeadline"));
-    m_headline->setSingleLine(true);
     m_detail->setObjectName(QStringLiteral("statusDetail"));
     m_detail->setMaximumLines(2);
     m_detail->hide();
