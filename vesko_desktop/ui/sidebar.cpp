@@ -298,7 +298,7 @@ QString ProtectionStatus::headline() const {
 }
 
 QString ProtectionStatus::detail() const {
-    return m_detail->isVisible() ? m_detail->text() : QString();
+    return m_detail->isHidden() ? QString() : m_detail->text();
 }
 
 // Sidebar
