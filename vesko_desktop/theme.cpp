@@ -396,14 +396,17 @@ ThemeController::ThemeController(SystemAppearance* system, ThemeMode mode, QObje
             return;
         }
         const qreal t = value.toReal();
+        applyColors(VeskoColors::mix(m_from, m_target->colors, t));
         if (t >= 0.5) {
             applyStyleSheet(*m_target);
         }
-        applyColors(VeskoColors::mix(m_from, m_target->colors, t));
     });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
-        applyStyleSheet(*m_target);
         applyColors(m_target->colors);
+        // Polishing copies the palette of that moment into every widget; the halfway swap copied a blend,
+        // so the widgets are polished once more with the final palette.
+        m_styled = nullptr;
+        applyStyleSheet(*m_target);
     });
     if (m_system) {
         connect(m_system, &SystemAppearance::changed, this, [this] {
@@ -450,8 +453,9 @@ void ThemeController::resolve(bool animate) {
     m_target = &target;
     m_animation->stop();
     if (!animate || m_switchDurationMs <= 0) {
-        applyStyleSheet(target);
+        // The palette first: polishing by the style sheet keeps the palette each widget has then.
         applyColors(target.colors);
+        applyStyleSheet(target);
         return;
     }
     m_from = m_colors;
