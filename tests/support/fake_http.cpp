@@ -9,6 +9,10 @@
 
 namespace vesko::testing {
 
+QUrlQuery FakeHttpService::Request::form() const {
+    return QUrlQuery(QString::fromUtf8(body).replace(QLatin1Char('+'), QLatin1Char(' ')));
+}
+
 Json FakeHttpService::Request::json() const {
     return Json::parse(body.begin(), body.end(), nullptr, false);
 }
@@ -76,10 +80,8 @@ HttpResponse FakeGoogleOAuth::authorize(const FakeHttpService::Request& request)
 }
 
 HttpResponse FakeGoogleOAuth::exchange(const FakeHttpService::Request& request) {
-    // Form values decode "+" as a space, as every form reader does.
-    auto field = [&](const char* name) {
-        QString value = QString::fromUtf8(request.body);
-        QUrlQuery form(value.replace(QLatin1Char('+'), QLatin1Char(' ')));
+    const QUrlQuery form = request.form();
+    auto field = [&form](const char* name) {
         return form.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
     };
     const auto grant = m_grants.find(field("code"));

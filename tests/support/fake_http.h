@@ -24,7 +24,8 @@ public:
         HttpRequestHead head;
         QByteArray body;
 
-        QUrlQuery form() const { return QUrlQuery(QString::fromUtf8(body)); }
+        // The body as a form, "+" read as a space the way every form reader does.
+        QUrlQuery form() const;
         Json json() const;
     };
 
