@@ -46,11 +46,14 @@ public:
     };
 
     std::vector<Command> commands;
+    // Installed programs by name, with their paths.
+    QMap<QString, QString> programs;
     std::function<CommandResult(const Command&)> onRun;
     std::function<void(const Command&)> onStartDetached;
 
     QCoro::Task<CommandResult> run(QString program, QStringList arguments) override;
     void startDetached(const QString& program, const QStringList& arguments) override;
+    std::optional<QString> findProgram(const QString& name) const override;
 
     // The commands as "program arg arg", for readable assertions.
     QStringList commandLines() const;
