@@ -608,6 +608,74 @@ TEST_F(AgentContractTest, RunningOutOfDescriptorsLeavesTheSocketReachable) {
     EXPECT_EQ(m_agent->state(), QProcess::Running);
 }
 
+TEST_F(AgentContractTest, LinksInTheSafariFolderAreNotFollowed) {
+    // What the links point at: a folder of the user's with an old file, and a project's file.
+    const QString documents = m_root.filePath("documents");
+    const QString project = m_root.filePath("project");
+    ASSERT_TRUE(QDir().mkpath(documents) && QDir().mkpath(project));
+    writeAtomically(documents + "/old.json", "{}");
+    QFile old(documents + "/old.json");
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    old.close();
+    writeAtomically(project + "/package.json",
+                    R"({"type": "events", "events": [{"kind": "ads", "count": 9}]})");
+    const auto documentsMode = QFileInfo(documents).permissions();
+    const auto projectMode = QFileInfo(project).permissions();
+    const auto restart = [&](const std::function<void()>& plant) {
+        m_clients.clear();
+        m_agent->kill();
+        ASSERT_TRUE(exited(*m_agent));
+        plant();
+        startAgent();
+    };
+
+    // The outbox is a link, and a message in the inbox links to the project's file.
+    restart([&] {
+        ASSERT_TRUE(QDir(safari("outbox")).removeRecursively());
+        ASSERT_TRUE(QFile::link(documents, safari("outbox")));
+        ASSERT_TRUE(QFile::link(project + "/package.json", safari("inbox/1717400000000000-L.json")));
+        writeAtomically(safari("inbox/1717400000000001-R.json"),
+                        R"({"type": "request", "id": "r1", "method": "ping"})");
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(safari("inbox")).isEmpty(); }, waitMs));
+    // The inbox itself is a link.
+    restart([&] {
+        ASSERT_TRUE(QDir(safari("inbox")).removeRecursively());
+        ASSERT_TRUE(QFile::link(project, safari("inbox")));
+    });
+    AgentClient& client = connect();
+    EXPECT_EQ(call(client, "getState")["today"]["ads"], 0);
+
+    EXPECT_TRUE(QFile::exists(documents + "/old.json"));
+    EXPECT_FALSE(QFile::exists(documents + "/r1.json"));
+    EXPECT_EQ(QFileInfo(documents).permissions(), documentsMode);
+    EXPECT_TRUE(QFile::exists(project + "/package.json"));
+    EXPECT_EQ(QFileInfo(project).permissions(), projectMode);
+}
+
+class HostileHeartbeatTest : public AgentContractTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(HostileHeartbeatTest, LeavesSafariUnprotected) {
+    AgentClient& client = connect();
+    writeAtomically(dataDir() + "/browsers.json",
+                    R"({"browsers": [{"id": "safari", "name": "Safari", "running": true}]})");
+    writeAtomically(safari("heartbeat.json"), R"({"at": )" + GetParam() + "}");
+    // A later change of the browsers file shows that the agent has read both files meanwhile.
+    QTest::qWait(300);
+    writeAtomically(dataDir() + "/browsers.json",
+                    R"({"browsers": [{"id": "safari", "name": "Safari 2", "running": true}]})");
+    ASSERT_TRUE(waitForState(
+        client, [](const Json& state) { return browserIn(state, "safari")["name"] == "Safari 2"; }));
+    const Json browser = browserIn(call(client, "getState"), "safari");
+    EXPECT_EQ(browser["connected"], false);
+    EXPECT_NE(browser["status"], "protected");
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, HostileHeartbeatTest,
+                         ::testing::Values("-9223372036854775808", "9223372036854775807", "1e300", "-1e300",
+                                           "253402300800000"));
+
 // Deep enough to overflow the stack of any code that walks the tree recursively.
 std::string deeplyNested() {
     constexpr std::size_t depth = 100'000;
