@@ -185,6 +185,27 @@ TEST_F(AgentLauncherTest, MissingAssetUsesAnInstalledAgentOrFails) {
     EXPECT_EQ(readFile(executable()), "installed earlier");
 }
 
+// An old agent that drops the connection on "shutdown" ends the launcher's wait from inside the client's
+// own close; the launcher must not delete that client under it.
+TEST_F(AgentLauncherTest, OldAgentThatHangsUpOnShutdownIsReplaced) {
+    assets.assets[agentAssetName()] = "agent build 2";
+    writeFile(executable(), "agent build 1");
+    peer = std::make_unique<FakeAgentPeer>(socket());
+    peer->autoReply = [this](const Json& request) -> std::optional<Json> {
+        if (request["method"] == "shutdown") {
+            peer->closeConnection();
+            return std::nullopt;
+        }
+        return FakeAgentPeer::resultReply(request["id"], true);
+    };
+
+    auto client = runTask(makeLauncher(false)->connect());
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(readFile(executable()), "agent build 2");
+    EXPECT_EQ(peer->disconnections(), 1);
+    EXPECT_FALSE(client->isClosed());
+}
+
 TEST_F(AgentLauncherTest, AgentThatNeverAnswersFailsNamingTheLog) {
     assets.assets[agentAssetName()] = "agent build 1";
     try {
