@@ -22,6 +22,7 @@ class QScrollArea;
 
 namespace vesko {
 
+class InertVeil;
 class ScheduleDayRow;
 class TextLabel;
 class VButton;
@@ -195,6 +196,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QLayout* buildHeader(const QString& name, bool hasOthers);
+    QWidget* buildOthersToggle(QWidget* parent);
+    QWidget* buildWeek(int nowMinute, std::vector<OtherSchedule> others);
+    QLayout* buildFooter();
     void addShortcuts();
     void refresh();
     void alignDayRow();
@@ -209,7 +214,7 @@ private:
     VButton* m_clear;
     VSwitch* m_othersSwitch = nullptr;
     QWidget* m_weekContent;
-    QWidget* m_veil;
+    InertVeil* m_veil;
     QWidget* m_allTheTimeCard;
     ScheduleDayRow* m_dayRow;
     QScrollArea* m_scroll;
