@@ -11,6 +11,7 @@
 #include "vesko_desktop/ui/popup_menu.h"
 #include "vesko_desktop/ui/segmented.h"
 #include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/tabular_text.h"
 #include "vesko_desktop/ui/text_label.h"
 
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStaticText>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -113,8 +113,7 @@ protected:
         for (int i = 0; i <= 24; ++i) {
             const QRectF box(0, inset + hourHeight * i - 7, width() - 8, 14);
             if (box.intersects(event->rect())) {
-                painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                                 minutesLabel(i * 60));
+                drawTabular(painter, box, Qt::AlignRight | Qt::AlignVCenter, minutesLabel(i * 60));
             }
         }
     }
@@ -445,6 +444,7 @@ const QPixmap& ScheduleCanvas::blockFace(QSize pixels, bool selected, bool hover
     const qreal ratio = devicePixelRatioF();
     if (m_faceAccent != colors.accent.rgba() || m_faceRatio != ratio || m_faces.size() > 512) {
         m_faces.clear();
+        m_labels.clear();
         m_faceAccent = colors.accent.rgba();
         m_faceRatio = ratio;
     }
@@ -493,29 +493,39 @@ void ScheduleCanvas::paintBlock(QPainter& painter, const QRectF& box, const Sche
     if (box.height() < 26) {
         return;
     }
-    const QString label = blockLabel(block);
-    auto found = m_labels.find(label);
-    if (found == m_labels.end()) {
-        if (m_labels.size() > 512) {
-            m_labels.clear();
+    // The whole range when it fits 7 from the left and 18 from the right, else its start, else nothing:
+    // never a label cut mid-glyph. The room is measured on the exact column width, so every day agrees.
+    const qreal room = box.width() - 25;
+    const QPixmap* label = &labelPicture(blockLabel(block));
+    if (label->deviceIndependentSize().width() > room) {
+        label = &labelPicture(minutesLabel(block.start()));
+        if (label->deviceIndependentSize().width() > room) {
+            return;
         }
-        QStaticText text(label);
-        text.setTextFormat(Qt::PlainText);
-        text.setPerformanceHint(QStaticText::AggressiveCaching);
-        found = m_labels.insert(label, text);
     }
-    // One line, clipped to 7 from the left, 8 from the top and 18 from the right.
-    const QRectF room(at.x() + 7, at.y() + 8, qMax(qreal(0), box.width() - 25), box.height() - 8);
-    const bool clip = found->size().width() > room.width() || found->size().height() > room.height();
-    if (clip) {
-        painter.save();
-        painter.setClipRect(room, Qt::IntersectClip);
+    painter.drawPixmap(QPointF(at.x() + 7, at.y() + 8), *label);
+}
+
+// A block label in the label font, `accent` and tabular figures, drawn once per text and kept.
+const QPixmap& ScheduleCanvas::labelPicture(const QString& text) {
+    if (const auto found = m_labels.find(text); found != m_labels.end()) {
+        return *found;
     }
+    if (m_labels.size() > 512) {
+        m_labels.clear();
+    }
+    const QFontMetricsF metrics(m_labelFont);
+    const QSizeF size(std::ceil(tabularWidth(metrics, text)), std::ceil(metrics.height()));
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap((size * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(m_labelFont);
     painter.setPen(VeskoColors::of(this).accent);
-    painter.drawStaticText(room.topLeft(), *found);
-    if (clip) {
-        painter.restore();
-    }
+    drawTabular(painter, QRectF(QPointF(0, 0), size), Qt::AlignLeft | Qt::AlignTop, text);
+    painter.end();
+    return *m_labels.insert(text, pixmap);
 }
 
 void ScheduleCanvas::paintEvent(QPaintEvent* event) {

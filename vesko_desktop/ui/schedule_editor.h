@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
-#include <QStaticText>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -117,6 +116,7 @@ private:
     const QPixmap& background();
     const QBrush& hatchBrush(const QColor& color);
     const QPixmap& blockFace(QSize pixels, bool selected, bool hovered);
+    const QPixmap& labelPicture(const QString& text);
     void paintBlock(QPainter& painter, const QRectF& box, const ScheduleBlock& block, bool selected,
                     bool hovered);
 
@@ -166,7 +166,7 @@ private:
     QRgb m_faceAccent = 0;
     qreal m_faceRatio = 0;
     QFont m_labelFont;
-    QHash<QString, QStaticText> m_labels;
+    QHash<QString, QPixmap> m_labels;
 };
 
 // The dialog itself (objectName "scheduleEditor"), which is also the focus target of the shortcuts:

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -226,6 +227,47 @@ TEST_F(ScheduleEditorTest, SpaceOnCancelCancels) {
     QTest::keyClick(cancel, Qt::Key_Space);
     ASSERT_TRUE(finished());
     EXPECT_EQ(finish(), std::nullopt);
+}
+
+// At any window width a block shows its whole range, a shorter form, or nothing, the same on every day:
+// ink never runs into the right edge of the label's room.
+TEST_F(ScheduleEditorTest, BlockLabelsAreNeverCutAndAgreeFromDayToDay) {
+    open({});
+    QTest::mouseClick(find("preset-0"), Qt::LeftButton);
+    for (int width = 680; width <= 1160; width += 16) {
+        window->resize(width, 900);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return editor->width() == std::clamp(width - 80, 600, 1080); }, 1000));
+        QCoreApplication::processEvents();
+        const QImage image = canvas->grab().toImage();
+        const ScheduleGridGeometry grid = canvas->geometry();
+        std::vector<std::vector<bool>> inkByDay;
+        for (int day = 1; day <= 5; ++day) {
+            const QRectF box = grid.blockRect({day, 540, 1020});
+            const QRect room = QRectF(box.left() + 7, box.top() + 8, box.width() - 25, 16).toAlignedRect();
+            std::vector<bool> columns;
+            for (int x = room.left(); x <= room.right() + 6; ++x) {
+                bool ink = false;
+                for (int y = room.top(); y <= room.bottom(); ++y) {
+                    ink |= image.pixelColor(x, y).green() < 170;
+                }
+                columns.push_back(ink);
+            }
+            const int roomColumns = room.width();
+            for (int x = roomColumns - 1; x < static_cast<int>(columns.size()); ++x) {
+                EXPECT_FALSE(columns[static_cast<size_t>(x)])
+                    << "label ink at the edge of its room on day " << day << " at width " << width;
+            }
+            // Compared without the blank columns around the ink: blocks sit on whole pixels.
+            const auto first = std::find(columns.begin(), columns.end(), true);
+            const auto last = std::find(columns.rbegin(), columns.rend(), true).base();
+            inkByDay.emplace_back(first, first < last ? last : first);
+        }
+        for (int day = 2; day <= 5; ++day) {
+            EXPECT_EQ(inkByDay[static_cast<size_t>(day - 1)], inkByDay[0])
+                << "day " << day << " reads differently at width " << width;
+        }
+    }
 }
 
 struct ZoneCase {
