@@ -1,5 +1,6 @@
 #include "tests/support/run_task.h"
 #include "vesko_desktop/format.h"
+#include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/buttons.h"
 #include "vesko_desktop/ui/popup_menu.h"
 #include "vesko_desktop/ui/schedule_editor.h"
@@ -267,6 +268,23 @@ TEST_F(ScheduleEditorTest, BlockLabelsAreNeverCutAndAgreeFromDayToDay) {
             EXPECT_EQ(inkByDay[static_cast<size_t>(day - 1)], inkByDay[0])
                 << "day " << day << " reads differently at width " << width;
         }
+    }
+}
+
+// The dialog's outline runs unbroken down both sides, past the week and the scroll bar's thumb.
+TEST_F(ScheduleEditorTest, NothingPaintsOverTheOutline) {
+    open({{1, 0, 1440}});
+    QCoreApplication::processEvents();
+    const QImage image = editor->grab().toImage();
+    const int right = image.width() - 1;
+    const QRgb outline = image.pixel(0, 40); // beside the header, where nothing else is drawn
+    ASSERT_NE(outline, VeskoColors::light().surface.rgb());
+    const QScrollBar* bar = editor->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const int thumbY = bar->mapTo(editor, QPoint(0, bar->height() / 8)).y();
+    for (const int y : {thumbY, editor->height() / 2, editor->height() - 80}) {
+        EXPECT_EQ(image.pixel(0, y), outline) << "left edge at " << y;
+        EXPECT_EQ(image.pixel(right, y), outline) << "right edge at " << y;
     }
 }
 
