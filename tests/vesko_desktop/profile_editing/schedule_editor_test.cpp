@@ -288,6 +288,27 @@ TEST_F(ScheduleEditorTest, NothingPaintsOverTheOutline) {
     }
 }
 
+// However the header wraps, the separator stays on the line of "Show other profiles".
+TEST_F(ScheduleEditorTest, TheSeparatorWrapsWithTheOtherProfilesToggle) {
+    open({}, {{QStringLiteral("Evenings"), Schedule::weekly({1}, 1080, 1380)}});
+    auto* text = find("showOthersText");
+    QWidget* separator = nullptr;
+    for (auto* line : editor->findChildren<QWidget*>(QStringLiteral("hairline"))) {
+        if (line->height() == 16) {
+            separator = line;
+        }
+    }
+    ASSERT_NE(separator, nullptr);
+    for (int width = 600; width <= 1160; width += 40) {
+        window->resize(width, 900);
+        QCoreApplication::processEvents();
+        const QPoint textAt = text->mapTo(editor, QPoint(0, text->height() / 2));
+        const QPoint lineAt = separator->mapTo(editor, QPoint(0, separator->height() / 2));
+        EXPECT_EQ(lineAt.y(), textAt.y()) << "at width " << width;
+        EXPECT_LT(lineAt.x(), textAt.x()) << "at width " << width;
+    }
+}
+
 struct ZoneCase {
     const char* name;
     int minutes; // length of a block starting at 10:00
