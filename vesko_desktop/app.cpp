@@ -172,7 +172,7 @@ void Shell::buildMenus() {
     settings->setObjectName(QStringLiteral("settingsAction"));
     settings->setMenuRole(QAction::PreferencesRole);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(settings, &QAction::triggered, this, [this] { show(Section::settings); });
+    connect(settings, &QAction::triggered, this, [this] { showSection(Section::settings); });
     app->addSeparator();
     QAction* quit = app->addAction(QStringLiteral("Quit"));
     quit->setObjectName(QStringLiteral("quitAction"));
@@ -288,7 +288,7 @@ void Shell::refresh() {
         .section = m_section,
         .selectedProfile = m_selected,
         .openProfile = [this](const QString& id) { showProfile(id); },
-        .openSection = [this](Section section) { show(section); },
+        .openSection = [this](Section section) { showSection(section); },
         .newProfile = connected ? std::function<void()>([this] { newProfile(); }) : std::function<void()>(),
         .toggleProfile = connected ? std::function<void(const QString&, bool)>(
                                          [this](const QString& id, bool value) { toggleProfile(id, value); })
@@ -384,7 +384,7 @@ void Shell::setSection(Section section) {
     m_refresh->markDirty();
 }
 
-void Shell::show(Section section) {
+void Shell::showSection(Section section) {
     setSection(section);
 }
 

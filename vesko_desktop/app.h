@@ -90,7 +90,7 @@ private:
     void replacePage(QString key, QWidget* page);
 
     void setSection(Section section);
-    void show(Section section);
+    void showSection(Section section);
     void showProfile(const QString& id);
     void newProfile();
     void toggleProfile(const QString& id, bool enabled);
