@@ -72,6 +72,7 @@ HttpResponse FakeGoogleOAuth::authorize(const FakeHttpService::Request& request)
         answer.addQueryItem(QStringLiteral("error"), *denyWith);
     } else {
         const QString code = QStringLiteral("4/code+%1&x").arg(m_grants.size() + 1);
+        lastCode = code;
         m_grants[code] = Grant{redirectUri, request.query.queryItemValue(QStringLiteral("code_challenge"))};
         answer.addQueryItem(QStringLiteral("code"), QString::fromLatin1(QUrl::toPercentEncoding(code)));
     }
@@ -88,6 +89,7 @@ HttpResponse FakeGoogleOAuth::exchange(const FakeHttpService::Request& request) 
     const QByteArray verifierHash =
         QCryptographicHash::hash(field("code_verifier").toLatin1(), QCryptographicHash::Sha256)
             .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    lastVerifier = field("code_verifier");
     refusal.clear();
     if (field("client_id") != m_clientId || field("client_secret") != m_clientSecret) {
         refusal = QStringLiteral("The OAuth client was not found.");

@@ -60,6 +60,9 @@ public:
     QString refusal;
     int acceptedExchanges = 0;
     QUrlQuery lastAuthorization;
+    // The code last issued and the verifier last presented, for tests that look for them elsewhere.
+    QString lastCode;
+    QString lastVerifier;
 
 private:
     HttpResponse authorize(const FakeHttpService::Request& request);

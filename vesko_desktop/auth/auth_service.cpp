@@ -77,15 +77,7 @@ DesktopAuthUser readSessionFile(const QString& path) {
     if (file.size() > maxSessionFileBytes) {
         throw std::runtime_error("the file is too large");
     }
-    const QByteArray bytes = file.readAll();
-    const Json value = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (value.is_discarded()) {
-        throw std::runtime_error("the file is not valid JSON");
-    }
-    if (!value.is_object()) {
-        throw std::runtime_error("the file does not hold a JSON object");
-    }
-    return DesktopAuthUser::fromJson(value);
+    return parseSessionFile(file.readAll());
 }
 
 QByteArray emailSignInBody(const QString& email, const QString& password) {
