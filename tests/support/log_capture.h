@@ -1,38 +1,29 @@
 #pragma once
 
-#include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 namespace vesko::testing {
 
-// Collects every Qt log line written while it exists; one at a time.
+// Records every debug-log line written while it exists (one at a time), instead of printing it.
 class LogCapture {
 public:
-    LogCapture() {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
+    LogCapture();
+    ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
     const QStringList& lines() const { return m_lines; }
+    // Every line, joined by line ends.
     QString all() const { return m_lines.join(QLatin1Char('\n')); }
+    // Lines that start with the prefix.
+    QStringList linesStartingWith(const QString& prefix) const;
 
 private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        if (s_current != nullptr) {
-            s_current->m_lines.append(message);
-        }
-    }
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
-    inline static LogCapture* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
     QStringList m_lines;
+    QtMessageHandler m_previous;
 };
 
 } // namespace vesko::testing

@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStaticText>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -249,32 +250,6 @@ protected:
             }
         }
     }
-};
-
-// Flips a layer's answer once and resumes the waiting coroutine on a later turn of the event loop.
-struct EditorAnswer {
-    std::optional<std::optional<ScheduleChoice>> value;
-    std::coroutine_handle<> waiter;
-
-    void complete(std::optional<ScheduleChoice> answer) {
-        if (value) {
-            return;
-        }
-        value = std::move(answer);
-        if (const auto handle = std::exchange(waiter, {})) {
-            QMetaObject::invokeMethod(
-                qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
-        }
-    }
-};
-
-// Holds a plain pointer: the answer lives in the awaiting coroutine's frame (see docs/coroutines.md).
-struct EditorAwaiter {
-    EditorAnswer* answer;
-
-    bool await_ready() const noexcept { return answer->value.has_value(); }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { answer->waiter = handle; }
-    std::optional<ScheduleChoice> await_resume() const { return *answer->value; }
 };
 
 // Fills the overlay layer and places the dialog 40 from the window's sides and 32 from its top and
@@ -970,6 +945,7 @@ ScheduleEditor::ScheduleEditor(QDateTime now, std::vector<OtherSchedule> others,
     m_scroll = new QScrollArea(m_weekContent);
     m_scroll->setObjectName(QStringLiteral("scheduleScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
@@ -1015,6 +991,7 @@ ScheduleEditor::ScheduleEditor(QDateTime now, std::vector<OtherSchedule> others,
     footer->addWidget(m_save);
     layout->addLayout(footer);
 
+    addShortcuts();
     refresh();
 }
 
@@ -1089,24 +1066,28 @@ void ScheduleEditor::finish(std::optional<ScheduleChoice> choice) {
     }
 }
 
-void ScheduleEditor::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Save) ||
-        ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-         !(event->modifiers() &
-           (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier)))) {
-        event->accept();
-        save();
-        return;
+void ScheduleEditor::deleteSelected() {
+    if (m_state.deleteSelected()) {
+        m_canvas->sync();
+        refresh();
     }
-    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
-        event->accept();
-        if (m_state.deleteSelected()) {
-            m_canvas->sync();
-            refresh();
-        }
-        return;
+}
+
+// The keyboard shortcuts hold wherever the focus is inside the dialog: a shortcut is offered to the
+// shortcut map before the focused control sees the key, so Enter saves even on a focused button
+// (which answers Space).
+void ScheduleEditor::addShortcuts() {
+    const std::pair<QKeySequence, void (ScheduleEditor::*)()> table[] = {
+        {QKeySequence::Save, &ScheduleEditor::save},
+        {QKeySequence(Qt::Key_Return), &ScheduleEditor::save},
+        {QKeySequence(Qt::Key_Enter), &ScheduleEditor::save},
+        {QKeySequence(Qt::Key_Delete), &ScheduleEditor::deleteSelected},
+        {QKeySequence(Qt::Key_Backspace), &ScheduleEditor::deleteSelected},
+    };
+    for (const auto& [keys, action] : table) {
+        auto* shortcut = new QShortcut(keys, this, this, action, Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(false);
     }
-    DialogFrame::keyPressEvent(event);
 }
 
 void ScheduleEditor::showEvent(QShowEvent* event) {
@@ -1129,22 +1110,14 @@ QCoro::Task<std::optional<ScheduleChoice>> showScheduleEditor(QWidget* context, 
     if (!context) {
         co_return std::nullopt;
     }
-    auto answer = std::make_shared<EditorAnswer>();
     auto* editor = new ScheduleEditor(std::move(now), std::move(others), std::move(name), std::move(initial));
     auto* placement = new EditorPlacement(editor);
     OverlayLayer* layer = OverlayHost::of(context)->push(
         placement, LayerOptions{.scrim = true, .dismissible = true, .placement = LayerPlacement::fill});
-    editor->setOnClose([answer, layer = QPointer<OverlayLayer>(layer)](std::optional<ScheduleChoice> choice) {
-        answer->complete(std::move(choice));
-        if (layer) {
-            layer->close();
-        }
-    });
-    QObject::connect(layer, &OverlayLayer::dismissed, editor, &ScheduleEditor::cancel);
-    // The window closing takes the layer with it: that is a cancel.
-    QObject::connect(layer, &QObject::destroyed, [answer] { answer->complete(std::nullopt); });
     editor->setFocus(Qt::OtherFocusReason);
-    co_return co_await EditorAwaiter{answer.get()};
+    co_return co_await awaitLayer(
+        layer, std::optional<ScheduleChoice>(),
+        [editor](const LayerAnswer<std::optional<ScheduleChoice>>& answer) { editor->setOnClose(answer); });
 }
 
 } // namespace vesko
