@@ -119,6 +119,13 @@ DesktopAuthService::DesktopAuthService(AgentPaths paths, QNetworkAccessManager& 
 
 DesktopAuthService::~DesktopAuthService() = default;
 
+std::optional<AccountUser> DesktopAuthService::user() const {
+    if (!m_user) {
+        return std::nullopt;
+    }
+    return AccountUser{m_user->uid, m_user->email};
+}
+
 QString DesktopAuthService::sessionFile() const {
     return QString::fromStdString(m_paths.dataDir) + QStringLiteral("/auth_session.json");
 }
@@ -153,7 +160,7 @@ QCoro::Task<> DesktopAuthService::init() {
 }
 
 bool DesktopAuthService::isStale(const DesktopAuthUser& user) const {
-    return user.expiresAt < m_options.clock().addSecs(freshnessMarginSeconds);
+    return user.expiresAt < m_options.clock->now().addSecs(freshnessMarginSeconds);
 }
 
 QCoro::Task<> DesktopAuthService::refreshToken() {
@@ -272,7 +279,7 @@ QDateTime DesktopAuthService::expiryIn(const Json& reply, std::string_view key) 
     } else if (const auto number = lenientNumber(reply, key)) {
         seconds = *number;
     }
-    return m_options.clock().addSecs(seconds);
+    return m_options.clock->now().addSecs(seconds);
 }
 
 DesktopAuthUser DesktopAuthService::userFromSignInReply(const Json& reply,

@@ -1,7 +1,9 @@
 // Sign-in against the identity emulator that tools/test starts; skipped when no emulator is named.
-#include "tests/support/fake_http.h"
+#include "tests/support/fake_http_server.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
+#include "tests/support/sign_in_peers.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_desktop/auth/auth_service.h"
 #include "vesko_desktop/auth/http_post.h"
@@ -50,7 +52,8 @@ protected:
     DesktopAuthService& service(IdentityEndpoints custom, QDateTime now = QDateTime::currentDateTime()) {
         AuthServiceOptions options;
         options.endpoints = std::move(custom);
-        options.clock = [now] { return now; };
+        m_clock = std::make_unique<testing::ManualClock>(now);
+        options.clock = m_clock.get();
         m_service = std::make_unique<DesktopAuthService>(dir.paths(), network, runner, options);
         return *m_service;
     }
@@ -78,6 +81,7 @@ protected:
     QNetworkAccessManager network;
     testing::FakeCommandRunner runner;
     std::function<void(const QUrl&)> browserOpens;
+    std::unique_ptr<testing::ManualClock> m_clock;
     std::unique_ptr<DesktopAuthService> m_service;
 };
 
@@ -90,7 +94,7 @@ TEST_F(IdentityEmulatorTest, EmailSignInAndItsRefusals) {
     DesktopAuthService& auth = service(endpoints());
     ASSERT_TRUE(runTask(auth.signInWithEmail(QStringLiteral(" ") + email, QStringLiteral("vesko-dev"))))
         << auth.errorMessage().value_or(QString()).toStdString();
-    EXPECT_EQ(auth.user()->uid.toStdString(), account["localId"]);
+    EXPECT_EQ(auth.sessionUser()->uid.toStdString(), account["localId"]);
     EXPECT_EQ(sessionFile()["email"], email.toStdString());
 
     const QString incorrect = QStringLiteral("Incorrect email or password. Please check and try again.");
@@ -122,10 +126,10 @@ TEST_F(IdentityEmulatorTest, RestoredSessionCloseToExpiryIsRefreshed) {
     DesktopAuthService& auth = service(endpoints(), now);
     runTask(auth.init());
     ASSERT_TRUE(auth.isSignedIn());
-    EXPECT_NE(auth.user()->idToken, QStringLiteral("stale-id-token"));
-    EXPECT_FALSE(auth.user()->refreshToken.isEmpty());
+    EXPECT_NE(auth.sessionUser()->idToken, QStringLiteral("stale-id-token"));
+    EXPECT_FALSE(auth.sessionUser()->refreshToken.isEmpty());
     const Json rewritten = sessionFile();
-    EXPECT_EQ(rewritten["idToken"], auth.user()->idToken.toStdString());
+    EXPECT_EQ(rewritten["idToken"], auth.sessionUser()->idToken.toStdString());
     EXPECT_EQ(rewritten["expiresAt"], now.toMSecsSinceEpoch() + 3'600'000);
 }
 
@@ -142,11 +146,11 @@ TEST_F(IdentityEmulatorTest, GoogleTokenIsTradedForAnIdentitySession) {
 
     DesktopAuthService& auth = service(withGoogle);
     ASSERT_TRUE(runTask(auth.signInWithGoogle())) << auth.errorMessage().value_or(QString()).toStdString();
-    EXPECT_EQ(auth.user()->email, email);
-    EXPECT_FALSE(auth.user()->uid.isEmpty());
-    EXPECT_NE(auth.user()->uid, QStringLiteral("google-") + email)
+    EXPECT_EQ(auth.sessionUser()->email, email);
+    EXPECT_FALSE(auth.sessionUser()->uid.isEmpty());
+    EXPECT_NE(auth.sessionUser()->uid, QStringLiteral("google-") + email)
         << "the identity service's id, not Google's";
-    EXPECT_EQ(sessionFile()["uid"], auth.user()->uid.toStdString());
+    EXPECT_EQ(sessionFile()["uid"], auth.sessionUser()->uid.toStdString());
 }
 
 TEST_F(IdentityEmulatorTest, AppleRefreshTokenIsExchangedAndItsClaimsChecked) {
@@ -180,8 +184,8 @@ TEST_F(IdentityEmulatorTest, AppleRefreshTokenIsExchangedAndItsClaimsChecked) {
         const bool signedIn = runTask(auth.signInWithApple());
         if (sameProject) {
             ASSERT_TRUE(signedIn) << auth.errorMessage().value_or(QString()).toStdString();
-            EXPECT_EQ(auth.user()->uid.toStdString(), idp["localId"]);
-            EXPECT_EQ(auth.user()->email, email);
+            EXPECT_EQ(auth.sessionUser()->uid.toStdString(), idp["localId"]);
+            EXPECT_EQ(auth.sessionUser()->email, email);
         } else {
             EXPECT_FALSE(signedIn);
             EXPECT_EQ(auth.errorMessage(), QStringLiteral("Apple sign-in did not finish. Please try again."));

@@ -1,8 +1,9 @@
 // Every sign-in path, run with known secrets, writes none of them to the log.
-#include "tests/support/fake_http.h"
+#include "tests/support/fake_http_server.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
+#include "tests/support/sign_in_peers.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_desktop/auth/auth_service.h"
 
@@ -13,8 +14,10 @@
 namespace vesko {
 namespace {
 
-using testing::FakeHttpService;
-using testing::jsonResponse;
+using testing::FakeHttpServer;
+using testing::HttpAnswer;
+using testing::HttpRequest;
+using testing::jsonAnswer;
 using testing::runTask;
 
 QString unsignedToken(const Json& claims) {
@@ -43,24 +46,24 @@ TEST(LogSecretsTest, NoSignInPathLogsATokenKeySecretPasswordCodeOrVerifier) {
     testing::TempDataDir dir;
     testing::FakeGoogleOAuth google(QStringLiteral("client-id"), clientSecret);
     google.idToken = QStringLiteral("Google-Id-Token-Secret-0010");
-    FakeHttpService identity;
+    FakeHttpServer identity;
     bool refreshFails = false;
-    identity.answer = [&](const FakeHttpService::Request& request) {
-        if (request.path.endsWith("/v1/token")) {
+    identity.answer = [&](const HttpRequest& request) {
+        if (request.path().endsWith("/v1/token")) {
             if (refreshFails) {
-                return jsonResponse(200, {{"refresh_token", sessionRefresh.toStdString()}});
+                return jsonAnswer(200, {{"refresh_token", sessionRefresh.toStdString()}});
             }
-            return jsonResponse(200, {{"id_token", appleIdToken.toStdString()},
-                                      {"user_id", "u"},
-                                      {"refresh_token", sessionRefresh.toStdString()}});
+            return jsonAnswer(200, {{"id_token", appleIdToken.toStdString()},
+                                    {"user_id", "u"},
+                                    {"refresh_token", sessionRefresh.toStdString()}});
         }
-        if (request.json().value("password", "") == "wrong") {
-            return jsonResponse(400, {{"error", {{"message", "INVALID_LOGIN_CREDENTIALS"}}}});
+        if (testing::jsonBody(request).value("password", "") == "wrong") {
+            return jsonAnswer(400, {{"error", {{"message", "INVALID_LOGIN_CREDENTIALS"}}}});
         }
-        return jsonResponse(200, {{"localId", "u"},
-                                  {"idToken", sessionId.toStdString()},
-                                  {"refreshToken", sessionRefresh.toStdString()},
-                                  {"expiresIn", "10"}});
+        return jsonAnswer(200, {{"localId", "u"},
+                                {"idToken", sessionId.toStdString()},
+                                {"refreshToken", sessionRefresh.toStdString()},
+                                {"expiresIn", "10"}});
     };
     testing::FakeBrowser browser;
     QNetworkAccessManager network;
@@ -88,8 +91,8 @@ TEST(LogSecretsTest, NoSignInPathLogsATokenKeySecretPasswordCodeOrVerifier) {
     options.endpoints.identityProjectId = QStringLiteral("vesko-id");
     options.endpoints.googleClientId = QStringLiteral("client-id");
     options.endpoints.googleClientSecret = clientSecret;
-    options.endpoints.identityToolkitUrl = identity.baseUrl();
-    options.endpoints.secureTokenUrl = identity.baseUrl();
+    options.endpoints.identityToolkitUrl = testing::baseUrl(identity);
+    options.endpoints.secureTokenUrl = testing::baseUrl(identity);
     options.endpoints.googleAuthUrl = google.baseUrl();
     options.endpoints.googleTokenUrl = google.baseUrl();
     const QString sessionPath = dir.filePath(QStringLiteral("auth_session.json"));
