@@ -9,6 +9,7 @@
 #include "vesko_desktop/ui/buttons.h"
 #include "vesko_desktop/ui/coalesced_refresh.h"
 #include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/spinner.h"
 #include "vesko_desktop/ui/text_label.h"
 
 #include <QAction>
@@ -19,9 +20,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QtDebug>
-#include <cmath>
 #include <exception>
 
 namespace vesko {
@@ -30,78 +29,35 @@ namespace {
 
 const QString kConnecting = QStringLiteral("Connecting to Vesko…");
 
-// A small activity indicator: an arc turning once a second, stopped while hidden.
-class Spinner : public QWidget {
-public:
-    Spinner(int radius, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_radius(radius)
-        , m_turn(new QVariantAnimation(this)) {
-        setFixedSize(radius * 2, radius * 2);
-        m_turn->setStartValue(0.0);
-        m_turn->setEndValue(360.0);
-        m_turn->setDuration(1000);
-        m_turn->setLoopCount(-1);
-        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
-            m_angle = angle.toReal();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override {
-        m_turn->start();
-        QWidget::showEvent(event);
-    }
-    void hideEvent(QHideEvent* event) override {
-        m_turn->stop();
-        QWidget::hideEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal stroke = qMax(1.5, m_radius / 4.0);
-        QPen pen(VeskoColors::of(this).textSecondary, stroke);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        const QRectF box = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-        painter.drawArc(box, static_cast<int>(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    int m_radius;
-    qreal m_angle = 0;
-    QVariantAnimation* m_turn;
-};
-
-// A page of its own with centred content.
-QWidget* centredPage(const char* name, std::initializer_list<QWidget*> lines, int spacing) {
+// A page of its own with lines of text centred in it.
+QWidget* centredPage(const char* name, std::initializer_list<TextLabel*> lines, int spacing) {
     auto* page = new QWidget;
     page->setObjectName(QString::fromLatin1(name));
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(40, 0, 40, 0);
     layout->setSpacing(spacing);
     layout->addStretch(1);
-    for (QWidget* line : lines) {
-        layout->addWidget(line, 0, Qt::AlignHCenter);
+    for (TextLabel* line : lines) {
+        // Full width, so that long lines wrap; the text itself is centred.
+        line->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(line);
     }
     layout->addStretch(1);
     return page;
 }
 
 QWidget* connectingPage() {
-    auto* text = new TextLabel(kConnecting, {.pixelSize = 13, .color = ColorRole::textSecondary});
+    auto* text = new TextLabel(kConnecting, textStyles::bodySecondary);
     text->setSingleLine(true);
     return centredPage("connectingPage", {text}, 0);
 }
 
 QWidget* noProfilesPage() {
-    auto* title = new TextLabel(QStringLiteral("No profiles"), {.pixelSize = 15, .weight = 600});
+    auto* title = new TextLabel(QStringLiteral("No profiles"), textStyles::heading);
     title->setSingleLine(true);
     auto* text = new TextLabel(
         QStringLiteral("Endless feeds stay blocked. Make a profile to block more, on a schedule."),
-        {.pixelSize = 13, .color = ColorRole::textSecondary});
-    text->setAlignment(Qt::AlignHCenter);
-    text->setMaximumWidth(420);
+        textStyles::bodySecondary);
     return centredPage("noProfilesPage", {title, text}, 8);
 }
 
@@ -112,7 +68,7 @@ class ConnectionBar : public QWidget {
 public:
     explicit ConnectionBar(QWidget* parent = nullptr)
         : QWidget(parent)
-        , m_error(new TextLabel({}, {.pixelSize = 12, .color = ColorRole::textSecondary})) {
+        , m_error(new TextLabel({}, textStyles::smallSecondary)) {
         setObjectName(QStringLiteral("connectionBar"));
         setFixedHeight(32);
         auto* layout = new QHBoxLayout(this);
@@ -121,7 +77,7 @@ public:
         layout->setSpacing(0);
         layout->addWidget(new Spinner(6), 0, Qt::AlignVCenter);
         layout->addSpacing(10);
-        auto* text = new TextLabel(kConnecting, {.pixelSize = 12});
+        auto* text = new TextLabel(kConnecting, textStyles::smallText);
         text->setSingleLine(true);
         text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         layout->addWidget(text, 0, Qt::AlignVCenter);
@@ -131,6 +87,8 @@ public:
         m_error->setObjectName(QStringLiteral("connectionError"));
         m_error->setSingleLine(true);
         layout->addWidget(m_error, 1, Qt::AlignVCenter);
+        // Keeps the bar's content at its start while there is no error to fill it.
+        layout->addStretch(0);
     }
 
     void setError(const std::optional<QString>& error) {
@@ -173,7 +131,6 @@ Shell::Shell(ShellInputs inputs, QWidget* parent)
     layout->addWidget(m_pageArea, 1);
 
     m_pageArea->setObjectName(QStringLiteral("pageArea"));
-    m_pageArea->installEventFilter(this);
     auto* area = new QVBoxLayout(m_pageArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(0);
@@ -258,11 +215,10 @@ void Shell::showAbout() {
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(0);
-    layout->addWidget(new TextLabel(QStringLiteral("Vesko"), {.pixelSize = 15, .weight = 600}));
+    layout->addWidget(new TextLabel(QStringLiteral("Vesko"), textStyles::heading));
     layout->addSpacing(8);
-    layout->addWidget(
-        new TextLabel(QStringLiteral("Version %1").arg(QString::fromLatin1(buildsettings::version)),
-                      {.pixelSize = 13, .color = ColorRole::textSecondary, .lineHeight = 1.45}));
+    layout->addWidget(new TextLabel(
+        QStringLiteral("Version %1").arg(QString::fromLatin1(buildsettings::version)), textStyles::message));
     layout->addSpacing(22);
     auto* done = new VButton(QStringLiteral("OK"), ButtonKind::primary);
     done->setObjectName(QStringLiteral("aboutDone"));
@@ -294,18 +250,17 @@ void Shell::flush() {
 
 void Shell::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    OverlayHost* host = OverlayHost::of(this);
+    if (host->pageArea() != m_pageArea) {
+        host->setPageArea(m_pageArea);
+        // Sheets wait for the page area to be known.
+        m_refresh->markDirty();
+    }
     if (!m_focusedOnce) {
         m_focusedOnce = true;
         // The shell's shortcuts work from the start.
         setFocus(Qt::OtherFocusReason);
     }
-}
-
-bool Shell::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_pageArea && event->type() == QEvent::Resize) {
-        placeSheets();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void Shell::refresh() {
@@ -413,64 +368,62 @@ void Shell::replacePage(QString key, QWidget* page) {
 }
 
 void Shell::refreshSheets(const AgentState* state) {
+    // Sheets lie in the page area's layers, which exist once the shell is in its window.
+    OverlayHost* host = isVisible() ? OverlayHost::of(this) : nullptr;
+    const bool ready = host && host->pageArea() == m_pageArea;
     const BrowserSheets& sheets = m_inputs.sheets;
     const std::optional<BrowserView>& browser = m_plan.promptBrowser;
     const QString episode = browser ? browser->episode() : QString();
     if (m_prompt && (!browser || episode != m_promptEpisode)) {
-        m_prompt->hide();
-        m_prompt->deleteLater();
-        m_prompt = nullptr;
+        closeSheet(m_prompt);
     }
-    if (browser && state && sheets.createPrompt) {
+    if (ready && browser && state && sheets.createPrompt) {
         const QString id = browser->id();
-        PromptSheet sheet{
+        const PromptSheet sheet{
             .browser = *browser,
             .state = *state,
             .close = [this, episode, id] { closePromptBrowser(episode, id); },
             .dismiss = [this, episode] { dismissPrompt(episode); },
         };
         if (!m_prompt) {
-            m_prompt = sheets.createPrompt(sheet);
+            m_prompt = openSheet(sheets.createPrompt(sheet), QStringLiteral("promptSheet"));
             m_promptEpisode = episode;
-            if (m_prompt) {
-                m_prompt->setParent(m_pageArea);
-                m_prompt->setObjectName(QStringLiteral("promptSheet"));
-                m_prompt->show();
-            }
         } else if (sheets.updatePrompt) {
-            sheets.updatePrompt(m_prompt, sheet);
+            sheets.updatePrompt(m_prompt->content(), sheet);
         }
     }
 
     const bool setup = !m_plan.pendingSetup.empty();
     if (m_setup && !setup) {
-        m_setup->hide();
-        m_setup->deleteLater();
-        m_setup = nullptr;
+        closeSheet(m_setup);
     }
-    if (setup && sheets.createSetup) {
-        SetupSheet sheet{.browsers = m_plan.pendingSetup, .dismiss = [this] { dismissSetup(); }};
+    if (ready && setup && sheets.createSetup) {
+        const SetupSheet sheet{.browsers = m_plan.pendingSetup, .dismiss = [this] { dismissSetup(); }};
         if (!m_setup) {
-            m_setup = sheets.createSetup(sheet);
-            if (m_setup) {
-                m_setup->setParent(m_pageArea);
-                m_setup->setObjectName(QStringLiteral("setupSheet"));
-                m_setup->show();
-            }
+            m_setup = openSheet(sheets.createSetup(sheet), QStringLiteral("setupSheet"));
         } else if (sheets.updateSetup) {
-            sheets.updateSetup(m_setup, sheet);
+            sheets.updateSetup(m_setup->content(), sheet);
         }
     }
-    placeSheets();
 }
 
-void Shell::placeSheets() {
-    for (QWidget* sheet : {m_prompt.data(), m_setup.data()}) {
-        if (sheet) {
-            sheet->setGeometry(m_pageArea->rect());
-            sheet->raise();
-        }
+OverlayLayer* Shell::openSheet(QWidget* content, const QString& name) {
+    if (!content) {
+        return nullptr;
     }
+    content->setObjectName(name);
+    return OverlayHost::of(this)->push(content, {.scrim = false,
+                                                 .dismissible = false,
+                                                 .placement = LayerPlacement::fill,
+                                                 .anchor = LayerAnchor::pageArea,
+                                                 .band = LayerBand::pageSheet});
+}
+
+void Shell::closeSheet(QPointer<OverlayLayer>& sheet) {
+    if (sheet) {
+        sheet->close();
+    }
+    sheet = nullptr;
 }
 
 void Shell::setSection(Section section) {

@@ -4,6 +4,7 @@
 #include "vesko_desktop/agent/agent_state.h"
 #include "vesko_desktop/shell_plan.h"
 #include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/sidebar.h"
 
 #include <QPointer>
@@ -29,40 +30,40 @@ class ActivityPage;
 struct PromptSheet {
     BrowserView browser;
     AgentState state;
-    std::function<void()> close;   // the prompt is hidden at once and the browser closed
-    std::function<void()> dismiss; // the prompt is hidden for the rest of its episode
+    std::function<void()> close = {};   // the prompt is hidden at once and the browser closed
+    std::function<void()> dismiss = {}; // the prompt is hidden for the rest of its episode
 };
 
 // What the pending-setup sheet is built from.
 struct SetupSheet {
     std::vector<BrowserView> browsers;
-    std::function<void()> dismiss; // hidden for the life of the shell
+    std::function<void()> dismiss = {}; // hidden for the life of the shell
 };
 
 // The sheets that cover the page area for browsers. The shell decides when each shows; these build
 // them. A prompt is created afresh for each warning episode and updated with later states of the same
 // episode; absent functions show nothing.
 struct BrowserSheets {
-    std::function<QWidget*(const PromptSheet&)> createPrompt;
-    std::function<void(QWidget*, const PromptSheet&)> updatePrompt;
-    std::function<QWidget*(const SetupSheet&)> createSetup;
-    std::function<void(QWidget*, const SetupSheet&)> updateSetup;
+    std::function<QWidget*(const PromptSheet&)> createPrompt = {};
+    std::function<void(QWidget*, const PromptSheet&)> updatePrompt = {};
+    std::function<QWidget*(const SetupSheet&)> createSetup = {};
+    std::function<void(QWidget*, const SetupSheet&)> updateSetup = {};
 };
 
 // What the root hands to the shell.
 struct ShellInputs {
     AgentController* controller = nullptr;
-    AgentPaths paths;
+    AgentPaths paths = {};
     AccountSession* session = nullptr;
     ThemeMode themeMode = ThemeMode::light;
-    std::function<void(ThemeMode)> setThemeMode;
+    std::function<void(ThemeMode)> setThemeMode = {};
     // Opens a folder in the system's file manager.
-    std::function<void(const QString&)> openFolder;
+    std::function<void(const QString&)> openFolder = {};
     // The settings page's app-update row; none when the build has no updates.
-    std::function<QWidget*()> appUpdateRow;
+    std::function<QWidget*()> appUpdateRow = {};
     // The browsers page for the controller.
-    std::function<QWidget*(AgentController*)> browsersPage;
-    BrowserSheets sheets;
+    std::function<QWidget*(AgentController*)> browsersPage = {};
+    BrowserSheets sheets = {};
 };
 
 // The main window's content while someone is signed in: the sidebar beside the page area, the native
@@ -72,7 +73,8 @@ struct ShellInputs {
 // state and reconnection.
 //
 // Reached by objectName: "sidebar", "pageArea", "titleStrip", "connectionBar" (with "connectionError"),
-// "connectingPage", "noProfilesPage", "promptSheet", "setupSheet", and the pages' own names.
+// "connectingPage", "noProfilesPage", the sheets' contents "promptSheet" and "setupSheet", and the pages'
+// own names.
 class Shell : public QWidget {
     Q_OBJECT
 
@@ -96,9 +98,9 @@ public:
     QWidget* pageArea() const { return m_pageArea; }
     QWidget* page() const { return m_page; }
     QMenuBar* menuBar() const { return m_menuBar; }
-    // The page-area sheets showing now, if any.
-    QWidget* promptSheet() const { return m_prompt; }
-    QWidget* setupSheet() const { return m_setup; }
+    // The page-area layers of the sheets showing now, if any.
+    OverlayLayer* promptSheet() const { return m_prompt; }
+    OverlayLayer* setupSheet() const { return m_setup; }
 
     // Refreshes now if something changed since the last refresh.
     void flush();
@@ -108,7 +110,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -116,7 +117,8 @@ private:
     void refresh();
     void refreshPage(const AgentState* state);
     void refreshSheets(const AgentState* state);
-    void placeSheets();
+    OverlayLayer* openSheet(QWidget* content, const QString& name);
+    void closeSheet(QPointer<OverlayLayer>& sheet);
     void replacePage(QString key, QWidget* page);
 
     void setSection(Section section);
@@ -148,9 +150,9 @@ private:
     class QVBoxLayout* m_pageSlot;
     QPointer<QWidget> m_page;
     QString m_pageKey;
-    QPointer<QWidget> m_prompt;
+    QPointer<OverlayLayer> m_prompt;
     QString m_promptEpisode;
-    QPointer<QWidget> m_setup;
+    QPointer<OverlayLayer> m_setup;
 };
 
 } // namespace vesko

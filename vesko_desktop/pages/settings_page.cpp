@@ -124,7 +124,7 @@ SettingsPage::SettingsPage(SettingsInputs inputs, QWidget* parent)
     m_agent->setTrailing(m_restart);
     auto* login = new GroupRow(QStringLiteral("Start at login"),
                                QStringLiteral("Keep filtering after you close the window."));
-    login->setTrailing(new TextLabel(QStringLiteral("On"), {.pixelSize = 13}));
+    login->setTrailing(new TextLabel(QStringLiteral("On"), textStyles::body));
     section(this, QStringLiteral("Desktop protection"), {blocked, m_agent, login});
 
     m_accountLabel->setObjectName(QStringLiteral("accountSection"));

@@ -29,14 +29,14 @@ class VDropdown;
 // What the settings page is given besides the controller.
 struct SettingsInputs {
     AgentController* controller = nullptr;
-    AgentPaths paths;
+    AgentPaths paths = {};
     AccountSession* session = nullptr;
     ThemeMode themeMode = ThemeMode::light;
-    std::function<void(ThemeMode)> setThemeMode;
+    std::function<void(ThemeMode)> setThemeMode = {};
     // Opens a folder in the system's file manager; its outcome is not reported.
-    std::function<void(const QString&)> openFolder;
+    std::function<void(const QString&)> openFolder = {};
     // Builds the app-update row that heads the "Updates" group; none when the build has no updates.
-    std::function<QWidget*()> appUpdateRow;
+    std::function<QWidget*()> appUpdateRow = {};
 };
 
 // The app-wide choices and the maintenance actions: appearance, filter-rule updates, the blocked-website
