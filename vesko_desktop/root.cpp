@@ -1,9 +1,13 @@
 #include "root.h"
 
+#include "vesko_desktop/analytics.h"
 #include "vesko_desktop/app.h"
 #include "vesko_desktop/auth/auth_service.h"
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/ui/spinner.h"
+#include "vesko_desktop/updates/app_update_row.h"
+#include "vesko_desktop/updates/desktop_updates.h"
+#include "vesko_desktop/updates/update_layer.h"
 
 #include <QDebug>
 #include <QShowEvent>
@@ -13,31 +17,7 @@ namespace vesko {
 
 namespace {
 
-// The shell's view of the session service.
-class AuthAccountSession final : public AccountSession {
-public:
-    explicit AuthAccountSession(DesktopAuthService& auth)
-        : m_auth(auth) {
-        connect(&auth, &DesktopAuthService::changed, this, &AccountSession::changed);
-    }
-
-    bool isSignedIn() const override { return m_auth.isSignedIn(); }
-
-    std::optional<AccountUser> user() const override {
-        const auto& user = m_auth.user();
-        if (!user) {
-            return std::nullopt;
-        }
-        return AccountUser{user->uid, user->email};
-    }
-
-    QCoro::Task<> signOut() override { return m_auth.signOut(); }
-
-private:
-    DesktopAuthService& m_auth;
-};
-
-// Started without being awaited: whatever happens is the service's to report.
+// Started without being awaited: whatever goes wrong is the service's to report.
 QCoro::Task<> restoreSession(QPointer<DesktopAuthService> auth) {
     try {
         co_await auth->init();
@@ -68,11 +48,19 @@ VeskoApp::VeskoApp(RootInputs inputs, QWidget* parent)
     setObjectName(QStringLiteral("root"));
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
+    if (m_inputs.updates != nullptr) {
+        m_updateLayer = new UpdateLayer(m_inputs.updates, nullptr);
+        m_column->addWidget(m_updateLayer, 1);
+    }
 }
 
 VeskoApp::~VeskoApp() {
     // The screens go before the services they use.
-    delete m_home;
+    delete m_updateLayer;
+    delete m_screen;
+    if (m_inputs.updates != nullptr) {
+        m_inputs.updates->dispose();
+    }
 }
 
 ThemeMode VeskoApp::themeMode() const {
@@ -89,11 +77,15 @@ void VeskoApp::showEvent(QShowEvent* event) {
 
 void VeskoApp::start() {
     m_theme->setMode(m_appearanceFile.read(), false);
-    m_auth = std::make_unique<DesktopAuthService>(m_inputs.paths, m_inputs.network, m_inputs.runner);
-    m_session = std::make_unique<AuthAccountSession>(*m_auth);
+    AuthServiceOptions options;
+    options.clock = &m_inputs.clock;
+    m_auth = std::make_unique<DesktopAuthService>(m_inputs.paths, m_inputs.network, m_inputs.runner, options);
     connect(m_auth.get(), &DesktopAuthService::changed, this, &VeskoApp::chooseScreen);
     chooseScreen();
     restoreSession(m_auth.get());
+    if (m_inputs.updates != nullptr) {
+        m_inputs.updates->start();
+    }
 }
 
 void VeskoApp::setThemeMode(ThemeMode mode) {
@@ -111,44 +103,62 @@ void VeskoApp::chooseScreen() {
     const Screen screen = !m_auth->isInitialized() ? Screen::loading
                           : m_auth->isSignedIn()   ? Screen::shell
                                                    : Screen::signIn;
-    if (screen == m_screen) {
+    if (screen == m_shown) {
         return;
     }
-    m_screen = screen;
-    QWidget* home = createHome(screen);
-    delete m_home;
-    m_home = home;
-    m_column->addWidget(home, 1);
+    m_shown = screen;
+    show(createHome(screen));
 }
 
 QWidget* VeskoApp::createHome(Screen screen) {
     switch (screen) {
     case Screen::loading:
-        return loadingPage();
+        m_home = loadingPage();
+        return m_home;
     case Screen::signIn:
-        return loadingPage();
+        m_home = loadingPage();
+        return new DesktopTrackedScreen(QStringLiteral("desktop_sign_in"), m_home, nullptr,
+                                        m_inputs.analytics);
     case Screen::shell:
         break;
     }
+    return createShell();
+}
+
+QWidget* VeskoApp::createShell() {
     const QPointer<VeskoApp> self(this);
     ShellInputs inputs;
     inputs.controller = &m_inputs.controller;
     inputs.paths = m_inputs.paths;
-    inputs.session = m_session.get();
+    inputs.session = m_auth.get();
+    inputs.system = m_system.get();
     inputs.themeMode = m_theme->mode();
     inputs.setThemeMode = [self](ThemeMode mode) {
         if (self) {
             self->setThemeMode(mode);
         }
     };
-    inputs.openFolder = [self](const QString& path) {
-        if (self) {
-            self->m_system->openFolder(path);
-        }
-    };
+    if (m_inputs.updates != nullptr) {
+        inputs.appUpdateRow = [updates = QPointer<DesktopUpdates>(m_inputs.updates),
+                               package = m_inputs.package] { return new AppUpdateRow(updates, package); };
+    }
     auto* shell = new Shell(std::move(inputs));
     shell->setObjectName(QStringLiteral("shell"));
-    return shell;
+    m_home = shell;
+    auto* tracked = new DesktopTrackedScreen(shell->screenName(), shell, nullptr, m_inputs.analytics);
+    connect(shell, &Shell::screenNameChanged, tracked, &DesktopTrackedScreen::setName);
+    return tracked;
+}
+
+void VeskoApp::show(QWidget* screen) {
+    QWidget* previous = m_screen;
+    m_screen = screen;
+    if (m_updateLayer != nullptr) {
+        m_updateLayer->setPage(screen);
+    } else {
+        m_column->addWidget(screen, 1);
+        delete previous;
+    }
 }
 
 } // namespace vesko

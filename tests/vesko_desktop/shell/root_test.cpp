@@ -5,6 +5,7 @@
 #include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/auth/auth_service.h"
+#include "vesko_desktop/platform/clock.h"
 #include "vesko_desktop/platform/method_channel.h"
 #include "vesko_desktop/root.h"
 
@@ -57,7 +58,8 @@ protected:
                                         .network = network,
                                         .runner = runner,
                                         .channels = channels,
-                                        .appearance = appearance}));
+                                        .appearance = appearance,
+                                        .clock = systemClock()}));
         window.resize(1040, 720);
         window.showActive();
         return root;
@@ -113,7 +115,7 @@ TEST_F(RootTest, ASavedSessionOpensTheShellAndSigningOutReturnsToSignInOnTheSame
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isConnected(); }, 2000));
     const AgentClient* connection = controller->client();
 
-    testing::runTask(root->auth().signOut());
+    testing::runTask(root->auth()->signOut());
     EXPECT_TRUE(waitForHome("signInPage"));
     EXPECT_FALSE(QFile::exists(dir.filePath("auth_session.json")));
     EXPECT_EQ(controller->client(), connection) << "the agent connection is left alone";
