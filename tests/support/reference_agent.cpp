@@ -1,10 +1,11 @@
 #include "reference_agent.h"
 
+#include "wait_until.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSaveFile>
-#include <QTest>
 
 namespace vesko::testing {
 
@@ -31,7 +32,7 @@ bool ReferenceAgent::start() {
         return false;
     }
     const QString socket = QString::fromStdString(paths().socket());
-    return QTest::qWaitFor(
+    return waitUntil(
         [&] {
             QLocalSocket probe;
             probe.connectToServer(socket);
