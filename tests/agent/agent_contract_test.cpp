@@ -731,6 +731,34 @@ INSTANTIATE_TEST_SUITE_P(Contents, DamagedStateTest,
                                                                             R"(,"id":"p","name":"Deep"}]})"}),
                          [](const auto& info) { return info.param.name; });
 
+TEST_F(AgentContractTest, TemporaryFilesOfAnInterruptedSaveAreRemovedAtStart) {
+    m_agent->kill();
+    ASSERT_TRUE(exited(*m_agent));
+    writeAtomically(dataDir() + "/agent-data/state.json.Ab12Cd.tmp", R"({"profiles": [)");
+    startAgent();
+    EXPECT_FALSE(QFile::exists(dataDir() + "/agent-data/state.json.Ab12Cd.tmp"));
+    EXPECT_TRUE(QFile::exists(dataDir() + "/agent-data/state.json"));
+}
+
+TEST(AgentCommandLine, AnUnusableDataDirectoryIsReportedWithWhatFailed) {
+    const testing::TempDataDir root;
+    QFile file(root.path() + "/file");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    // Even root cannot change the mode of a process's folder.
+    for (const auto& [directory, problem] : {std::pair{root.path() + "/file/data", "it can't be created"},
+                                             std::pair{QString("/proc/1"), "its mode can't be set to 700"}}) {
+        QProcess agent;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VESKO_DATA_DIR", directory);
+        agent.setProcessEnvironment(environment);
+        agent.start(VESKO_AGENT_BINARY, {"serve"});
+        ASSERT_TRUE(agent.waitForFinished(waitMs));
+        EXPECT_EQ(agent.exitCode(), 1);
+        EXPECT_TRUE(agent.readAllStandardError().contains(problem)) << problem;
+    }
+}
+
 TEST(AgentCommandLine, HelpVersionAndUnknownCommands) {
     QProcess help;
     help.start(VESKO_AGENT_BINARY, {"--help"});
