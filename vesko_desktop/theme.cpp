@@ -2,6 +2,9 @@
 
 #include "platform/system_appearance.h"
 #include "ui/keyboard_highlight.h"
+#include "ui/text_label.h"
+
+#include "vesko_core/enum_names.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -153,6 +156,14 @@ QString styleSheetFor(const VeskoColors& c) {
                        "QLineEdit:focus { border-color: %5; }\n"
                        "QLineEdit:disabled { color: %6; }\n")
             .arg(css(c.surface), css(c.text), css(c.border), selection, css(c.accent), css(c.textTertiary));
+    // The looks of the kit's text fields (TextField), keyed by their "fieldLook" property.
+    sheet += QStringLiteral("QLineEdit[fieldLook=\"bare\"], QLineEdit[fieldLook=\"title\"] { border: none;"
+                            " background: transparent; }\n"
+                            "QLineEdit[fieldLook=\"bare\"] { padding: 0px 4px; min-height: 24px; }\n"
+                            "QLineEdit[fieldLook=\"title\"] { padding: 0px; min-height: 0px; font-size: %1px;"
+                            " font-weight: %2; }\n")
+                 .arg(textStyles::pageTitle.pixelSize)
+                 .arg(textStyles::pageTitle.weight);
     sheet +=
         QStringLiteral("QCheckBox { color: %1; font-size: 13px; spacing: 8px; padding: 3px; }\n"
                        "QCheckBox::indicator { width: 12px; height: 12px; border: 2px solid %2;"
@@ -333,25 +344,21 @@ QColor blendOver(const QColor& bottom, const QColor& top) {
                             static_cast<float>(alpha));
 }
 
+namespace {
+
+constexpr EnumNames themeModeNames(ThemeMode::light, {{ThemeMode::system, "system"},
+                                                      {ThemeMode::light, "light"},
+                                                      {ThemeMode::dark, "dark"}});
+
+} // namespace
+
 QString themeModeName(ThemeMode mode) {
-    switch (mode) {
-    case ThemeMode::system:
-        return QStringLiteral("system");
-    case ThemeMode::light:
-        return QStringLiteral("light");
-    case ThemeMode::dark:
-        return QStringLiteral("dark");
-    }
-    return QStringLiteral("light");
+    const std::string_view name = themeModeNames.name(mode);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 std::optional<ThemeMode> themeModeFromName(const QString& name) {
-    for (const auto mode : {ThemeMode::system, ThemeMode::light, ThemeMode::dark}) {
-        if (themeModeName(mode) == name) {
-            return mode;
-        }
-    }
-    return std::nullopt;
+    return themeModeNames.parse(name.toStdString());
 }
 
 VeskoTheme VeskoTheme::build(Brightness brightness, const VeskoColors& colors) {
@@ -387,14 +394,17 @@ ThemeController::ThemeController(SystemAppearance* system, ThemeMode mode, QObje
             return;
         }
         const qreal t = value.toReal();
+        applyColors(VeskoColors::mix(m_from, m_target->colors, t));
         if (t >= 0.5) {
             applyStyleSheet(*m_target);
         }
-        applyColors(VeskoColors::mix(m_from, m_target->colors, t));
     });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
-        applyStyleSheet(*m_target);
         applyColors(m_target->colors);
+        // Polishing copies the palette of that moment into every widget; the halfway swap copied a blend,
+        // so the widgets are polished once more with the final palette.
+        m_styled = nullptr;
+        applyStyleSheet(*m_target);
     });
     if (m_system) {
         connect(m_system, &SystemAppearance::changed, this, [this] {
@@ -441,8 +451,9 @@ void ThemeController::resolve(bool animate) {
     m_target = &target;
     m_animation->stop();
     if (!animate || m_switchDurationMs <= 0) {
-        applyStyleSheet(target);
+        // The palette first: polishing by the style sheet keeps the palette each widget has then.
         applyColors(target.colors);
+        applyStyleSheet(target);
         return;
     }
     m_from = m_colors;
