@@ -542,6 +542,10 @@ struct HostileClient {
     std::string bytes;
 };
 
+void PrintTo(const HostileClient& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class HostileClientTest : public AgentContractTest, public ::testing::WithParamInterface<HostileClient> {};
 
 TEST_P(HostileClientTest, IsDisconnectedAndTheAgentServesOn) {
@@ -704,6 +708,10 @@ struct DamagedState {
     std::string name;
     std::string content;
 };
+
+void PrintTo(const DamagedState& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DamagedStateTest : public AgentContractTest, public ::testing::WithParamInterface<DamagedState> {};
 
