@@ -658,6 +658,16 @@ TEST_F(AgentContractTest, LinksInTheSafariFolderAreNotFollowed) {
     EXPECT_EQ(QFileInfo(project).permissions(), projectMode);
 }
 
+// Nothing polls the folder: a message that does not parse yet is looked at again when its grace ends.
+TEST_F(AgentContractTest, AnUnreadableMessageIsSetAsideWhenItsGraceEnds) {
+    AgentClient& client = connect();
+    call(client, "getState");
+    writeAtomically(safari("inbox/1717400000000009-X.json"), "[1, 2");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QDir(safari("inbox")).entryList({"*.bad-*"}, QDir::Files).size() == 1; }, waitMs));
+    EXPECT_FALSE(QFile::exists(safari("inbox/1717400000000009-X.json")));
+}
+
 class HostileHeartbeatTest : public AgentContractTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(HostileHeartbeatTest, LeavesSafariUnprotected) {
