@@ -15,6 +15,7 @@
 #include "vesko_desktop/ui/reading_order.h"
 #include "vesko_desktop/ui/segmented.h"
 #include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/text_field.h"
 #include "vesko_desktop/ui/text_label.h"
 #include "week_preview.h"
 
@@ -78,36 +79,52 @@ SectionLabel* section(QVBoxLayout* layout, const QString& title, const QString& 
 
 } // namespace
 
-ProfilePage::ProfilePage(AgentController* controller, QString profileId,
-                         std::function<void(const QString&)> onShowProfile, bool focusNameOnOpen,
-                         QWidget* parent)
+ProfilePage::ProfilePage(AgentController* controller, QString profileId, QWidget* parent)
     : VPage(nullptr, parent)
     , m_controller(controller)
     , m_profileId(std::move(profileId))
-    , m_onShowProfile(std::move(onShowProfile))
-    , m_focusNameOnOpen(focusNameOnOpen)
     , m_refresh(new CoalescedRefresh(this, [this] { refresh(); })) {
     setObjectName(QStringLiteral("profilePage"));
+    setTitle(buildHeader());
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("profileBody"));
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    buildNetworks(body);
+    buildGlobalFilters(body);
+    buildSites(body);
+    buildSchedule(body);
+    m_veil = new InertVeil(m_body, 0.55);
+    addContent(m_body);
 
-    // Header: the name with the two menus, and the status line under it.
+    if (m_controller) {
+        m_refresh->watch(m_controller.data(), &AgentController::changed);
+    }
+    refresh();
+    followReadingOrder(this);
+}
+
+void ProfilePage::setOnShowProfile(std::function<void(const QString&)> onShowProfile) {
+    m_onShowProfile = std::move(onShowProfile);
+}
+
+void ProfilePage::focusNameWhenShown() {
+    m_focusNameOnOpen = true;
+}
+
+// The name with the two menus, and the status line under it.
+QWidget* ProfilePage::buildHeader() {
     auto* header = new QWidget;
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 4);
     headerLayout->setSpacing(0);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(0);
-    m_name = new QLineEdit(header);
+    m_name = new TextField(FieldLook::title, QStringLiteral("Profile name"), header);
     m_name->setObjectName(QStringLiteral("profileName"));
-    m_name->setPlaceholderText(QStringLiteral("Profile name"));
-    m_name->setAccessibleName(QStringLiteral("Profile name"));
-    m_name->setFrame(false);
-    m_name->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0px; "
-                                         "font-size: 22px; font-weight: 700; }"));
-    QFont nameFont = m_name->font();
-    nameFont.setPixelSize(22);
-    nameFont.setWeight(QFont::Bold);
-    nameFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
-    m_name->setFont(nameFont);
+    // A line edit keeps 2 pixels before its text; taken back, the name lines up with the headings.
+    m_name->setTextMargins(-2, 0, 0, 0);
     m_name->installEventFilter(this);
     connect(m_name, &QLineEdit::returnPressed, m_name, [this] { m_name->clearFocus(); });
     nameRow->addWidget(m_name, 1);
@@ -121,15 +138,10 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
     headerLayout->addSpacing(4);
     m_status = new StatusLine(header);
     headerLayout->addWidget(m_status);
-    setTitle(header);
+    return header;
+}
 
-    // Body: the four sections.
-    m_body = new QWidget;
-    m_body->setObjectName(QStringLiteral("profileBody"));
-    auto* body = new QVBoxLayout(m_body);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-
+void ProfilePage::buildNetworks(QVBoxLayout* body) {
     m_networksGroup = new Group;
     m_networksGroup->setObjectName(QStringLiteral("networksGroup"));
     m_networkRows = std::make_unique<KeyedRows<QString, NetworkRow>>(m_networksGroup->rowLayout());
@@ -137,7 +149,9 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
             QStringLiteral(
                 "Filtered: eliminates distraction feeds and features. Blocked: stops the entire site."),
             m_networksGroup);
+}
 
+void ProfilePage::buildGlobalFilters(QVBoxLayout* body) {
     auto* global = new Group;
     const auto globalRow = [global](const QString& title, const QString& subtitle, const QString& label,
                                     const QString& name) {
@@ -158,7 +172,10 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
                             QStringLiteral("Grayscale"), QStringLiteral("globalGrayscale"));
     section(body, QStringLiteral("Global filters"),
             QStringLiteral("Applies to all supported social networks."), global);
+}
 
+// The site rows, the add row and the error line under the group.
+void ProfilePage::buildSites(QVBoxLayout* body) {
     m_sitesGroup = new Group;
     m_sitesGroup->setObjectName(QStringLiteral("sitesGroup"));
     m_siteRows = std::make_unique<KeyedRows<QString, SiteRow>>(m_sitesGroup->rowLayout());
@@ -170,13 +187,10 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
     addLayout->setSpacing(0);
     addLayout->addWidget(new IconView(Icon::plus, 14, ColorRole::textSecondary), 0, Qt::AlignVCenter);
     addLayout->addSpacing(4);
-    m_siteField = new QLineEdit;
+    m_siteField = new TextField(FieldLook::bare,
+                                QStringLiteral("Add a website, like reddit.com or news.ycombinator.com"));
     m_siteField->setObjectName(QStringLiteral("add-website"));
-    m_siteField->setPlaceholderText(QStringLiteral("Add a website, like reddit.com or news.ycombinator.com"));
     m_siteField->setAccessibleName(QStringLiteral("Add a website"));
-    m_siteField->setFrame(false);
-    m_siteField->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: "
-                                              "0px 4px; min-height: 24px; font-size: 13px; }"));
     connect(m_siteField, &QLineEdit::returnPressed, this, [this] { addSite(); });
     connect(m_siteField, &QLineEdit::textEdited, this, [this] {
         if (m_siteError) {
@@ -204,7 +218,10 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
     errorLayout->addWidget(m_siteErrorText, 1);
     m_siteErrorLine->hide();
     body->addWidget(m_siteErrorLine);
+}
 
+// The kind of schedule and, with a schedule, "Edit schedule…" over the week preview.
+void ProfilePage::buildSchedule(QVBoxLayout* body) {
     auto* scheduleGroup = new Group;
     auto* scheduleBox = new QWidget;
     auto* scheduleLayout = new QVBoxLayout(scheduleBox);
@@ -238,15 +255,6 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
     scheduleGroup->addRow(scheduleBox);
     section(body, QStringLiteral("Schedule"),
             QStringLiteral("Choose when this profile activates, or keep it running 24/7."), scheduleGroup);
-
-    m_veil = new InertVeil(m_body, 0.55);
-    addContent(m_body);
-
-    if (m_controller) {
-        m_refresh->watch(m_controller.data(), &AgentController::changed);
-    }
-    refresh();
-    followReadingOrder(this);
 }
 
 ProfilePage::~ProfilePage() = default;
