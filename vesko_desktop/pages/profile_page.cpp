@@ -3,6 +3,7 @@
 #include "network_row.h"
 #include "profile_header.h"
 #include "site_row.h"
+#include "vesko_core/profile_patch.h"
 #include "vesko_core/type_error.h"
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
@@ -29,6 +30,7 @@
 #include <QtDebug>
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 namespace vesko {
 
@@ -407,11 +409,7 @@ void ProfilePage::refreshGlobalFilters(const Profile& profile, const AgentState&
     m_blockAds->setValue(profile.blockAds());
     m_appBanners->setValue(isGlobalFilterActive(profile, state, kAppPrompts));
     m_grayscale->setValue(isGlobalFilterActive(profile, state, kGrayscale));
-    m_blockAds->setOnChanged([this](bool value) {
-        Json patch = Json::object();
-        patch["blockAds"] = value;
-        update(std::move(patch));
-    });
+    m_blockAds->setOnChanged([this](bool value) { update(ProfilePatch().blockAds(value)); });
     m_appBanners->setOnChanged([this](bool value) { setGlobalFilter(kAppPrompts, value); });
     m_grayscale->setOnChanged([this](bool value) { setGlobalFilter(kGrayscale, value); });
 }
@@ -443,12 +441,12 @@ void ProfilePage::refreshSchedule(const Profile& profile, const AgentState& stat
     }
 }
 
-void ProfilePage::update(Json patch) {
+void ProfilePage::update(const ProfilePatch& patch) {
     // The veil keeps a read-only body from acting; nothing that slips past it is sent either.
     if (!m_controller || m_readOnly) {
         return;
     }
-    report(this, m_controller->updateProfile(m_profileId, std::move(patch)));
+    report(this, m_controller->updateProfile(m_profileId, patch.json()));
 }
 
 void ProfilePage::commitName() {
@@ -462,9 +460,7 @@ void ProfilePage::commitName() {
         if (m_readOnly) {
             return;
         }
-        Json patch = Json::object();
-        patch["name"] = typed.toStdString();
-        update(std::move(patch));
+        update(ProfilePatch().name(typed.toStdString()));
         return;
     }
     if (m_name->text() != stored) {
@@ -477,11 +473,7 @@ void ProfilePage::chooseMode(const QString& networkId, NetworkMode mode) {
     if (!current || current->profile().mode(networkId.toStdString()) == mode) {
         return;
     }
-    Json networks = Json::object();
-    networks[networkId.toStdString()] = std::string(networkModeName(mode));
-    Json patch = Json::object();
-    patch["networks"] = std::move(networks);
-    update(std::move(patch));
+    update(ProfilePatch().networkMode(networkId.toStdString(), mode));
 }
 
 void ProfilePage::toggleNetwork(const QString& networkId) {
@@ -512,12 +504,9 @@ void ProfilePage::changeFilter(const QString& networkId, const QString& filterId
             }
             const bool byDefault =
                 withoutOverrides(current->profile()).isFilterEnabled(entry.rules(), *found);
-            Json overrides = Json::object();
             // Back at its default, the filter's override is removed rather than stored.
-            overrides[filterKey(network, id)] = value == byDefault ? Json(nullptr) : Json(value);
-            Json patch = Json::object();
-            patch["filters"] = std::move(overrides);
-            update(std::move(patch));
+            update(
+                ProfilePatch().filter(network, id, value == byDefault ? std::nullopt : std::optional(value)));
             return;
         }
     } catch (const std::exception& error) {
@@ -529,21 +518,20 @@ void ProfilePage::setGlobalFilter(const std::string& id, bool value) {
     if (!m_controller || !m_controller->state()) {
         return;
     }
-    Json filters = Json::object();
+    ProfilePatch patch;
+    patch.filters();
     for (const NetworkView& network : m_controller->state()->networks()) {
         try {
             const auto& rules = network.filters();
             if (std::any_of(rules.begin(), rules.end(),
                             [&](const FilterRule& filter) { return filter.id() == id; })) {
-                filters[filterKey(network.id().toStdString(), id)] = value;
+                patch.filter(network.id().toStdString(), id, value);
             }
         } catch (const std::exception&) {
             // A malformed entry gets no value.
         }
     }
-    Json patch = Json::object();
-    patch["filters"] = std::move(filters);
-    update(std::move(patch));
+    update(patch);
 }
 
 void ProfilePage::addSite() {
@@ -570,14 +558,10 @@ void ProfilePage::addSite() {
     if (!m_controller || m_readOnly) {
         return;
     }
-    Json list = Json::array();
-    for (const std::string& site : sites) {
-        list.push_back(site);
-    }
+    std::vector<std::string> list = sites;
     list.push_back(stored);
-    Json patch = Json::object();
-    patch["sites"] = std::move(list);
-    runAddSite(this, m_controller->updateProfile(m_profileId, std::move(patch)), m_siteField->text());
+    runAddSite(this, m_controller->updateProfile(m_profileId, ProfilePatch().sites(list).json()),
+               m_siteField->text());
 }
 
 QCoro::Task<> ProfilePage::runAddSite(QPointer<ProfilePage> page, QCoro::Task<std::optional<QString>> pending,
@@ -595,15 +579,10 @@ void ProfilePage::removeSite(const QString& domain) {
         return;
     }
     const std::string removed = domain.toStdString();
-    Json list = Json::array();
-    for (const std::string& site : current->profile().sites()) {
-        if (site != removed) {
-            list.push_back(site);
-        }
-    }
-    Json patch = Json::object();
-    patch["sites"] = std::move(list);
-    update(std::move(patch));
+    std::vector<std::string> list;
+    std::copy_if(current->profile().sites().begin(), current->profile().sites().end(),
+                 std::back_inserter(list), [&](const std::string& site) { return site != removed; });
+    update(ProfilePatch().sites(list));
 }
 
 void ProfilePage::setSiteError(std::optional<QString> error) {
@@ -621,14 +600,12 @@ void ProfilePage::chooseScheduleKind(bool scheduled) {
         editSchedule(workingHours());
         return;
     }
-    Json patch = Json::object();
-    patch["schedule"] = nullptr;
-    update(std::move(patch));
+    update(ProfilePatch().schedule(std::nullopt));
 }
 
 void ProfilePage::editSchedule(const Schedule& initial) {
     const std::optional<ProfileView> current = view();
-    if (!current) {
+    if (!current || m_readOnly) {
         return;
     }
     const AgentState& state = *m_controller->state();
@@ -663,15 +640,12 @@ void ProfilePage::scheduleChosen(const ScheduleChoice& choice) {
     if (!current) {
         return;
     }
-    const Json chosen = choice.schedule ? choice.schedule->toJson() : Json(nullptr);
-    const auto& stored = current->profile().schedule();
-    const Json now = stored ? stored->toJson() : Json(nullptr);
-    if (chosen.dump() == now.dump()) {
+    const ProfilePatch chosen = ProfilePatch().schedule(choice.schedule);
+    // Compared as the JSON that would be sent: an unchanged schedule sends nothing.
+    if (chosen.json() == ProfilePatch().schedule(current->profile().schedule()).json()) {
         return;
     }
-    Json patch = Json::object();
-    patch["schedule"] = chosen;
-    update(std::move(patch));
+    update(chosen);
 }
 
 void ProfilePage::lock(int minutes) {

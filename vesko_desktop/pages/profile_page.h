@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace vesko {
 
 class CoalescedRefresh;
+class ProfilePatch;
 class Group;
 class GroupRow;
 class InertVeil;
@@ -84,7 +85,7 @@ private:
     void setReadOnly(bool readOnly);
 
     // The page's one write path for profile fields.
-    void update(Json patch);
+    void update(const ProfilePatch& patch);
     void commitName();
     void chooseMode(const QString& networkId, NetworkMode mode);
     void toggleNetwork(const QString& networkId);
