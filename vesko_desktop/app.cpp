@@ -4,11 +4,14 @@
 #include "vesko_desktop/account_session.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/pages/activity_page.h"
+#include "vesko_desktop/pages/browsers_page.h"
 #include "vesko_desktop/pages/profile_page.h"
 #include "vesko_desktop/pages/settings_page.h"
+#include "vesko_desktop/ui/browser_prompt.h"
 #include "vesko_desktop/ui/buttons.h"
 #include "vesko_desktop/ui/coalesced_refresh.h"
 #include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/spinner.h"
 #include "vesko_desktop/ui/text_label.h"
 
 #include <QAction>
@@ -19,9 +22,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QtDebug>
-#include <cmath>
 #include <exception>
 
 namespace vesko {
@@ -30,78 +31,35 @@ namespace {
 
 const QString kConnecting = QStringLiteral("Connecting to Vesko…");
 
-// A small activity indicator: an arc turning once a second, stopped while hidden.
-class Spinner : public QWidget {
-public:
-    Spinner(int radius, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_radius(radius)
-        , m_turn(new QVariantAnimation(this)) {
-        setFixedSize(radius * 2, radius * 2);
-        m_turn->setStartValue(0.0);
-        m_turn->setEndValue(360.0);
-        m_turn->setDuration(1000);
-        m_turn->setLoopCount(-1);
-        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
-            m_angle = angle.toReal();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override {
-        m_turn->start();
-        QWidget::showEvent(event);
-    }
-    void hideEvent(QHideEvent* event) override {
-        m_turn->stop();
-        QWidget::hideEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal stroke = qMax(1.5, m_radius / 4.0);
-        QPen pen(VeskoColors::of(this).textSecondary, stroke);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        const QRectF box = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-        painter.drawArc(box, static_cast<int>(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    int m_radius;
-    qreal m_angle = 0;
-    QVariantAnimation* m_turn;
-};
-
-// A page of its own with centred content.
-QWidget* centredPage(const char* name, std::initializer_list<QWidget*> lines, int spacing) {
+// A page of its own with lines of text centred in it.
+QWidget* centredPage(const char* name, std::initializer_list<TextLabel*> lines, int spacing) {
     auto* page = new QWidget;
     page->setObjectName(QString::fromLatin1(name));
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(40, 0, 40, 0);
     layout->setSpacing(spacing);
     layout->addStretch(1);
-    for (QWidget* line : lines) {
-        layout->addWidget(line, 0, Qt::AlignHCenter);
+    for (TextLabel* line : lines) {
+        // Full width, so that long lines wrap; the text itself is centred.
+        line->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(line);
     }
     layout->addStretch(1);
     return page;
 }
 
 QWidget* connectingPage() {
-    auto* text = new TextLabel(kConnecting, {.pixelSize = 13, .color = ColorRole::textSecondary});
+    auto* text = new TextLabel(kConnecting, textStyles::bodySecondary);
     text->setSingleLine(true);
     return centredPage("connectingPage", {text}, 0);
 }
 
 QWidget* noProfilesPage() {
-    auto* title = new TextLabel(QStringLiteral("No profiles"), {.pixelSize = 15, .weight = 600});
+    auto* title = new TextLabel(QStringLiteral("No profiles"), textStyles::heading);
     title->setSingleLine(true);
     auto* text = new TextLabel(
         QStringLiteral("Endless feeds stay blocked. Make a profile to block more, on a schedule."),
-        {.pixelSize = 13, .color = ColorRole::textSecondary});
-    text->setAlignment(Qt::AlignHCenter);
-    text->setMaximumWidth(420);
+        textStyles::bodySecondary);
     return centredPage("noProfilesPage", {title, text}, 8);
 }
 
@@ -112,7 +70,7 @@ class ConnectionBar : public QWidget {
 public:
     explicit ConnectionBar(QWidget* parent = nullptr)
         : QWidget(parent)
-        , m_error(new TextLabel({}, {.pixelSize = 12, .color = ColorRole::textSecondary})) {
+        , m_error(new TextLabel({}, textStyles::smallSecondary)) {
         setObjectName(QStringLiteral("connectionBar"));
         setFixedHeight(32);
         auto* layout = new QHBoxLayout(this);
@@ -121,7 +79,7 @@ public:
         layout->setSpacing(0);
         layout->addWidget(new Spinner(6), 0, Qt::AlignVCenter);
         layout->addSpacing(10);
-        auto* text = new TextLabel(kConnecting, {.pixelSize = 12});
+        auto* text = new TextLabel(kConnecting, textStyles::smallText);
         text->setSingleLine(true);
         text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         layout->addWidget(text, 0, Qt::AlignVCenter);
@@ -131,6 +89,8 @@ public:
         m_error->setObjectName(QStringLiteral("connectionError"));
         m_error->setSingleLine(true);
         layout->addWidget(m_error, 1, Qt::AlignVCenter);
+        // Keeps the bar's content at its start while there is no error to fill it.
+        layout->addStretch(0);
     }
 
     void setError(const std::optional<QString>& error) {
@@ -161,7 +121,12 @@ Shell::Shell(ShellInputs inputs, QWidget* parent)
     , m_sidebar(new Sidebar)
     , m_pageArea(new QWidget)
     , m_strip(new QWidget)
-    , m_bar(new ConnectionBar) {
+    , m_bar(new ConnectionBar)
+    , m_overlays(
+          new BrowserOverlays(this, m_inputs.system,
+                              {.close = [this](const BrowserView& browser) { closePromptBrowser(browser); },
+                               .dismiss = [this](const BrowserView& browser) { dismissPrompt(browser); },
+                               .dismissSetup = [this] { dismissSetup(); }})) {
     setObjectName(QStringLiteral("shell"));
     setAutoFillBackground(true);
 
@@ -173,7 +138,6 @@ Shell::Shell(ShellInputs inputs, QWidget* parent)
     layout->addWidget(m_pageArea, 1);
 
     m_pageArea->setObjectName(QStringLiteral("pageArea"));
-    m_pageArea->installEventFilter(this);
     auto* area = new QVBoxLayout(m_pageArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(0);
@@ -208,7 +172,7 @@ void Shell::buildMenus() {
     settings->setObjectName(QStringLiteral("settingsAction"));
     settings->setMenuRole(QAction::PreferencesRole);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(settings, &QAction::triggered, this, [this] { show(Section::settings); });
+    connect(settings, &QAction::triggered, this, [this] { showSection(Section::settings); });
     app->addSeparator();
     QAction* quit = app->addAction(QStringLiteral("Quit"));
     quit->setObjectName(QStringLiteral("quitAction"));
@@ -258,11 +222,10 @@ void Shell::showAbout() {
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(0);
-    layout->addWidget(new TextLabel(QStringLiteral("Vesko"), {.pixelSize = 15, .weight = 600}));
+    layout->addWidget(new TextLabel(QStringLiteral("Vesko"), textStyles::heading));
     layout->addSpacing(8);
-    layout->addWidget(
-        new TextLabel(QStringLiteral("Version %1").arg(QString::fromLatin1(buildsettings::version)),
-                      {.pixelSize = 13, .color = ColorRole::textSecondary, .lineHeight = 1.45}));
+    layout->addWidget(new TextLabel(
+        QStringLiteral("Version %1").arg(QString::fromLatin1(buildsettings::version)), textStyles::message));
     layout->addSpacing(22);
     auto* done = new VButton(QStringLiteral("OK"), ButtonKind::primary);
     done->setObjectName(QStringLiteral("aboutDone"));
@@ -294,18 +257,17 @@ void Shell::flush() {
 
 void Shell::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    OverlayHost* host = OverlayHost::of(this);
+    if (host->pageArea() != m_pageArea) {
+        host->setPageArea(m_pageArea);
+        // The browser overlays wait for the page area to be known.
+        m_refresh->markDirty();
+    }
     if (!m_focusedOnce) {
         m_focusedOnce = true;
         // The shell's shortcuts work from the start.
         setFocus(Qt::OtherFocusReason);
     }
-}
-
-bool Shell::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_pageArea && event->type() == QEvent::Resize) {
-        placeSheets();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void Shell::refresh() {
@@ -326,7 +288,7 @@ void Shell::refresh() {
         .section = m_section,
         .selectedProfile = m_selected,
         .openProfile = [this](const QString& id) { showProfile(id); },
-        .openSection = [this](Section section) { show(section); },
+        .openSection = [this](Section section) { showSection(section); },
         .newProfile = connected ? std::function<void()>([this] { newProfile(); }) : std::function<void()>(),
         .toggleProfile = connected ? std::function<void(const QString&, bool)>(
                                          [this](const QString& id, bool value) { toggleProfile(id, value); })
@@ -339,7 +301,11 @@ void Shell::refresh() {
         m_bar->setError(m_controller ? m_controller->error() : std::nullopt);
     }
     refreshPage(state);
-    refreshSheets(state);
+    // The overlays lie in the page area's layers, which exist once the shell is in its window.
+    if (isVisible()) {
+        m_overlays->show(m_plan.promptBrowser, m_controller ? m_controller->state() : std::nullopt,
+                         m_plan.pendingSetup);
+    }
 }
 
 void Shell::refreshPage(const AgentState* state) {
@@ -376,9 +342,7 @@ void Shell::refreshPage(const AgentState* state) {
     }
     case Section::browsers:
         if (m_pageKey != QLatin1String("browsers")) {
-            QWidget* page = m_inputs.browsersPage ? m_inputs.browsersPage(m_controller) : nullptr;
-            replacePage(QStringLiteral("browsers"),
-                        page ? page : new VPage(new PageTitle(QStringLiteral("Browsers"))));
+            replacePage(QStringLiteral("browsers"), new BrowsersPage(m_controller, m_inputs.system));
         }
         return;
     case Section::activity: {
@@ -394,9 +358,9 @@ void Shell::refreshPage(const AgentState* state) {
                         new SettingsPage({.controller = m_controller,
                                           .paths = m_inputs.paths,
                                           .session = m_inputs.session,
+                                          .system = m_inputs.system,
                                           .themeMode = m_inputs.themeMode,
                                           .setThemeMode = m_inputs.setThemeMode,
-                                          .openFolder = m_inputs.openFolder,
                                           .appUpdateRow = m_inputs.appUpdateRow}));
         }
         return;
@@ -415,67 +379,6 @@ void Shell::replacePage(QString key, QWidget* page) {
     page->show();
 }
 
-void Shell::refreshSheets(const AgentState* state) {
-    const BrowserSheets& sheets = m_inputs.sheets;
-    const std::optional<BrowserView>& browser = m_plan.promptBrowser;
-    const QString episode = browser ? browser->episode() : QString();
-    if (m_prompt && (!browser || episode != m_promptEpisode)) {
-        m_prompt->hide();
-        m_prompt->deleteLater();
-        m_prompt = nullptr;
-    }
-    if (browser && state && sheets.createPrompt) {
-        const QString id = browser->id();
-        PromptSheet sheet{
-            .browser = *browser,
-            .state = *state,
-            .close = [this, episode, id] { closePromptBrowser(episode, id); },
-            .dismiss = [this, episode] { dismissPrompt(episode); },
-        };
-        if (!m_prompt) {
-            m_prompt = sheets.createPrompt(sheet);
-            m_promptEpisode = episode;
-            if (m_prompt) {
-                m_prompt->setParent(m_pageArea);
-                m_prompt->setObjectName(QStringLiteral("promptSheet"));
-                m_prompt->show();
-            }
-        } else if (sheets.updatePrompt) {
-            sheets.updatePrompt(m_prompt, sheet);
-        }
-    }
-
-    const bool setup = !m_plan.pendingSetup.empty();
-    if (m_setup && !setup) {
-        m_setup->hide();
-        m_setup->deleteLater();
-        m_setup = nullptr;
-    }
-    if (setup && sheets.createSetup) {
-        SetupSheet sheet{.browsers = m_plan.pendingSetup, .dismiss = [this] { dismissSetup(); }};
-        if (!m_setup) {
-            m_setup = sheets.createSetup(sheet);
-            if (m_setup) {
-                m_setup->setParent(m_pageArea);
-                m_setup->setObjectName(QStringLiteral("setupSheet"));
-                m_setup->show();
-            }
-        } else if (sheets.updateSetup) {
-            sheets.updateSetup(m_setup, sheet);
-        }
-    }
-    placeSheets();
-}
-
-void Shell::placeSheets() {
-    for (QWidget* sheet : {m_prompt.data(), m_setup.data()}) {
-        if (sheet) {
-            sheet->setGeometry(m_pageArea->rect());
-            sheet->raise();
-        }
-    }
-}
-
 void Shell::setSection(Section section) {
     if (section != m_section) {
         m_section = section;
@@ -484,7 +387,7 @@ void Shell::setSection(Section section) {
     m_refresh->markDirty();
 }
 
-void Shell::show(Section section) {
+void Shell::showSection(Section section) {
     setSection(section);
 }
 
@@ -518,17 +421,16 @@ void Shell::toggleProfile(const QString& id, bool enabled) {
     report(this, m_controller->updateProfile(id, std::move(patch)));
 }
 
-void Shell::closePromptBrowser(const QString& episode, const QString& browserId) {
-    m_dismissed.insert(episode);
-    // Hidden at once, before the agent replies.
-    refresh();
+void Shell::closePromptBrowser(const BrowserView& browser) {
+    m_dismissed.insert(browser.episode());
+    m_refresh->markDirty();
     if (m_controller) {
-        report(this, m_controller->closeBrowser(browserId));
+        report(this, m_controller->closeBrowser(browser.id()));
     }
 }
 
-void Shell::dismissPrompt(const QString& episode) {
-    m_dismissed.insert(episode);
+void Shell::dismissPrompt(const BrowserView& browser) {
+    m_dismissed.insert(browser.episode());
     m_refresh->markDirty();
 }
 

@@ -19,50 +19,24 @@ namespace vesko {
 
 class AccountSession;
 class AgentController;
+class BrowserOverlays;
+class System;
 class CoalescedRefresh;
 class ConnectionBar;
 class SettingsPage;
 class ActivityPage;
 
-// What the browser prompt is built from: the browser, the state it was read from, and the shell's two
-// answers to it.
-struct PromptSheet {
-    BrowserView browser;
-    AgentState state;
-    std::function<void()> close;   // the prompt is hidden at once and the browser closed
-    std::function<void()> dismiss; // the prompt is hidden for the rest of its episode
-};
-
-// What the pending-setup sheet is built from.
-struct SetupSheet {
-    std::vector<BrowserView> browsers;
-    std::function<void()> dismiss; // hidden for the life of the shell
-};
-
-// The sheets that cover the page area for browsers. The shell decides when each shows; these build
-// them. A prompt is created afresh for each warning episode and updated with later states of the same
-// episode; absent functions show nothing.
-struct BrowserSheets {
-    std::function<QWidget*(const PromptSheet&)> createPrompt;
-    std::function<void(QWidget*, const PromptSheet&)> updatePrompt;
-    std::function<QWidget*(const SetupSheet&)> createSetup;
-    std::function<void(QWidget*, const SetupSheet&)> updateSetup;
-};
-
 // What the root hands to the shell.
 struct ShellInputs {
     AgentController* controller = nullptr;
-    AgentPaths paths;
+    AgentPaths paths = {};
     AccountSession* session = nullptr;
+    // The openers of web pages, browsers' extension settings and folders.
+    System* system = nullptr;
     ThemeMode themeMode = ThemeMode::light;
-    std::function<void(ThemeMode)> setThemeMode;
-    // Opens a folder in the system's file manager.
-    std::function<void(const QString&)> openFolder;
+    std::function<void(ThemeMode)> setThemeMode = {};
     // The settings page's app-update row; none when the build has no updates.
-    std::function<QWidget*()> appUpdateRow;
-    // The browsers page for the controller.
-    std::function<QWidget*(AgentController*)> browsersPage;
-    BrowserSheets sheets;
+    std::function<QWidget*()> appUpdateRow = {};
 };
 
 // The main window's content while someone is signed in: the sidebar beside the page area, the native
@@ -72,7 +46,7 @@ struct ShellInputs {
 // state and reconnection.
 //
 // Reached by objectName: "sidebar", "pageArea", "titleStrip", "connectionBar" (with "connectionError"),
-// "connectingPage", "noProfilesPage", "promptSheet", "setupSheet", and the pages' own names.
+// "connectingPage", "noProfilesPage", and the pages' own names.
 class Shell : public QWidget {
     Q_OBJECT
 
@@ -96,9 +70,8 @@ public:
     QWidget* pageArea() const { return m_pageArea; }
     QWidget* page() const { return m_page; }
     QMenuBar* menuBar() const { return m_menuBar; }
-    // The page-area sheets showing now, if any.
-    QWidget* promptSheet() const { return m_prompt; }
-    QWidget* setupSheet() const { return m_setup; }
+    // The browser prompt and the pending-setup overlay over the page area.
+    BrowserOverlays* browserOverlays() const { return m_overlays; }
 
     // Refreshes now if something changed since the last refresh.
     void flush();
@@ -108,24 +81,21 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
     void showAbout();
     void refresh();
     void refreshPage(const AgentState* state);
-    void refreshSheets(const AgentState* state);
-    void placeSheets();
     void replacePage(QString key, QWidget* page);
 
     void setSection(Section section);
-    void show(Section section);
+    void showSection(Section section);
     void showProfile(const QString& id);
     void newProfile();
     void toggleProfile(const QString& id, bool enabled);
-    void closePromptBrowser(const QString& episode, const QString& browserId);
-    void dismissPrompt(const QString& episode);
+    void closePromptBrowser(const BrowserView& browser);
+    void dismissPrompt(const BrowserView& browser);
     void dismissSetup();
 
     ShellInputs m_inputs;
@@ -148,9 +118,7 @@ private:
     class QVBoxLayout* m_pageSlot;
     QPointer<QWidget> m_page;
     QString m_pageKey;
-    QPointer<QWidget> m_prompt;
-    QString m_promptEpisode;
-    QPointer<QWidget> m_setup;
+    BrowserOverlays* m_overlays;
 };
 
 } // namespace vesko

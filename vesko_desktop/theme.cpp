@@ -4,6 +4,8 @@
 #include "ui/keyboard_highlight.h"
 #include "ui/text_label.h"
 
+#include "vesko_core/enum_names.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QPainter>
@@ -345,25 +347,21 @@ QColor blendOver(const QColor& bottom, const QColor& top) {
                             static_cast<float>(alpha));
 }
 
+namespace {
+
+constexpr EnumNames themeModeNames(ThemeMode::light, {{ThemeMode::system, "system"},
+                                                      {ThemeMode::light, "light"},
+                                                      {ThemeMode::dark, "dark"}});
+
+} // namespace
+
 QString themeModeName(ThemeMode mode) {
-    switch (mode) {
-    case ThemeMode::system:
-        return QStringLiteral("system");
-    case ThemeMode::light:
-        return QStringLiteral("light");
-    case ThemeMode::dark:
-        return QStringLiteral("dark");
-    }
-    return QStringLiteral("light");
+    const std::string_view name = themeModeNames.name(mode);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 std::optional<ThemeMode> themeModeFromName(const QString& name) {
-    for (const auto mode : {ThemeMode::system, ThemeMode::light, ThemeMode::dark}) {
-        if (themeModeName(mode) == name) {
-            return mode;
-        }
-    }
-    return std::nullopt;
+    return themeModeNames.parse(name.toStdString());
 }
 
 VeskoTheme VeskoTheme::build(Brightness brightness, const VeskoColors& colors) {

@@ -14,6 +14,8 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     const QStringList& lines() const { return m_lines; }
+    // Every line, joined by line ends.
+    QString all() const { return m_lines.join(QLatin1Char('\n')); }
     // Lines that start with the prefix.
     QStringList linesStartingWith(const QString& prefix) const;
 

@@ -309,7 +309,7 @@ QCoro::Task<> LoopbackHttpServer::serve(LoopbackExchange* exchange) {
     const QDeadlineTimer deadline(limits.headTimeout);
     while (true) {
         QTcpSocket* socket = exchange->m_socket;
-        if (socket != nullptr) {
+        if (socket != nullptr && socket->isOpen()) {
             const QByteArray buffered = socket->peek(limits.head.maxHeadBytes);
             const qsizetype headEnd = findHeadEnd(buffered);
             if (headEnd > 0) {
@@ -354,6 +354,7 @@ void LoopbackHttpServer::forget(LoopbackExchange* exchange) {
     if (socket != nullptr && socket->state() != QAbstractSocket::UnconnectedState) {
         socket->abort();
     }
+    std::erase(m_exchanges, exchange);
     exchange->deleteLater();
 }
 

@@ -132,7 +132,7 @@ Totals::Totals(QWidget* parent)
         auto* figure = new Figure({.pixelSize = 22, .weight = 700}, Qt::AlignLeft);
         figure->setObjectName(QStringLiteral("figure"));
         figure->setText(QStringLiteral("0"), ColorRole::text);
-        auto* label = new TextLabel(labels[i], {.pixelSize = 12, .color = ColorRole::textSecondary});
+        auto* label = new TextLabel(labels[i], textStyles::smallSecondary);
         column->addWidget(figure);
         column->addWidget(label);
         column->addStretch(1);
@@ -183,12 +183,12 @@ QHBoxLayout* tableRow(QWidget* row, int verticalPadding) {
 
 NetworkCountsRow::NetworkCountsRow(QWidget* parent)
     : QWidget(parent)
-    , m_name(new TextLabel({}, {.pixelSize = 13})) {
+    , m_name(new TextLabel({}, textStyles::body)) {
     QHBoxLayout* layout = tableRow(this, 13);
     m_name->setSingleLine(true);
     layout->addWidget(m_name, 1);
     for (int i = 0; i < 3; ++i) {
-        auto* figure = new Figure({.pixelSize = 13}, Qt::AlignRight);
+        auto* figure = new Figure(textStyles::body, Qt::AlignRight);
         figure->setFixedWidth(kCountColumn);
         layout->addWidget(figure);
         m_figures.push_back(figure);
@@ -236,7 +236,7 @@ ActivityPage::ActivityPage(QWidget* parent)
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("networkCountsHeader"));
     QHBoxLayout* headerLayout = tableRow(header, 10);
-    const TextStyle headerStyle{.pixelSize = 12, .color = ColorRole::textSecondary};
+    const TextStyle headerStyle = textStyles::smallSecondary;
     auto* network = new TextLabel(QStringLiteral("Network"), headerStyle);
     network->setSingleLine(true);
     headerLayout->addWidget(network, 1);

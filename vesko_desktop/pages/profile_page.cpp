@@ -320,7 +320,7 @@ void ProfilePage::refreshHeader(const ProfileView& view, const AgentState& state
     m_lockMenu->setLocked(view.locked());
     m_lockMenu->setHasSchedule(profile.schedule().has_value());
     if (connected) {
-        m_lockMenu->setOnLock([this](int minutes) { lock(minutes); });
+        m_lockMenu->setOnLock([this](LockLength length) { lock(length); });
         m_moreMenu->setActions([this] { duplicate(); }, [this] { remove(); });
     } else {
         m_lockMenu->setOnLock({});
@@ -648,20 +648,21 @@ void ProfilePage::scheduleChosen(const ScheduleChoice& choice) {
     update(chosen);
 }
 
-void ProfilePage::lock(int minutes) {
+void ProfilePage::lock(LockLength length) {
     const std::optional<ProfileView> current = view();
     if (!current) {
         return;
     }
     const QDateTime now = m_headerNow;
+    const auto* minutes = std::get_if<std::chrono::minutes>(&length);
     std::optional<QDateTime> until;
-    if (minutes == -1) {
+    if (minutes != nullptr) {
+        until = now.addSecs(std::chrono::seconds(*minutes).count());
+    } else {
         until = current->runsUntil();
         if (!until) {
             until = current->nextStart();
         }
-    } else {
-        until = now.addSecs(std::int64_t(minutes) * 60);
     }
     const QString when = until ? momentLabel(*until, now) : QStringLiteral("its schedule ends");
     const QString name = QString::fromStdString(current->profile().name());
@@ -670,7 +671,8 @@ void ProfilePage::lock(int minutes) {
         QStringLiteral("Until %1 you can't change, turn off or delete this profile, and its filters can't be "
                        "paused while it runs. A lock can be made longer, never shorter.")
             .arg(when),
-        minutes == -1 ? std::nullopt : std::optional<std::int64_t>(minutes), minutes == -1);
+        minutes != nullptr ? std::optional<std::int64_t>(minutes->count()) : std::nullopt,
+        minutes == nullptr);
 }
 
 QCoro::Task<> ProfilePage::runLock(QPointer<ProfilePage> page, QPointer<AgentController> controller,

@@ -2,6 +2,7 @@
 
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/agent/agent_state.h"
+#include "vesko_desktop/pages/profile_header.h"
 #include "vesko_desktop/ui/keyed_rows.h"
 #include "vesko_desktop/ui/page.h"
 #include "vesko_desktop/ui/schedule_editor.h"
@@ -98,7 +99,7 @@ private:
     void chooseScheduleKind(bool scheduled);
     void editSchedule(const Schedule& initial);
     void scheduleChosen(const ScheduleChoice& choice);
-    void lock(int minutes);
+    void lock(LockLength length);
     void duplicate();
     void remove();
 

@@ -18,9 +18,6 @@ namespace vesko {
 
 namespace {
 
-constexpr TextStyle kTitle{.pixelSize = 13};
-constexpr TextStyle kSubtitle{.pixelSize = 12, .color = ColorRole::textSecondary};
-
 // A profile's schedule in words, as the sidebar shows it.
 QString profileSubtitle(const Profile& profile) {
     if (!profile.enabled()) {
@@ -87,8 +84,8 @@ QString sectionName(Section section) {
 SidebarRow::SidebarRow(QWidget* parent)
     : Pressable(parent)
     , m_icon(new IconView(Icon::globe, 16, ColorRole::textSecondary, this))
-    , m_title(new TextLabel({}, kTitle, this))
-    , m_subtitle(new TextLabel({}, kSubtitle, this))
+    , m_title(new TextLabel({}, textStyles::body, this))
+    , m_subtitle(new TextLabel({}, textStyles::smallSecondary, this))
     , m_layout(new QHBoxLayout(this)) {
     setMinimumHeight(34);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -144,9 +141,7 @@ void SidebarRow::setSelected(bool selected) {
     }
     m_selected = selected;
     m_icon->setColorRole(selected ? ColorRole::accent : ColorRole::textSecondary);
-    TextStyle style = kTitle;
-    style.weight = selected ? 600 : 400;
-    m_title->setTextStyle(style);
+    m_title->setTextStyle(textStyles::body.withWeight(selected ? 600 : 400));
     update();
     notifyAccessibleChecked();
 }
@@ -225,8 +220,8 @@ ProtectionStatus::ProtectionStatus(QWidget* parent)
     : QWidget(parent)
     , m_dot(new Dot(ColorRole::textTertiary, 8))
     , m_warning(new Attention(ColorRole::danger, 12))
-    , m_headline(new TextLabel({}, {.pixelSize = 13, .weight = 600}))
-    , m_detail(new TextLabel({}, {.pixelSize = 12, .color = ColorRole::textSecondary, .lineHeight = 1.4})) {
+    , m_headline(new TextLabel({}, textStyles::body.withWeight(600)))
+    , m_detail(new TextLabel({}, textStyles::rowSubtitle)) {
     setObjectName(QStringLiteral("protectionStatus"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 0, 14, 0);
@@ -245,7 +240,6 @@ ProtectionStatus::ProtectionStatus(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_headline->setObjectName(QStringLiteral("statusHeadline"));
-    m_headline->setSingleLine(true);
     m_detail->setObjectName(QStringLiteral("statusDetail"));
     m_detail->setMaximumLines(2);
     m_detail->hide();
@@ -304,7 +298,7 @@ QString ProtectionStatus::headline() const {
 }
 
 QString ProtectionStatus::detail() const {
-    return m_detail->isVisible() ? m_detail->text() : QString();
+    return m_detail->isHidden() ? QString() : m_detail->text();
 }
 
 // Sidebar
@@ -317,7 +311,7 @@ Sidebar::Sidebar(QWidget* parent)
     , m_list(nullptr)
     , m_browsers(new SidebarRow)
     , m_browsersSign(new Attention(ColorRole::danger, 11))
-    , m_browsersCount(new TextLabel({}, {.pixelSize = 12, .color = ColorRole::textSecondary}))
+    , m_browsersCount(new TextLabel({}, textStyles::smallSecondary))
     , m_activity(new SidebarRow)
     , m_settings(new SidebarRow) {
     setObjectName(QStringLiteral("sidebar"));
@@ -331,8 +325,8 @@ Sidebar::Sidebar(QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setContentsMargins(18, 22, 10, 6);
     header->setSpacing(0);
-    auto* profilesLabel = new TextLabel(QStringLiteral("Profiles"),
-                                        {.pixelSize = 12, .weight = 600, .color = ColorRole::textSecondary});
+    auto* profilesLabel =
+        new TextLabel(QStringLiteral("Profiles"), textStyles::smallSecondary.withWeight(600));
     profilesLabel->setSingleLine(true);
     header->addWidget(profilesLabel, 1, Qt::AlignVCenter);
     m_plus->setObjectName(QStringLiteral("newProfile"));

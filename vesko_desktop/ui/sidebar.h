@@ -113,11 +113,11 @@ struct SidebarInput {
     bool connected = false;
     bool connectionError = false;
     Section section = Section::profile;
-    std::optional<QString> selectedProfile;
-    std::function<void(const QString&)> openProfile;
-    std::function<void(Section)> openSection;
-    std::function<void()> newProfile;                        // none while disconnected
-    std::function<void(const QString&, bool)> toggleProfile; // none while disconnected
+    std::optional<QString> selectedProfile = {};
+    std::function<void(const QString&)> openProfile = {};
+    std::function<void(Section)> openSection = {};
+    std::function<void()> newProfile = {};                        // none while disconnected
+    std::function<void(const QString&, bool)> toggleProfile = {}; // none while disconnected
 };
 
 // The left column of the main window: the protection summary, the profiles with their switches, and

@@ -595,11 +595,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Json{{"id", "work"}, {"minutes", 240}}},
         LockCase{"UntilTheRunningScheduleEnds",
                  Json{{"active", true}, {"runsUntil", at(0, 17, 0)}, {"nextStart", at(1, 9, 0)}},
-                 QStringLiteral("-1"), QStringLiteral("17:00"),
+                 QStringLiteral("untilScheduleEnds"), QStringLiteral("17:00"),
                  Json{{"id", "work"}, {"untilScheduleEnds", true}}},
-        LockCase{"UntilTheNextRunEnds", Json{{"nextStart", at(1, 9, 0)}}, QStringLiteral("-1"),
+        LockCase{"UntilTheNextRunEnds", Json{{"nextStart", at(1, 9, 0)}}, QStringLiteral("untilScheduleEnds"),
                  QStringLiteral("tomorrow 09:00"), Json{{"id", "work"}, {"untilScheduleEnds", true}}},
-        LockCase{"UntilAnUnknownEnd", Json::object(), QStringLiteral("-1"),
+        LockCase{"UntilAnUnknownEnd", Json::object(), QStringLiteral("untilScheduleEnds"),
                  QStringLiteral("its schedule ends"), Json{{"id", "work"}, {"untilScheduleEnds", true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
