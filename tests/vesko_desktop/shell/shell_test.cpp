@@ -205,6 +205,20 @@ TEST_F(ShellTest, SidebarAndShortcutsOpenThePages) {
     EXPECT_NE(qobject_cast<SettingsPage*>(shell->page()), nullptr);
 }
 
+TEST_F(ShellTest, KeyboardReachesTheSidebarRowsAndOpensThem) {
+    const QString id = createElsewhere("Work");
+    QTest::mouseClick(find<SidebarRow>("activityRow"), Qt::LeftButton);
+    settle();
+    SidebarRow* row = shell->sidebar()->profileRow(id);
+    for (int i = 0; i < 10 && !row->hasFocus(); ++i) {
+        keys(Qt::Key_Tab, Qt::NoModifier);
+    }
+    ASSERT_TRUE(row->hasFocus());
+    keys(Qt::Key_Space, Qt::NoModifier);
+    ASSERT_TRUE(waitFor([&] { return profilePage() != nullptr; }));
+    EXPECT_EQ(profilePage()->profileId(), id);
+}
+
 TEST_F(ShellTest, SidebarToggleSwitchesAProfileOff) {
     const QString id = createElsewhere("Work");
     SidebarRow* row = shell->sidebar()->profileRow(id);
