@@ -77,7 +77,9 @@ public:
     // Escape or a click outside it.
     static QCoro::Task<> show(QWidget* context, const AssetBundle& assets, QString assetPath, QString title);
 
+    // As large as the window allows, up to 680 × 740; the document scrolls inside.
     QSize sizeHint() const override { return {680, 740}; }
+    bool hasHeightForWidth() const override { return false; }
 
     bool isLoading() const { return m_loading; }
     const std::optional<QString>& loadError() const { return m_loadError; }

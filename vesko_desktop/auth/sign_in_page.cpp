@@ -771,6 +771,8 @@ DesktopSignInPage::DesktopSignInPage(DesktopAuthService& service, const AssetBun
     m_slot->addLayout(row);
     m_slot->addStretch(1);
     m_scroll->setWidget(area);
+    // The scroll area fills its widget by default; the page's own background shows through instead.
+    area->setAutoFillBackground(false);
 
     auto* columnLayout = new QVBoxLayout(m_column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
