@@ -14,6 +14,7 @@
 #include "vesko_desktop/ui/switch.h"
 #include "vesko_desktop/ui/text_label.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -792,6 +793,23 @@ TEST_F(ProfilePageTest, TabFollowsTheScreenFromTheHeaderToTheSchedule) {
     const std::vector<QWidget*> cycle = tabCycleFrom(find(QStringLiteral("profileName")));
     ASSERT_GE(cycle.size(), 3u);
     EXPECT_EQ(cycle[2], find<NetworkRow>(QStringLiteral("network-tiktok"))->chevron());
+}
+
+TEST_F(ProfilePageTest, ANetworksControlsSayWhichNetworkTheyAreFor) {
+    document["networks"][0]["name"] = "YouTube";
+    open();
+    auto* row = find<NetworkRow>(QStringLiteral("network-youtube"));
+    const auto spoken = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(spoken(row->chevron()), QStringLiteral("Show YouTube filters"));
+    EXPECT_EQ(row->chevron()->toolTip(), QStringLiteral("Show filters"));
+    auto* mode = find<SegmentedBase>(QStringLiteral("mode-youtube"));
+    EXPECT_EQ(spoken(mode->segment(0)), QStringLiteral("YouTube: Filtered"));
+    EXPECT_EQ(spoken(mode->segment(1)), QStringLiteral("YouTube: Blocked"));
+    clickThroughWindow(row->chevron());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spoken(row->chevron()), QStringLiteral("Hide YouTube filters"));
 }
 
 TEST_F(ProfilePageTest, ClickingAControlLeavesTheNameBeingTyped) {
