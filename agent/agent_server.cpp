@@ -332,9 +332,6 @@ void AgentServer::flushPublish() {
                 send(*connection, notification);
                 connection->lastBody = m_pendingBody;
             }
-            // What a connection last saw is this state now, whether it came as a reply or not; an older
-            // reply must not stand in for it when the state returns to that reply's content.
-            connection->repliedBody.clear();
         }
         m_safari.syncPolicy();
     }

@@ -102,7 +102,7 @@ protected:
     std::vector<ThemeMode> modes;
     FakeCommandRunner runner;
     MethodChannels channels;
-    System system{runner, channels, DesktopOs::linux};
+    System system{runner, channels, DesktopOs::linuxDesktop};
 };
 
 TEST_F(SettingsPageTest, ConnectedRowsReadTheState) {

@@ -1,8 +1,8 @@
 // The shell against the reference agent, driven with real clicks and keys.
 
 #include "fake_session.h"
-#include "reference_agent.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/reference_agent.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_core/agent_client.h"
@@ -129,14 +129,14 @@ protected:
 
     TempDataDir data;
     TempDataDir home;
-    ReferenceAgent agent{data.path(), home.path()};
+    ReferenceAgent agent{VESKO_AGENT_BINARY, data.path(), home.path()};
     bool agentMayRun = true;
     std::unique_ptr<AgentController> controller;
     std::unique_ptr<AgentClient> other;
     FakeSession session;
     FakeCommandRunner runner;
     MethodChannels channels;
-    System system{runner, channels, DesktopOs::linux};
+    System system{runner, channels, DesktopOs::linuxDesktop};
     std::vector<ThemeMode> themeModes;
     std::unique_ptr<Shell> shell;
 };
