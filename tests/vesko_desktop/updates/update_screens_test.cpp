@@ -13,6 +13,8 @@
 #include "vesko_desktop/updates/update_framework.h"
 #include "vesko_desktop/updates/update_layer.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPainter>
@@ -173,8 +175,21 @@ TEST_F(UpdateScreensTest, RequiredScreenCoversAnInertApp) {
     EXPECT_EQ(pressed, 1);
     EXPECT_TRUE(field->text().isEmpty());
 
-    // The screen's own controls do: on Linux both lead to the download page.
-    QTest::mouseClick(find<Pressable>("requiredUpdateButton"), Qt::LeftButton);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(layer)->childCount(), 0)
+        << "hidden from assistive technology";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(find<TextLabel>("requiredUpdateTitle"))->role(),
+              QAccessible::Heading);
+
+    // The screen's own controls do, from the keyboard and the mouse: on Linux both lead to the
+    // download page.
+    auto* updateButton = find<Pressable>("requiredUpdateButton");
+    for (int i = 0; i < 4 && QApplication::focusWidget() != updateButton; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), updateButton);
+    QTest::keyClick(updateButton, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(runner.commandLines(), QStringList{"xdg-open https://vesko.example.com/linux"});
     auto* download = find<VButton>("requiredUpdateDownload");
     ASSERT_TRUE(download->isVisible());
     QTest::mouseClick(download, Qt::LeftButton);
