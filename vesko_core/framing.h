@@ -19,7 +19,7 @@ std::string encodeFrame(const Json& value);
 // The whole frame for a payload that is already JSON text.
 std::string encodeFrameText(std::string_view payload);
 
-// A payload that is not strict UTF-8 JSON.
+// A payload that is not strict UTF-8 JSON, or nests deeper than maxJsonDepth.
 class FrameFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -29,6 +29,11 @@ public:
 // one contiguous pending buffer, so a frame arriving in many small chunks costs time linear in its bytes.
 class FrameDecoder {
 public:
+    // A header that announces a payload longer than `maximumPayloadBytes` is malformed at once, before any
+    // of the payload is buffered.
+    explicit FrameDecoder(std::size_t maximumPayloadBytes = UINT32_MAX)
+        : m_maximumPayloadBytes(maximumPayloadBytes) {}
+
     // Takes the next chunk and hands every frame it completes to `onFrame`, in arrival order. A malformed
     // payload throws FrameFormatError after the frames before it were emitted; the decoder then takes
     // nothing more. `onFrame` may stop the decoder, which ends the chunk's frames there.
@@ -50,6 +55,7 @@ private:
     static Json parsePayload(std::string_view payload);
     static std::uint32_t readLength(const char* header);
 
+    std::size_t m_maximumPayloadBytes;
     std::string m_pending;
     bool m_stopped = false;
 };
@@ -79,6 +85,12 @@ std::size_t FrameDecoder::cutFrames(std::string_view bytes, OnFrame& onFrame) {
     std::size_t position = 0;
     while (!m_stopped && bytes.size() - position >= frameHeaderSize) {
         const std::uint64_t length = readLength(bytes.data() + position);
+        if (length > m_maximumPayloadBytes) {
+            m_stopped = true;
+            m_pending.clear();
+            throw FrameFormatError("A frame of " + std::to_string(length) + " bytes is over the limit of " +
+                                   std::to_string(m_maximumPayloadBytes));
+        }
         if (bytes.size() - position - frameHeaderSize < length) {
             break;
         }

@@ -8,19 +8,41 @@
 
 namespace vesko {
 
-DesktopApp::DesktopApp(PlatformServices platform, QMainWindow& window)
-    : m_paths(AgentPaths::forCurrentUser(platform.environment.lookup()))
-    , m_launcher(m_paths, AgentPaths::isDevelopmentMode(platform.environment.lookup()),
-                 AgentLauncher::Services{platform.assets, platform.runner, platform.userService})
-    , m_controller([this] { return m_launcher.connect(); }) {
-    // Until the app's root screen exists, the window shows an empty page of the surface colour.
-    auto* page = new QWidget(&window);
+namespace {
+
+// Until the app's root screen exists, the window shows an empty page of the surface colour.
+QWidget* startPage() {
+    auto* page = new QWidget;
     page->setObjectName(QStringLiteral("startPage"));
     page->setAutoFillBackground(true);
     QPalette palette = page->palette();
     palette.setColor(QPalette::Window, VeskoColors::of(page).surface);
     page->setPalette(palette);
-    window.setCentralWidget(page);
+    return page;
+}
+
+} // namespace
+
+DesktopApp::DesktopApp(PlatformServices platform, QMainWindow& window)
+    : m_platform(platform)
+    , m_window(window)
+    , m_paths(AgentPaths::forCurrentUser(platform.environment.lookup()))
+    , m_launcher(m_paths, AgentPaths::isDevelopmentMode(platform.environment.lookup()),
+                 AgentLauncher::Services{platform.assets, platform.runner, platform.userService})
+    , m_controller([this] { return m_launcher.connect(); }, AgentController::defaultRetryInterval,
+                   platform.clock) {
+    setRoot(startPage());
+}
+
+DesktopApp::~DesktopApp() {
+    delete m_root;
+}
+
+void DesktopApp::setRoot(QWidget* root) {
+    // Deleted now rather than later, as the window would: its screens may use the services.
+    delete m_window.takeCentralWidget();
+    m_window.setCentralWidget(root);
+    m_root = root;
 }
 
 std::unique_ptr<DesktopApp> runDesktopApp(PlatformServices platform, QMainWindow& window) {

@@ -4,20 +4,26 @@
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/agent/agent_launcher.h"
 
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <memory>
 
 class QMainWindow;
+class QWidget;
 
 namespace vesko {
 
 class AssetBundle;
+class Clock;
 class CommandRunner;
 class Environment;
 class MethodChannels;
 class PluginRegistry;
+class SystemAppearance;
 class UserServiceManager;
 
-// Everything the library needs from the operating system, handed over by the host program.
+// Everything the library needs from the operating system, handed over by the host program, which
+// keeps it alive for longer than the app.
 struct PlatformServices {
     const Environment& environment;
     CommandRunner& runner;
@@ -25,24 +31,47 @@ struct PlatformServices {
     UserServiceManager& userService;
     MethodChannels& channels;
     const PluginRegistry& plugins;
+    SystemAppearance& appearance;
+    Clock& clock;
 };
 
-// What start-up creates and keeps for the whole run of the process.
+// What start-up creates and keeps for the whole run of the process, in the order it creates them;
+// the members are declared in that order, so they are destroyed in the reverse one. The root screen
+// goes first of all, since its screens hold on to everything here.
+//
+// A service joins at its place in the order: the analytics client before the paths (it is started and
+// awaited first), the update service after the controller. Each one that talks HTTP uses `network()`.
 class DesktopApp {
 public:
     DesktopApp(PlatformServices platform, QMainWindow& window);
+    ~DesktopApp();
 
+    DesktopApp(const DesktopApp&) = delete;
+    DesktopApp& operator=(const DesktopApp&) = delete;
+
+    const PlatformServices& platform() const { return m_platform; }
+    // The one HTTP client the services share.
+    QNetworkAccessManager& network() { return m_network; }
     const AgentPaths& paths() const { return m_paths; }
     AgentController& controller() { return m_controller; }
 
+    // Puts `root` in the window as its content, replacing the one before; the app owns it from here
+    // and deletes it before anything else it holds.
+    void setRoot(QWidget* root);
+    QWidget* root() const { return m_root; }
+
 private:
+    PlatformServices m_platform;
+    QMainWindow& m_window;
+    QNetworkAccessManager m_network;
     AgentPaths m_paths;
     AgentLauncher m_launcher;
     AgentController m_controller;
+    QPointer<QWidget> m_root;
 };
 
-// The app's entry: computes the paths, creates the launcher and the controller, starts the first
-// connection without waiting for it and shows the app in the window.
+// The app's entry: creates what start-up owns, starts the first connection to the agent without
+// waiting for it and shows the app in the window.
 std::unique_ptr<DesktopApp> runDesktopApp(PlatformServices platform, QMainWindow& window);
 
 } // namespace vesko

@@ -97,3 +97,19 @@ TEST_F(ServiceInstallTest, MacosWritesTheLaunchAgentAndBootstrapsIt) {
 
 } // namespace
 } // namespace vesko::agent
+
+namespace vesko::agent {
+namespace {
+
+// The package ships the same unit that "install" writes for a user whose data directory is the default,
+// with the home directory left to systemd's %h.
+TEST(PackagedServiceTest, IsTheUnitThatInstallWritesForTheDefaultDataDirectory) {
+    InstallTarget target;
+    target.executable = QStringLiteral("%h/Library/Application Support/Vesko/bin/vesko-agent");
+    QString expected = systemdUnit(target);
+    expected.replace(QStringLiteral("%%h"), QStringLiteral("%h"));
+    EXPECT_EQ(contentOf(QStringLiteral(VESKO_PACKAGED_UNIT)), expected);
+}
+
+} // namespace
+} // namespace vesko::agent

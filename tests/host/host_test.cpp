@@ -89,9 +89,10 @@ TEST(SafariChannelTest, PassesOnWhatSafariReports) {
 TEST(PluginRegistrationTest, GivesThePackageInformationOfTheBuild) {
     PluginRegistry registry;
     registerGeneratedPlugins(registry);
-    ASSERT_TRUE(registry.packageInfo());
-    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(registry.packageInfo()->version).hasMatch());
-    EXPECT_GT(registry.packageInfo()->buildNumber, 0);
+    const PackageInfo* info = registry.find<PackageInfo>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(info->version).hasMatch());
+    EXPECT_GT(info->buildNumber, 0);
 }
 
 TEST(ProgramTest, InstallsAndStartsTheAgentWhichOutlivesTheProgram) {
@@ -116,6 +117,27 @@ TEST(ProgramTest, InstallsAndStartsTheAgentWhichOutlivesTheProgram) {
     auto client = runTask(AgentClient::connect(paths));
     EXPECT_TRUE(runTask(client->getState()).is_object());
     runTask(client->call("shutdown"));
+}
+
+// --help and --version answer on a terminal without any display or window system.
+TEST(ProgramTest, AnswersHelpAndVersionWithoutADisplay) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    const QByteArray version = "Vesko " + PackageInfo::fromBuild().version.toUtf8();
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"--version", version},
+        {"--help", "--version"},
+    };
+    for (const auto& [option, expected] : cases) {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(VESKO_PROGRAM, QStringList{QString::fromLatin1(option)});
+        ASSERT_TRUE(program.waitForFinished(5000)) << option;
+        EXPECT_EQ(program.exitCode(), 0) << option;
+        EXPECT_TRUE(program.readAllStandardOutput().contains(expected)) << option;
+    }
 }
 
 } // namespace

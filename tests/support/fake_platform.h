@@ -3,6 +3,7 @@
 #include "vesko_desktop/platform/asset_bundle.h"
 #include "vesko_desktop/platform/command_runner.h"
 #include "vesko_desktop/platform/environment.h"
+#include "vesko_desktop/platform/system_appearance.h"
 
 #include <QMap>
 #include <functional>
@@ -14,6 +15,17 @@ class FakeEnvironment final : public Environment {
 public:
     QMap<QString, QString> variables;
     std::optional<QString> value(const QString& name) const override;
+};
+
+// The desktop's appearance as the test sets it; `setDark` announces a change.
+class FakeSystemAppearance final : public SystemAppearance {
+public:
+    bool dark = false;
+    bool prefersDark() const override { return dark; }
+    void setDark(bool value) {
+        dark = value;
+        emit changed();
+    }
 };
 
 class FakeAssetBundle final : public AssetBundle {

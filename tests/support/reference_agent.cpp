@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QSaveFile>
-#include <QTest>
+#include <QDeadlineTimer>
+#include <QThread>
 
 namespace vesko::testing {
 
@@ -31,13 +32,16 @@ bool ReferenceAgent::start() {
         return false;
     }
     const QString socket = QString::fromStdString(paths().socket());
-    return QTest::qWaitFor(
-        [&] {
-            QLocalSocket probe;
-            probe.connectToServer(socket);
-            return probe.waitForConnected(100);
-        },
-        5000);
+    const QDeadlineTimer limit(5000);
+    while (!limit.hasExpired()) {
+        QLocalSocket probe;
+        probe.connectToServer(socket);
+        if (probe.waitForConnected(100)) {
+            return true;
+        }
+        QThread::msleep(20);
+    }
+    return false;
 }
 
 void ReferenceAgent::setBrowsers(const Json& browsers) const {

@@ -3,16 +3,16 @@
 #include "vesko_core/agent_errors.h"
 #include "vesko_core/agent_protocol.h"
 
-#include <QDateTime>
-
 namespace vesko {
 
-AgentController::AgentController(Connect connect, std::chrono::milliseconds retryInterval, QObject* parent)
+AgentController::AgentController(Connect connect, std::chrono::milliseconds retryInterval, Clock& clock,
+                                 QObject* parent)
     : QObject(parent)
-    , m_connect(std::move(connect)) {
-    m_retryTimer.setSingleShot(true);
-    m_retryTimer.setInterval(retryInterval);
-    QObject::connect(&m_retryTimer, &QTimer::timeout, this, &AgentController::connectNow);
+    , m_connect(std::move(connect))
+    , m_clock(clock)
+    , m_retryInterval(retryInterval)
+    , m_retryTimer(clock.createTimer()) {
+    QObject::connect(m_retryTimer.get(), &ClockTimer::timeout, this, &AgentController::connectNow);
 }
 
 AgentController::~AgentController() {
@@ -20,7 +20,7 @@ AgentController::~AgentController() {
 }
 
 void AgentController::connectNow() {
-    m_retryTimer.stop();
+    m_retryTimer->stop();
     if (m_connecting) {
         return;
     }
@@ -83,16 +83,18 @@ void AgentController::lost(AgentClient* lostClient) {
 }
 
 void AgentController::scheduleRetry() {
-    m_retryTimer.start();
+    m_retryTimer->start(m_retryInterval);
 }
 
-void AgentController::setState(const Json& document) {
-    m_state.emplace(document, QDateTime::currentDateTime());
+AgentState AgentController::setState(const Json& document) {
+    const AgentState state(document, m_clock.now());
+    m_state = state;
     emit changed();
+    return state;
 }
 
-QCoro::Task<AgentController::Outcome> AgentController::request(std::string method, Json params,
-                                                               std::function<void(const Json&)> onState) {
+QCoro::Task<AgentController::Outcome>
+AgentController::request(std::string method, Json params, std::function<void(const AgentState&)> onState) {
     if (!m_client) {
         co_return QString::fromUtf8("Vesko isn't running yet.");
     }
@@ -106,9 +108,10 @@ QCoro::Task<AgentController::Outcome> AgentController::request(std::string metho
         co_return QString::fromStdString(error.message());
     }
     if (result.is_object() && self) {
-        setState(result);
+        // The state of this reply: after `changed` the controller may hold another one, or be gone.
+        const AgentState replied = setState(result);
         if (onState) {
-            onState(result);
+            onState(replied);
         }
     }
     co_return std::nullopt;
@@ -123,10 +126,9 @@ AgentController::createProfile(QString name, std::function<void(const QString&)>
     if (copyOf) {
         params["copyOf"] = copyOf->toStdString();
     }
-    auto onState = [onCreated = std::move(onCreated)](const Json& document) {
-        const auto created = document.find("createdProfileId");
-        if (created != document.end() && created->is_string() && onCreated) {
-            onCreated(QString::fromStdString(created->get<std::string>()));
+    auto onState = [onCreated = std::move(onCreated)](const AgentState& state) {
+        if (const auto created = state.createdProfileId(); created && onCreated) {
+            onCreated(QString::fromStdString(*created));
         }
     };
     return request(std::string(protocol::method::createProfile), std::move(params), std::move(onState));

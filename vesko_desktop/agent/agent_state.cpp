@@ -5,7 +5,6 @@
 
 #include <QUrl>
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
@@ -31,51 +30,6 @@ std::int64_t saturatingSub(std::int64_t a, std::int64_t b) {
         return b < 0 ? int64Max : int64Min;
     }
     return difference;
-}
-
-// Any JSON number, truncated toward zero and held within 64 bits; anything else is absent.
-std::optional<std::int64_t> numberValue(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const auto n = value.get<std::uint64_t>();
-        return n > static_cast<std::uint64_t>(int64Max) ? int64Max : static_cast<std::int64_t>(n);
-    }
-    if (value.is_number_integer()) {
-        return value.get<std::int64_t>();
-    }
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (std::isnan(d)) {
-            return std::nullopt;
-        }
-        if (d >= 9223372036854775808.0) {
-            return int64Max;
-        }
-        if (d < -9223372036854775808.0) {
-            return int64Min;
-        }
-        return static_cast<std::int64_t>(d);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> number(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    return value == nullptr ? std::nullopt : numberValue(*value);
-}
-
-bool isTrue(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    return value != nullptr && value->is_boolean() && value->get<bool>();
-}
-
-bool isFalse(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    return value != nullptr && value->is_boolean() && !value->get<bool>();
-}
-
-const std::string* textMember(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
 std::optional<QDateTime> localTime(std::optional<std::int64_t> msecs) {
@@ -134,8 +88,8 @@ Counts Counts::fromJson(const Json& value) {
     if (!value.is_object()) {
         return {};
     }
-    return {number(value, "hidden").value_or(0), number(value, "blocked").value_or(0),
-            number(value, "ads").value_or(0)};
+    return {lenientNumber(value, "hidden").value_or(0), lenientNumber(value, "blocked").value_or(0),
+            lenientNumber(value, "ads").value_or(0)};
 }
 
 // NetworkView
@@ -159,7 +113,7 @@ QString NetworkView::name() const {
 }
 
 bool NetworkView::isBeta() const {
-    const std::string* status = textMember(*m_entry, "status");
+    const std::string* status = lenientText(*m_entry, "status");
     return status != nullptr && *status == "beta";
 }
 
@@ -185,7 +139,7 @@ const std::vector<FilterRule>& NetworkView::filters() const {
                     std::string id = requiredText(filter, "id");
                     std::string name = optionalText(filter, "name").value_or(id);
                     std::string description = optionalText(filter, "description").value_or(std::string());
-                    const std::string* level = textMember(filter, "level");
+                    const std::string* level = lenientText(filter, "level");
                     filters.emplace_back(std::move(id), std::move(name), std::move(description),
                                          level != nullptr ? filterLevelFromName(*level)
                                                           : FilterLevel::balanced);
@@ -235,11 +189,11 @@ std::optional<QDateTime> ProfileView::lockedUntil() const {
 }
 
 std::optional<QDateTime> ProfileView::nextStart() const {
-    return localTime(number(*m_entry, "nextStart"));
+    return localTime(lenientNumber(*m_entry, "nextStart"));
 }
 
 std::optional<QDateTime> ProfileView::runsUntil() const {
-    return localTime(number(*m_entry, "runsUntil"));
+    return localTime(lenientNumber(*m_entry, "runsUntil"));
 }
 
 // BrowserView
@@ -257,7 +211,7 @@ QString BrowserView::name() const {
 }
 
 BrowserStatus BrowserView::status() const {
-    const std::string* status = textMember(*m_entry, "status");
+    const std::string* status = lenientText(*m_entry, "status");
     return status != nullptr ? browserStatusFromName(*status) : BrowserStatus::notRunning;
 }
 
@@ -300,7 +254,7 @@ std::optional<QString> BrowserView::extensionVersion() const {
 }
 
 std::optional<QDateTime> BrowserView::deadline() const {
-    return localTime(number(*m_entry, "deadline"));
+    return localTime(lenientNumber(*m_entry, "deadline"));
 }
 
 bool BrowserView::setupPending() const {
@@ -343,7 +297,7 @@ AgentState::AgentState(Json json, const QDateTime& receivedAt)
 AgentState::AgentState(std::shared_ptr<const Json> json, const QDateTime& receivedAt)
     : m_data(std::make_shared<Data>()) {
     m_data->json = json ? std::move(json) : std::make_shared<const Json>(Json::object());
-    if (const auto now = number(*m_data->json, "now")) {
+    if (const auto now = lenientNumber(*m_data->json, "now")) {
         m_data->clockOffset = saturatingSub(*now, receivedAt.toMSecsSinceEpoch());
     }
 }
@@ -417,16 +371,16 @@ QString AgentState::agentVersion() const {
 }
 
 std::int64_t AgentState::rulesRevision() const {
-    return number(*m_data->json, "rulesRevision").value_or(0);
+    return lenientNumber(*m_data->json, "rulesRevision").value_or(0);
 }
 
 BlockScreenStyle AgentState::blockScreenStyle() const {
-    const std::string* style = textMember(*m_data->json, "blockScreenStyle");
+    const std::string* style = lenientText(*m_data->json, "blockScreenStyle");
     return style != nullptr ? blockScreenStyleFromName(*style) : BlockScreenStyle::staticScreen;
 }
 
 std::optional<std::string> AgentState::createdProfileId() const {
-    const std::string* id = textMember(*m_data->json, "createdProfileId");
+    const std::string* id = lenientText(*m_data->json, "createdProfileId");
     return id != nullptr ? std::optional<std::string>(*id) : std::nullopt;
 }
 
@@ -459,7 +413,7 @@ bool AgentState::hasConnectedExtension() const {
         return false;
     }
     return std::any_of(extensions->begin(), extensions->end(), [](const Json& extension) {
-        return extension.is_object() && textMember(extension, "extensionVersion") != nullptr;
+        return extension.is_object() && lenientText(extension, "extensionVersion") != nullptr;
     });
 }
 

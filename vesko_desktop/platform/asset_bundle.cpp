@@ -13,7 +13,11 @@ std::optional<QByteArray> AppAssetBundle::load(const QString& name) const {
     if (name.isEmpty() || QDir::isAbsolutePath(name) || name.split('/').contains(QStringLiteral(".."))) {
         return std::nullopt;
     }
-    for (const QString& path : {QDir(m_programDirectory).filePath(name), QStringLiteral(":/") + name}) {
+    // An installed program keeps its agent asset in its private directory beside the library.
+    const QDir program(m_programDirectory);
+    for (const QString& path :
+         {program.filePath(name), QDir::cleanPath(program.filePath(QStringLiteral("../lib/vesko/") + name)),
+          QStringLiteral(":/") + name}) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             return file.readAll();

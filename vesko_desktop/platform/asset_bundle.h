@@ -16,7 +16,8 @@ public:
     virtual std::optional<QByteArray> load(const QString& name) const = 0;
 };
 
-// Files under the program's directory first, then the Qt resources (":/" + name).
+// Files under the program's directory first (a build tree), then under the installed private directory
+// "../lib/vesko" beside it (an installed package), then the Qt resources (":/" + name).
 class AppAssetBundle final : public AssetBundle {
 public:
     explicit AppAssetBundle(QString programDirectory);

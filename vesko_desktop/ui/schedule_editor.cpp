@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStaticText>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -944,6 +945,7 @@ ScheduleEditor::ScheduleEditor(QDateTime now, std::vector<OtherSchedule> others,
     m_scroll = new QScrollArea(m_weekContent);
     m_scroll->setObjectName(QStringLiteral("scheduleScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
@@ -989,6 +991,7 @@ ScheduleEditor::ScheduleEditor(QDateTime now, std::vector<OtherSchedule> others,
     footer->addWidget(m_save);
     layout->addLayout(footer);
 
+    addShortcuts();
     refresh();
 }
 
@@ -1063,24 +1066,28 @@ void ScheduleEditor::finish(std::optional<ScheduleChoice> choice) {
     }
 }
 
-void ScheduleEditor::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Save) ||
-        ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-         !(event->modifiers() &
-           (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier)))) {
-        event->accept();
-        save();
-        return;
+void ScheduleEditor::deleteSelected() {
+    if (m_state.deleteSelected()) {
+        m_canvas->sync();
+        refresh();
     }
-    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
-        event->accept();
-        if (m_state.deleteSelected()) {
-            m_canvas->sync();
-            refresh();
-        }
-        return;
+}
+
+// The keyboard shortcuts hold wherever the focus is inside the dialog: a shortcut is offered to the
+// shortcut map before the focused control sees the key, so Enter saves even on a focused button
+// (which answers Space).
+void ScheduleEditor::addShortcuts() {
+    const std::pair<QKeySequence, void (ScheduleEditor::*)()> table[] = {
+        {QKeySequence::Save, &ScheduleEditor::save},
+        {QKeySequence(Qt::Key_Return), &ScheduleEditor::save},
+        {QKeySequence(Qt::Key_Enter), &ScheduleEditor::save},
+        {QKeySequence(Qt::Key_Delete), &ScheduleEditor::deleteSelected},
+        {QKeySequence(Qt::Key_Backspace), &ScheduleEditor::deleteSelected},
+    };
+    for (const auto& [keys, action] : table) {
+        auto* shortcut = new QShortcut(keys, this, this, action, Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(false);
     }
-    DialogFrame::keyPressEvent(event);
 }
 
 void ScheduleEditor::showEvent(QShowEvent* event) {

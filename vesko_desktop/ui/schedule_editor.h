@@ -189,12 +189,13 @@ public:
 
     void save();
     void cancel();
+    void deleteSelected();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    void addShortcuts();
     void refresh();
     void alignDayRow();
     void finish(std::optional<ScheduleChoice> choice);

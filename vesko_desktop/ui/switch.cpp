@@ -67,6 +67,12 @@ void VSwitch::setAccessibleLabel(const QString& label) {
     }
 }
 
+void VSwitch::setFittedSize(QSize box) {
+    m_fitted = box;
+    setFixedSize(box);
+    update();
+}
+
 void VSwitch::paintEvent(QPaintEvent*) {
     const PressableState face = state();
     const VeskoColors& colors = VeskoColors::of(this);
@@ -75,8 +81,17 @@ void VSwitch::paintEvent(QPaintEvent*) {
     if (!face.enabled) {
         painter.setOpacity(0.45);
     }
+    qreal right = width() - 3;
+    if (m_fitted) {
+        // The track fills the box's height or width, whichever is reached first.
+        const qreal scale = qMin(width() / kTrackWidth, height() / kTrackHeight);
+        painter.translate(width(), height() / 2.0);
+        painter.scale(scale, scale);
+        painter.translate(-width(), -height() / 2.0);
+        right = width();
+    }
     // Scaled about the right-centre point: the switch hugs the right edge of its box.
-    const QRectF track(width() - 3 - kTrackWidth, (height() - kTrackHeight) / 2, kTrackWidth, kTrackHeight);
+    const QRectF track(right - kTrackWidth, (height() - kTrackHeight) / 2, kTrackWidth, kTrackHeight);
     const qreal radius = kTrackHeight / 2;
     const qreal t = m_position;
 
@@ -105,7 +120,9 @@ void VSwitch::paintEvent(QPaintEvent*) {
     painter.drawEllipse(centre, diameter / 2, diameter / 2);
 
     painter.setOpacity(1);
-    focusRing(painter, this, track.adjusted(-3, -3, 3, 3), face.focused, false, radius + 3);
+    // A fitted switch has no room around its track, so the ring lies on the track's edge there.
+    const qreal ring = m_fitted ? 0 : 3;
+    focusRing(painter, this, track.adjusted(-ring, -ring, ring, ring), face.focused, false, radius + ring);
 }
 
 } // namespace vesko

@@ -208,6 +208,26 @@ TEST_F(ScheduleEditorTest, DeleteAndBackspaceRemoveTheSelectedBlock) {
     EXPECT_TRUE(blocks().empty());
 }
 
+// Enter saves wherever the focus is inside the dialog, also on "Cancel"; Space is what presses a button.
+TEST_F(ScheduleEditorTest, EnterSavesEvenWithTheFocusOnCancel) {
+    open({});
+    QTest::mouseClick(find("preset-0"), Qt::LeftButton);
+    auto* cancel = find("scheduleCancel");
+    cancel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cancel, Qt::Key_Return);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(finish(), ScheduleChoice{Schedule::weekly({1, 2, 3, 4, 5}, 540, 1020)});
+}
+
+TEST_F(ScheduleEditorTest, SpaceOnCancelCancels) {
+    open({{1, 540, 600}});
+    auto* cancel = find("scheduleCancel");
+    cancel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cancel, Qt::Key_Space);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(finish(), std::nullopt);
+}
+
 struct ZoneCase {
     const char* name;
     int minutes; // length of a block starting at 10:00
