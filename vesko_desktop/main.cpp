@@ -56,6 +56,7 @@ std::unique_ptr<DesktopApp> runDesktopApp(PlatformServices platform, QMainWindow
         .paths = app->paths(),
         .network = app->network(),
         .runner = platform.runner,
+        .assets = platform.assets,
         .channels = platform.channels,
         .appearance = platform.appearance,
         .clock = platform.clock,

@@ -3,6 +3,7 @@
 #include "vesko_desktop/analytics.h"
 #include "vesko_desktop/app.h"
 #include "vesko_desktop/auth/auth_service.h"
+#include "vesko_desktop/auth/sign_in_page.h"
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/ui/spinner.h"
 #include "vesko_desktop/updates/app_update_row.h"
@@ -116,7 +117,7 @@ QWidget* VeskoApp::createHome(Screen screen) {
         m_home = loadingPage();
         return m_home;
     case Screen::signIn:
-        m_home = loadingPage();
+        m_home = new DesktopSignInPage(*m_auth, m_inputs.assets);
         return new DesktopTrackedScreen(QStringLiteral("desktop_sign_in"), m_home, nullptr,
                                         m_inputs.analytics);
     case Screen::shell:

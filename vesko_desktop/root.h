@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace vesko {
 
 class AgentController;
+class AssetBundle;
 class Clock;
 class CommandRunner;
 class DesktopAnalytics;
@@ -32,6 +33,7 @@ struct RootInputs {
     AgentPaths paths;
     QNetworkAccessManager& network;
     CommandRunner& runner;
+    const AssetBundle& assets;
     const MethodChannels& channels;
     SystemAppearance& appearance;
     Clock& clock;

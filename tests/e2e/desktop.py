@@ -18,14 +18,14 @@ class Timeout(AssertionError):
     pass
 
 
-def wait_for(condition, what, timeout=DEFAULT_TIMEOUT):
+def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, explain=None):
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise Timeout(f"timed out waiting for {what}")
+            raise Timeout(f"timed out waiting for {what}" + (f"; showing:\n{explain()}" if explain else ""))
         time.sleep(0.1)
 
 
@@ -94,6 +94,19 @@ class App:
                 continue
         return found
 
+    def dump(self):
+        """The showing tree, one node a line, for a look when a test cannot find something."""
+        lines = []
+
+        def visit(node, depth):
+            if _is_showing(node):
+                lines.append("  " * depth + f"{node.getRoleName()} “{node.name}”")
+            for child in _children(node):
+                visit(child, depth + 1)
+
+        visit(self.root, 0)
+        return "\n".join(lines)
+
     def find(self, name, role=None):
         found = self.matching(name, role)
         return found[0] if found else None
@@ -116,10 +129,11 @@ class App:
         return seen
 
     def wait_for_node(self, name, role=None, timeout=DEFAULT_TIMEOUT):
-        return wait_for(lambda: self.find(name, role), f"“{name}” ({role or 'any role'})", timeout)
+        return wait_for(lambda: self.find(name, role), f"“{name}” ({role or 'any role'})", timeout, self.dump)
 
     def wait_for_text(self, text, timeout=DEFAULT_TIMEOUT):
-        return wait_for(lambda: any(text in seen for seen in self.texts()), f"the text “{text}”", timeout)
+        return wait_for(lambda: any(text in seen for seen in self.texts()), f"the text “{text}”", timeout,
+                        self.dump)
 
     def press(self, name, role="push button", timeout=DEFAULT_TIMEOUT):
         node = self.wait_for_node(name, role, timeout)
@@ -134,7 +148,8 @@ class App:
 
     def type_into(self, name, text, timeout=DEFAULT_TIMEOUT):
         """Replaces the text of the field named `name` (its hint, for a field without a label)."""
-        node = self.wait_for_node(name, "text", timeout)
+        node = wait_for(lambda: self.find(name, "text") or self.find(name, "password text"),
+                        f"the field “{name}”", timeout)
         editable = node.queryEditableText()
         editable.setTextContents(text)
         return node

@@ -30,6 +30,14 @@ def emulator_request(method, path, body=None):
         return reply.read()
 
 
+def read(path):
+    try:
+        with open(path) as file:
+            return file.read()
+    except FileNotFoundError:
+        return None
+
+
 def reset_accounts():
     emulator_request("DELETE", f"/emulator/v1/projects/{PROJECT}/accounts")
     emulator_request(
@@ -94,7 +102,7 @@ class AppTest(unittest.TestCase):
         app.press("Settings", None)
         app.press("Dark", None)
         appearance = os.path.join(self.data_dir, "appearance")
-        wait_for(lambda: os.path.exists(appearance) and open(appearance).read() == "dark", "the appearance file")
+        wait_for(lambda: read(appearance) == "dark", "the appearance file")
 
         # The session survives a restart, in a file only the user can read.
         self.assertEqual(stat.S_IMODE(os.stat(self.session_file()).st_mode), 0o600)

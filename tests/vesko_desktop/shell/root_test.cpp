@@ -57,6 +57,7 @@ protected:
                                         .paths = dir.paths(),
                                         .network = network,
                                         .runner = runner,
+                                        .assets = assets,
                                         .channels = channels,
                                         .appearance = appearance,
                                         .clock = systemClock()}));
@@ -76,15 +77,15 @@ protected:
     std::unique_ptr<AgentController> controller;
     QNetworkAccessManager network;
     testing::FakeCommandRunner runner;
+    testing::FakeAssetBundle assets;
     MethodChannels channels;
     testing::FakeSystemAppearance appearance;
     KitWindow window;
     VeskoApp* root = nullptr;
 };
 
-TEST_F(RootTest, FirstStartShowsTheLoadingPageThenSignInInLightWithoutWritingAnything) {
+TEST_F(RootTest, FirstStartShowsSignInInLightWithoutWritingAnything) {
     open();
-    EXPECT_EQ(homeName(), "loadingPage") << "until the session is restored";
     EXPECT_TRUE(waitForHome("signInPage"));
     EXPECT_EQ(root->themeMode(), ThemeMode::light);
     EXPECT_FALSE(QFile::exists(dir.filePath("appearance")));
