@@ -611,51 +611,45 @@ void AuthActionSection::clearValidation() {
     }
 }
 
-QCoro::Task<> AuthActionSection::submitGoogle() {
-    if (anyBusy()) {
-        co_return;
-    }
+QCoro::Task<> AuthActionSection::runBusy(bool AuthActionSection::*flag, std::function<QCoro::Task<>()> work) {
     QPointer<AuthActionSection> self(this);
-    m_googleBusy = true;
+    this->*flag = true;
     refresh();
-    const GoogleHandler handler = m_googleHandler;
     std::exception_ptr failure;
     try {
-        co_await handler();
+        co_await work();
     } catch (...) {
         failure = std::current_exception();
     }
     if (self) {
-        m_googleBusy = false;
-        refresh();
+        self.data()->*flag = false;
+        self->refresh();
     }
     if (failure) {
         std::rethrow_exception(failure);
     }
 }
 
+QCoro::Task<> AuthActionSection::submitGoogle() {
+    if (anyBusy()) {
+        co_return;
+    }
+    co_await runBusy(&AuthActionSection::m_googleBusy, m_googleHandler);
+}
+
 QCoro::Task<> AuthActionSection::submitApple() {
     if (anyBusy() || !m_service) {
         co_return;
     }
-    QPointer<AuthActionSection> self(this);
-    QPointer<DesktopAuthService> service = m_service;
-    m_appleBusy = true;
     m_validationError.reset();
-    refresh();
-    std::exception_ptr failure;
-    try {
-        co_await service->signInWithApple();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        m_appleBusy = false;
-        refresh();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    QPointer<DesktopAuthService> service = m_service;
+    // A named local: GCC 12 may destroy a temporary in an awaited call twice.
+    const std::function<QCoro::Task<>()> work = [service]() -> QCoro::Task<> {
+        if (service) {
+            co_await service->signInWithApple();
+        }
+    };
+    co_await runBusy(&AuthActionSection::m_appleBusy, work);
 }
 
 QCoro::Task<> AuthActionSection::submitEmail() {
@@ -674,24 +668,11 @@ QCoro::Task<> AuthActionSection::submitEmail() {
         refresh();
         co_return;
     }
-    QPointer<AuthActionSection> self(this);
     m_validationError.reset();
-    m_emailBusy = true;
-    refresh();
-    const EmailHandler handler = m_emailHandler;
-    std::exception_ptr failure;
-    try {
-        co_await handler(email, password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        m_emailBusy = false;
-        refresh();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    const std::function<QCoro::Task<>()> work = [handler = m_emailHandler, email, password] {
+        return handler(email, password);
+    };
+    co_await runBusy(&AuthActionSection::m_emailBusy, work);
 }
 
 void AuthActionSection::toggleEmailFields() {
