@@ -91,7 +91,7 @@ DesktopOs currentDesktopOs() {
 #ifdef Q_OS_MACOS
     return DesktopOs::macOS;
 #else
-    return DesktopOs::linux;
+    return DesktopOs::linuxDesktop;
 #endif
 }
 

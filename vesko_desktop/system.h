@@ -10,7 +10,7 @@ class CommandRunner;
 class MethodChannels;
 
 // Which desktop's commands the openers use; the running system's unless a test asks for the other.
-enum class DesktopOs { macOS, linux };
+enum class DesktopOs { macOS, linuxDesktop };
 DesktopOs currentDesktopOs();
 
 // The hosts of the setup guide pages: the product's web site and the Firefox add-ons store. Built

@@ -260,7 +260,7 @@ void BrowserPrompt::paintEvent(QPaintEvent*) {
 
 PendingBrowserSetup::PendingBrowserSetup(std::vector<BrowserView> browsers, System* system,
                                          std::function<void()> dismiss, QWidget* parent)
-    : QWidget(parent)
+    : DialogFrame(parent)
     , m_system(system)
     , m_list(new QWidget) {
     setObjectName(QStringLiteral("pendingSetup"));
@@ -343,15 +343,6 @@ void PendingBrowserSetup::setBrowsers(std::vector<BrowserView> browsers) {
         content->adjustSize();
     }
     updateGeometry();
-}
-
-void PendingBrowserSetup::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const VeskoColors& colors = VeskoColors::of(this);
-    painter.setPen(QPen(colors.hairline, 1));
-    painter.setBrush(colors.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
 }
 
 BrowserOverlays::BrowserOverlays(QWidget* context, System* system, Actions actions)

@@ -4,6 +4,7 @@
 #include "vesko_desktop/ui/add_extension.h"
 #include "vesko_desktop/ui/buttons.h"
 #include "vesko_desktop/ui/keyed_rows.h"
+#include "vesko_desktop/ui/overlays.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +17,6 @@ namespace vesko {
 
 class Attention;
 class NowBuilder;
-class OverlayLayer;
 class System;
 class TextLabel;
 
@@ -86,7 +86,7 @@ private:
 
 // The dialog "Browser setup pending": the browsers whose setup is still pending, each with "Set up".
 // Reached by objectName: "pendingSetup", "pendingSetup-{id}" (a row) with "pendingSetUp", "pendingNotNow".
-class PendingBrowserSetup : public QWidget {
+class PendingBrowserSetup : public DialogFrame {
     Q_OBJECT
 
 public:
@@ -95,9 +95,6 @@ public:
     ~PendingBrowserSetup() override;
 
     void setBrowsers(std::vector<BrowserView> browsers);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     System* m_system;
