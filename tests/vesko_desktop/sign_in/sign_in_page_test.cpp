@@ -323,6 +323,21 @@ TEST_F(SignInPageTest, BalloonsMoveOnlyWhileThePageIsOnScreen) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return balloons->isAnimating(); }, 1000));
 }
 
+TEST_F(SignInPageTest, ThePageFadesAndSlidesInOnce) {
+    AuthServiceOptions options;
+    options.clock = &clock;
+    service = std::make_unique<DesktopAuthService>(dir.paths(), network, runner, options);
+    DesktopSignInPage fresh(*service, assets, false);
+    fresh.resize(900, 760);
+    fresh.show();
+    EXPECT_TRUE(fresh.isEntering());
+    auto* card = fresh.findChild<QWidget*>(QStringLiteral("signInCard"));
+    const int startTop = card->mapTo(&fresh, QPoint()).y();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.isEntering(); }, DesktopSignInPage::entranceMs + 500));
+    EXPECT_LT(card->mapTo(&fresh, QPoint()).y(), startTop) << "it slid up";
+    EXPECT_EQ(card->parentWidget()->graphicsEffect(), nullptr) << "the fade is gone once in place";
+}
+
 TEST(FloatingBalloonsTest, BalloonsRiseFromBelowTheBottomToAboveTheTop) {
     const BalloonSpec& first = FloatingBalloonsBackground::balloons().front();
     EXPECT_EQ(FloatingBalloonsBackground::balloons().size(), 10u);
