@@ -84,7 +84,6 @@ public:
     explicit BrandButton(QString label)
         : m_label(std::move(label))
         , m_spinner(new Spinner(9, ColorRole::onBrand, this)) {
-        setCursor(Qt::PointingHandCursor);
         m_spinner->hide();
     }
 
@@ -143,7 +142,6 @@ class LinkButton final : public Pressable {
 public:
     explicit LinkButton(QString label)
         : m_label(std::move(label)) {
-        setCursor(Qt::PointingHandCursor);
     }
 
     QString accessibleText() const override { return m_label; }
@@ -239,7 +237,6 @@ ProviderSignInButton::ProviderSignInButton(QString label, const QByteArray& icon
     , m_icon(new QSvgRenderer(icon, this))
     , m_tint(tint)
     , m_spinner(new Spinner(10, ColorRole::text, this)) {
-    setCursor(Qt::PointingHandCursor);
     m_spinner->hide();
 }
 
