@@ -60,23 +60,50 @@ void start(QCoro::Task<> task) {
     }(std::move(task));
 }
 
-// The red-tinted box of the section's message.
-class MessageBox final : public QWidget {
+// A rounded panel with a fill and a 1-pixel rim, both worked out from the colours in force: the card
+// and the message box.
+class RoundedPanel final : public QWidget {
 public:
-    using QWidget::QWidget;
+    struct Look {
+        QColor fill;
+        QColor rim;
+    };
+    using Style = Look (*)(const VeskoColors& colors, bool dark);
+
+    RoundedPanel(qreal radius, Style style)
+        : m_radius(radius)
+        , m_style(style) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor danger = VeskoColors::of(this).danger;
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        painter.fillPath(box, withOpacity(danger, 0.10));
-        painter.setPen(QPen(withOpacity(danger, 0.28), 1));
-        painter.drawPath(box);
+        const Look look = m_style(VeskoColors::of(this), isDark(this));
+        QPainterPath panel;
+        panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+        painter.fillPath(panel, look.fill);
+        painter.setPen(QPen(look.rim, 1));
+        painter.drawPath(panel);
     }
+
+private:
+    qreal m_radius;
+    Style m_style;
 };
+
+// The red-tinted box of the section's message.
+RoundedPanel* messageBox() {
+    return new RoundedPanel(12, [](const VeskoColors& colors, bool) {
+        return RoundedPanel::Look{withOpacity(colors.danger, 0.10), withOpacity(colors.danger, 0.28)};
+    });
+}
+
+// The translucent card that holds the page's content.
+RoundedPanel* signInCard() {
+    return new RoundedPanel(24, [](const VeskoColors& colors, bool dark) {
+        return RoundedPanel::Look{withOpacity(colors.surface, dark ? 0.78 : 0.82), colors.hairline};
+    });
+}
 
 // The brand-orange "Sign in" button; a small white spinner stands in for its label while busy.
 class BrandButton final : public Pressable {
@@ -141,8 +168,7 @@ private:
 class LinkButton final : public Pressable {
 public:
     explicit LinkButton(QString label)
-        : m_label(std::move(label)) {
-    }
+        : m_label(std::move(label)) {}
 
     QString accessibleText() const override { return m_label; }
     QAccessible::Role accessibleRole() const override { return QAccessible::Link; }
@@ -174,24 +200,6 @@ private:
     }
 
     QString m_label;
-};
-
-// The translucent rounded card that holds the page's content.
-class SignInCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VeskoColors& colors = VeskoColors::of(this);
-        QPainterPath card;
-        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
-        painter.fillPath(card, withOpacity(colors.surface, isDark(this) ? 0.78 : 0.82));
-        painter.setPen(QPen(colors.hairline, 1));
-        painter.drawPath(card);
-    }
 };
 
 // The app logo, 44 × 44 with rounded corners.
@@ -473,7 +481,7 @@ AuthActionSection::AuthActionSection(DesktopAuthService& service, const AssetBun
     , m_service(&service)
     , m_googleHandler(std::move(google))
     , m_emailHandler(std::move(email))
-    , m_messageBox(new MessageBox)
+    , m_messageBox(messageBox())
     , m_messageText(new TextLabel({}, textStyles::message.withColor(ColorRole::danger)))
     , m_google(new ProviderSignInButton(QStringLiteral("Continue with Google"),
                                         loadBytes(assets, QStringLiteral("assets/svg/google.svg")),
@@ -754,7 +762,7 @@ DesktopSignInPage::DesktopSignInPage(DesktopAuthService& service, const AssetBun
 
     auto* columnLayout = new QVBoxLayout(m_column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
-    auto* card = new SignInCard;
+    auto* card = signInCard();
     card->setObjectName(QStringLiteral("signInCard"));
     columnLayout->addWidget(card);
     auto* layout = new QVBoxLayout(card);
