@@ -740,6 +740,8 @@ DesktopSignInPage::DesktopSignInPage(DesktopAuthService& service, const AssetBun
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes straight to the first control; the column scrolls to whatever takes focus.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
 

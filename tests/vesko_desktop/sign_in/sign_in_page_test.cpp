@@ -13,6 +13,7 @@
 #include "vesko_desktop/ui/text_label.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -288,6 +289,22 @@ TEST_F(SignInPageTest, ControlsAreNamedAsTheyReadForAssistiveTechnology) {
               QStringLiteral("Continue with Google"));
     clock.advance(180s);
     ASSERT_TRUE(settle());
+}
+
+TEST_F(SignInPageTest, TabReachesEveryControlInReadingOrder) {
+    page(true);
+    click("emailToggle");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("emailField")->isVisible(); }, 1000));
+    m_page->activateWindow();
+    m_page->setFocus();
+    QStringList order;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_page.get(),
+                        Qt::Key_Tab);
+        order.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    EXPECT_EQ(order, (QStringList{"googleButton", "appleButton", "emailToggle", "emailField", "passwordField",
+                                  "emailSignInButton", "termsLink", "privacyLink"}));
 }
 
 TEST_F(SignInPageTest, TheLinksOpenTheirPolicies) {
