@@ -42,6 +42,8 @@ public:
             return 1;
         case SH_UnderlineShortcut:
             return 0;
+        case SH_LineEdit_PasswordCharacter:
+            return 0x2022; // "•"
         default:
             return QProxyStyle::styleHint(hint, option, widget, data);
         }
