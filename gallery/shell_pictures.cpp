@@ -106,7 +106,8 @@ struct ShellScene {
         shell = std::make_unique<Shell>(ShellInputs{.controller = controller.get(),
                                                     .paths = AgentPaths{"/home/ana/.local/share/Vesko"},
                                                     .session = &session,
-                                                    .system = &system});
+                                                    .system = &system,
+                                                    .themeMode = ThemeController::current()->mode()});
         shell->resize(1040, 720);
     }
 
