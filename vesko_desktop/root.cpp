@@ -139,10 +139,10 @@ QWidget* VeskoApp::createShell() {
             self->setThemeMode(mode);
         }
     };
-    if (m_inputs.updates != nullptr) {
-        inputs.appUpdateRow = [updates = QPointer<DesktopUpdates>(m_inputs.updates),
-                               package = m_inputs.package] { return new AppUpdateRow(updates, package); };
-    }
+    // Without an update service the row still shows the version, with its button disabled.
+    inputs.appUpdateRow = [updates = QPointer<DesktopUpdates>(m_inputs.updates), package = m_inputs.package] {
+        return new AppUpdateRow(updates, package);
+    };
     auto* shell = new Shell(std::move(inputs));
     shell->setObjectName(QStringLiteral("shell"));
     m_home = shell;
