@@ -1,5 +1,6 @@
 #include "browser_prompt.h"
 
+#include "vesko_desktop/app.h"
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/theme.h"
@@ -39,6 +40,32 @@ std::optional<QString> countdownTo(const BrowserView& browser, const AgentState&
 
 constexpr int kSheetWidth = 500;
 constexpr int kPendingContentWidth = 360;
+
+// Asks for its content's whole height, and scrolls once the dialog is given less.
+class FittingScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override { return {widget()->width(), contentHeight()}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return contentHeight(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The content's new height reaches the dialog's layout.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int contentHeight() const {
+        const QWidget* content = widget();
+        return content->hasHeightForWidth() ? content->heightForWidth(content->width())
+                                            : content->sizeHint().height();
+    }
+};
 
 } // namespace
 
@@ -167,7 +194,6 @@ BrowserPrompt::BrowserPrompt(BrowserView browser, AgentState state, System* syst
     buttons->addWidget(m_close);
     buttons->addWidget(m_add);
     layout->addLayout(buttons);
-    setFixedWidth(kSheetWidth);
     refresh();
 }
 
@@ -287,7 +313,7 @@ PendingBrowserSetup::PendingBrowserSetup(std::vector<BrowserView> browsers, Syst
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     contentLayout->addWidget(m_list);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new FittingScroll(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -310,8 +336,6 @@ PendingBrowserSetup::PendingBrowserSetup(std::vector<BrowserView> browsers, Syst
     buttons->addWidget(notNow);
     layout->addLayout(buttons);
     setBrowsers(std::move(browsers));
-    // The list scrolls inside the dialog when the window is too short for all of it.
-    scroll->setMinimumHeight(qMin(content->sizeHint().height(), 60));
 }
 
 PendingBrowserSetup::~PendingBrowserSetup() = default;
@@ -319,8 +343,8 @@ PendingBrowserSetup::~PendingBrowserSetup() = default;
 void PendingBrowserSetup::setBrowsers(std::vector<BrowserView> browsers) {
     m_rows->reconcile(
         browsers, [](const BrowserView& browser) { return browser.id(); },
-        [](const BrowserView&) {
-            auto* row = new QWidget;
+        [this](const BrowserView&) {
+            auto* row = new QWidget(m_list);
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 6, 0, 6);
             auto* name = new TextLabel({}, textStyles::body, row);
@@ -328,7 +352,7 @@ void PendingBrowserSetup::setBrowsers(std::vector<BrowserView> browsers) {
             name->setSingleLine(true);
             auto* setUp = new VButton(QStringLiteral("Set up"), ButtonKind::secondary, row);
             setUp->setObjectName(QStringLiteral("pendingSetUp"));
-            rowLayout->addWidget(name, 1);
+            rowLayout->addWidget(name, 1, Qt::AlignVCenter);
             rowLayout->addWidget(setUp);
             return row;
         },
@@ -339,110 +363,39 @@ void PendingBrowserSetup::setBrowsers(std::vector<BrowserView> browsers) {
                 showAddExtension(this, m_system, browser);
             });
         });
-    if (QWidget* content = m_list->parentWidget()) {
-        content->adjustSize();
+    if (auto* scroll = findChild<QScrollArea*>()) {
+        scroll->updateGeometry();
     }
-    updateGeometry();
 }
 
-BrowserOverlays::BrowserOverlays(QWidget* context, System* system, Actions actions)
-    : QObject(context)
-    , m_context(context)
-    , m_system(system)
-    , m_actions(std::move(actions)) {}
-
-BrowserOverlays::~BrowserOverlays() {
-    closePrompt();
-    closePending();
-}
-
-void BrowserOverlays::show(const std::optional<BrowserView>& promptBrowser,
-                           const std::optional<AgentState>& state,
-                           const std::vector<BrowserView>& pendingSetup) {
-    if (!m_context) {
-        return;
-    }
-    if (promptBrowser && state) {
-        closePending();
-        if (m_prompt && m_prompt->episode() == promptBrowser->episode()) {
-            m_prompt->setBrowser(*promptBrowser, *state);
-            return;
-        }
-        closePrompt();
-        const BrowserView browser = *promptBrowser;
-        // The prompt goes at once; the shell's own rebuild and the agent's reply come later.
-        auto* prompt = new BrowserPrompt(browser, *state, m_system,
-                                         {.close =
-                                              [this, browser] {
-                                                  closePrompt();
-                                                  if (m_actions.close) {
-                                                      m_actions.close(browser);
-                                                  }
-                                              },
-                                          .dismiss =
-                                              [this, browser] {
-                                                  closePrompt();
-                                                  if (m_actions.dismiss) {
-                                                      m_actions.dismiss(browser);
-                                                  }
-                                              }});
-        m_prompt = prompt;
-        m_promptLayer =
-            OverlayHost::of(m_context)->push(prompt, LayerOptions{.dismissible = false,
-                                                                  .placement = LayerPlacement::top,
-                                                                  .anchor = LayerAnchor::pageArea,
-                                                                  .band = LayerBand::pageSheet,
-                                                                  .minWidth = kSheetWidth,
-                                                                  .maxWidth = kSheetWidth,
-                                                                  .margin = 0});
-        return;
-    }
-    closePrompt();
-    if (pendingSetup.empty()) {
-        closePending();
-        return;
-    }
-    if (m_pending) {
-        m_pending->setBrowsers(pendingSetup);
-        return;
-    }
-    auto* pending = new PendingBrowserSetup(pendingSetup, m_system, [this] {
-        closePending();
-        if (m_actions.dismissSetup) {
-            m_actions.dismissSetup();
-        }
-    });
-    m_pending = pending;
-    m_pendingLayer =
-        OverlayHost::of(m_context)->push(pending, LayerOptions{.dismissible = false,
-                                                               .anchor = LayerAnchor::pageArea,
-                                                               .band = LayerBand::pageSheet,
-                                                               .minWidth = kPendingContentWidth + 48,
-                                                               .maxWidth = kPendingContentWidth + 48});
-}
-
-BrowserPrompt* BrowserOverlays::prompt() const {
-    return m_prompt;
-}
-
-PendingBrowserSetup* BrowserOverlays::pendingSetup() const {
-    return m_pending;
-}
-
-void BrowserOverlays::closePrompt() {
-    if (m_promptLayer) {
-        m_promptLayer->close();
-    }
-    m_promptLayer = nullptr;
-    m_prompt = nullptr;
-}
-
-void BrowserOverlays::closePending() {
-    if (m_pendingLayer) {
-        m_pendingLayer->close();
-    }
-    m_pendingLayer = nullptr;
-    m_pending = nullptr;
+BrowserSheets browserSheets(System* system) {
+    return {
+        .createPrompt = [system](const PromptSheet& sheet) -> QWidget* {
+            auto* prompt = new BrowserPrompt(sheet.browser, sheet.state, system,
+                                             {.close = sheet.close, .dismiss = sheet.dismiss});
+            return new Backdrop(prompt, LayerOptions{.placement = LayerPlacement::top,
+                                                     .minWidth = kSheetWidth,
+                                                     .maxWidth = kSheetWidth,
+                                                     .margin = 0});
+        },
+        .updatePrompt =
+            [](QWidget* content, const PromptSheet& sheet) {
+                if (auto* prompt = content->findChild<BrowserPrompt*>()) {
+                    prompt->setBrowser(sheet.browser, sheet.state);
+                }
+            },
+        .createSetup = [system](const SetupSheet& sheet) -> QWidget* {
+            auto* dialog = new PendingBrowserSetup(sheet.browsers, system, sheet.dismiss);
+            return new Backdrop(dialog, LayerOptions{.minWidth = kPendingContentWidth + 48,
+                                                     .maxWidth = kPendingContentWidth + 48});
+        },
+        .updateSetup =
+            [](QWidget* content, const SetupSheet& sheet) {
+                if (auto* dialog = content->findChild<PendingBrowserSetup*>()) {
+                    dialog->setBrowsers(sheet.browsers);
+                }
+            },
+    };
 }
 
 } // namespace vesko

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
-#include <qcoro/qcorotimer.h>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 namespace vesko {
 namespace {
