@@ -2,11 +2,11 @@
 // case of its headline and message, the prompt and the pending-setup dialog over the shell's page area,
 // and the add-extension and setup-guide dialogs.
 #include "gallery.h"
+#include "gallery_session.h"
 #include "tests/support/fake_agent_peer.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_core/agent_client.h"
-#include "vesko_desktop/account_session.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/app.h"
 #include "vesko_desktop/pages/browsers_page.h"
@@ -61,15 +61,6 @@ Json everyStatus() {
         browser("waterfox", "Waterfox", "notRunning", {{"supported", false}}),
     });
 }
-
-class GallerySession final : public AccountSession {
-public:
-    bool isSignedIn() const override { return true; }
-    std::optional<AccountUser> user() const override {
-        return AccountUser{QStringLiteral("u1"), QStringLiteral("ana@example.org")};
-    }
-    QCoro::Task<> signOut() override { co_return; }
-};
 
 // A controller served by the fake agent with one state, and openers whose commands all succeed except
 // the setup guide's, and whose Safari channel opens the settings.
