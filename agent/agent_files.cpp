@@ -8,14 +8,34 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vesko::agent {
 
-bool ensurePrivateDirectory(const QString& path) {
+bool ensurePrivateDirectory(const QString& path, QString* error) {
+    const QByteArray encoded = QFile::encodeName(path);
     if (!QDir().mkpath(path)) {
+        if (error != nullptr) {
+            *error =
+                QStringLiteral("it can't be created (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        }
         return false;
     }
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct stat status {};
+    // Already private: nothing to change, which also lets a read-only file system pass.
+    if (::stat(encoded.constData(), &status) == 0 && (status.st_mode & 07777) == 0700) {
+        return true;
+    }
+    if (::chmod(encoded.constData(), 0700) != 0) {
+        if (error != nullptr) {
+            *error = QStringLiteral("its mode can't be set to 700 (%1)")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        return false;
+    }
+    return true;
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
@@ -59,6 +79,39 @@ std::optional<QByteArray> readFileBytes(const QString& path) {
         return std::nullopt;
     }
     return file.readAll();
+}
+
+std::optional<QByteArray> readPlainFile(const QString& path, qint64 maximumBytes) {
+    // Non-blocking, so that a pipe put in a file's place cannot hang the agent.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    QFile file;
+    struct stat status {};
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= maximumBytes &&
+        file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        QByteArray content = file.read(maximumBytes + 1);
+        if (content.size() <= maximumBytes && file.error() == QFileDevice::NoError) {
+            bytes = std::move(content);
+        }
+        return bytes;
+    }
+    ::close(fd);
+    return bytes;
+}
+
+DirectoryCheck checkDirectory(const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        return DirectoryCheck::missing;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return DirectoryCheck::link;
+    }
+    return S_ISDIR(status.st_mode) ? DirectoryCheck::real : DirectoryCheck::notADirectory;
 }
 
 std::optional<Json> parseJson(const QByteArray& bytes, QString* error) {

@@ -8,8 +8,9 @@
 
 namespace vesko::agent {
 
-// Creates the directory with its parents if needed and makes it reachable by the user alone.
-bool ensurePrivateDirectory(const QString& path);
+// Creates the directory with its parents if needed and makes it reachable by the user alone; on failure,
+// `error` says which of the two failed and why.
+bool ensurePrivateDirectory(const QString& path, QString* error = nullptr);
 
 // Replaces the file's content in one rename, so that a reader sees the old or the new content and a
 // crash at any moment leaves one of the two. The file is readable by the user alone.
@@ -18,6 +19,14 @@ bool writeJsonAtomically(const QString& path, const Json& value, QString* error 
 
 // The file's bytes; none when it is missing or cannot be read.
 std::optional<QByteArray> readFileBytes(const QString& path);
+
+// The bytes of a regular file that is not a symbolic link and holds at most `maximumBytes`; none
+// otherwise. For folders that others can write, where a link could point the agent at any file.
+std::optional<QByteArray> readPlainFile(const QString& path, qint64 maximumBytes);
+
+// What is at `path`, without following a symbolic link there.
+enum class DirectoryCheck { real, missing, link, notADirectory };
+DirectoryCheck checkDirectory(const QString& path);
 
 // Parses JSON strictly (UTF-8 and the depth limit included); none, with the reason in `error`, for
 // anything malformed.

@@ -156,18 +156,14 @@ QImage browserPrompts() {
     return sheet.render();
 }
 
-// The shell with the real browser sheets over its page area.
+// The shell with the browser prompt or the pending-setup dialog over its page area.
 QImage shellWith(Json browsers) {
     BrowserScene scene(stateWith(std::move(browsers)));
     GallerySession session;
-    auto shell =
-        std::make_unique<Shell>(ShellInputs{.controller = scene.controller.get(),
-                                            .paths = AgentPaths{"/home/ana/.local/share/Vesko"},
-                                            .session = &session,
-                                            .browsersPage = [&scene](AgentController* c) -> QWidget* {
-                                                return new BrowsersPage(c, &scene.system);
-                                            },
-                                            .sheets = browserSheets(&scene.system)});
+    auto shell = std::make_unique<Shell>(ShellInputs{.controller = scene.controller.get(),
+                                                     .paths = AgentPaths{"/home/ana/.local/share/Vesko"},
+                                                     .session = &session,
+                                                     .system = &scene.system});
     shell->resize(1040, 720);
     grabWindow(shell.get());
     shell->flush();

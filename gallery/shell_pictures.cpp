@@ -7,6 +7,9 @@
 #include "vesko_core/agent_client.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/app.h"
+#include "vesko_desktop/platform/command_runner.h"
+#include "vesko_desktop/platform/method_channel.h"
+#include "vesko_desktop/system.h"
 
 #include <QTest>
 #include <memory>
@@ -78,6 +81,10 @@ struct ShellScene {
     std::unique_ptr<testing::FakeAgentPeer> agent;
     std::unique_ptr<AgentController> controller;
     GallerySession session;
+    // Nothing in the pictures opens anything.
+    ProcessCommandRunner runner;
+    MethodChannels channels;
+    System system{runner, channels};
     std::unique_ptr<Shell> shell;
 
     explicit ShellScene(std::optional<Json> state) {
@@ -89,7 +96,9 @@ struct ShellScene {
             [paths = dir->paths()] { return AgentClient::connect(paths); }, 50ms);
         shell = std::make_unique<Shell>(ShellInputs{.controller = controller.get(),
                                                     .paths = AgentPaths{"/home/ana/.local/share/Vesko"},
-                                                    .session = &session});
+                                                    .session = &session,
+                                                    .system = &system,
+                                                    .themeMode = ThemeController::current()->mode()});
         shell->resize(1040, 720);
     }
 

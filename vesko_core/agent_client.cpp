@@ -140,11 +140,18 @@ QCoro::Task<> AgentClient::close() {
 
 void AgentClient::readAvailable() {
     QPointer<AgentClient> self(this);
+    const std::shared_ptr<FrameDecoder> decoder = m_decoder;
     const QByteArray chunk = m_socket->readAll();
     try {
-        // Closing, even from a listener, stops the decoder, which ends this chunk's frames there.
-        m_decoder.push(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())),
-                       [this](Json message) { handleMessage(std::move(message)); });
+        // Closing, even from a listener, stops the decoder, which ends this chunk's frames there; so does
+        // deleting the client.
+        decoder->push(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())),
+                      [&](Json message) {
+                          handleMessage(std::move(message));
+                          if (!self) {
+                              decoder->stop();
+                          }
+                      });
     } catch (const FrameFormatError& error) {
         qWarning("Agent connection closed: %s", error.what());
         if (self) {
@@ -190,12 +197,16 @@ void AgentClient::closeStep() {
         return;
     }
     m_closed = true;
-    m_decoder.stop();
+    m_decoder->stop();
+    // A failed call resumes its awaiter at once, which may delete this client.
+    QPointer<AgentClient> self(this);
     auto pending = std::exchange(m_pending, {});
     for (auto& [id, reply] : pending) {
         reply->fail(std::make_exception_ptr(StateError(disconnectedMessage)));
     }
-    emit closed();
+    if (self) {
+        emit closed();
+    }
 }
 
 } // namespace vesko

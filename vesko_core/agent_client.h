@@ -20,7 +20,8 @@ namespace vesko {
 // AgentError, and the agent's state notifications emitted as `states`. A client is never reopened;
 // once closed, every call fails with StateError "Not connected to the agent".
 //
-// Owners delete a client with deleteLater(): its signals may be on the stack when they decide to.
+// Owners delete a client with deleteLater(): its signals may be on the stack when they decide to. A client
+// deleted from one of its callbacks all the same touches nothing of itself afterwards.
 class AgentClient : public QObject {
     Q_OBJECT
 
@@ -61,7 +62,8 @@ private:
     void closeStep();
 
     std::unique_ptr<QLocalSocket> m_socket;
-    FrameDecoder m_decoder;
+    // Shared with a chunk being decoded, which may outlive the client when a reply's awaiter deletes it.
+    std::shared_ptr<FrameDecoder> m_decoder = std::make_shared<FrameDecoder>();
     std::unordered_map<std::int64_t, std::shared_ptr<PendingReply>> m_pending;
     std::int64_t m_nextId = 1;
     bool m_closed = false;

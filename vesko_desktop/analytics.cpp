@@ -1,6 +1,7 @@
 #include "analytics.h"
 
 #include "build_settings.h"
+#include "vesko_desktop/platform/clock.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -28,9 +29,10 @@ AppLifecycleState lifecycleStateOf(Qt::ApplicationState state) {
     return AppLifecycleState::paused;
 }
 
-DesktopAnalytics::DesktopAnalytics(AnalyticsClient& client, QObject* parent)
+DesktopAnalytics::DesktopAnalytics(AnalyticsClient& client, Clock& clock, QObject* parent)
     : QObject(parent)
-    , m_client(client) {
+    , m_client(client)
+    , m_clock(clock) {
     g_instance = this;
 }
 
@@ -126,16 +128,18 @@ void DesktopAnalytics::start() {
     if (!m_ready || !m_foreground || !m_screen) {
         return;
     }
-    m_stopwatch.start();
+    m_stopwatch = m_clock.elapsed();
     m_client.screen(*m_screen);
 }
 
 void DesktopAnalytics::finish(const char* reason) {
-    if (!m_stopwatch.isValid() || !m_screen) {
+    if (!m_stopwatch || !m_screen) {
         return;
     }
-    const double seconds = static_cast<double>(m_stopwatch.nsecsElapsed() / 1000) / 1'000'000.0;
-    m_stopwatch.invalidate();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(m_clock.elapsed() - *m_stopwatch);
+    const double seconds = static_cast<double>(micros.count()) / 1'000'000.0;
+    m_stopwatch.reset();
     Json properties = Json::object();
     properties["screen"] = m_screen->toStdString();
     properties["seconds"] = seconds;

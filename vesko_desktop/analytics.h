@@ -2,15 +2,17 @@
 
 #include "vesko_desktop/analytics/analytics_client.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace vesko {
+
+class Clock;
 
 // The application's lifecycle as analytics sees it; every state but resumed is out of the foreground.
 enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
@@ -26,8 +28,9 @@ class DesktopAnalytics : public QObject {
 public:
     using Token = std::uint64_t;
 
-    // The client must outlive this object. The newest instance is the shared one while it lives.
-    explicit DesktopAnalytics(AnalyticsClient& client, QObject* parent = nullptr);
+    // The client and the clock must outlive this object. The newest instance is the shared one while
+    // it lives.
+    DesktopAnalytics(AnalyticsClient& client, Clock& clock, QObject* parent = nullptr);
     ~DesktopAnalytics() override;
 
     // The shared instance, or null when start-up has made none.
@@ -54,11 +57,12 @@ private:
     void send(const QString& event, const Json& properties);
 
     AnalyticsClient& m_client;
+    Clock& m_clock;
     bool m_ready = false;
     bool m_foreground = true;
     std::optional<Token> m_owner;
     std::optional<QString> m_screen;
-    QElapsedTimer m_stopwatch; // valid while it runs
+    std::optional<std::chrono::milliseconds> m_stopwatch; // when the running stopwatch started
     Token m_lastToken = 0;
 };
 

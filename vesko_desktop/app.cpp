@@ -4,8 +4,10 @@
 #include "vesko_desktop/account_session.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/pages/activity_page.h"
+#include "vesko_desktop/pages/browsers_page.h"
 #include "vesko_desktop/pages/profile_page.h"
 #include "vesko_desktop/pages/settings_page.h"
+#include "vesko_desktop/ui/browser_prompt.h"
 #include "vesko_desktop/ui/buttons.h"
 #include "vesko_desktop/ui/coalesced_refresh.h"
 #include "vesko_desktop/ui/overlays.h"
@@ -119,7 +121,12 @@ Shell::Shell(ShellInputs inputs, QWidget* parent)
     , m_sidebar(new Sidebar)
     , m_pageArea(new QWidget)
     , m_strip(new QWidget)
-    , m_bar(new ConnectionBar) {
+    , m_bar(new ConnectionBar)
+    , m_overlays(
+          new BrowserOverlays(this, m_inputs.system,
+                              {.close = [this](const BrowserView& browser) { closePromptBrowser(browser); },
+                               .dismiss = [this](const BrowserView& browser) { dismissPrompt(browser); },
+                               .dismissSetup = [this] { dismissSetup(); }})) {
     setObjectName(QStringLiteral("shell"));
     setAutoFillBackground(true);
 
@@ -165,7 +172,7 @@ void Shell::buildMenus() {
     settings->setObjectName(QStringLiteral("settingsAction"));
     settings->setMenuRole(QAction::PreferencesRole);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(settings, &QAction::triggered, this, [this] { show(Section::settings); });
+    connect(settings, &QAction::triggered, this, [this] { showSection(Section::settings); });
     app->addSeparator();
     QAction* quit = app->addAction(QStringLiteral("Quit"));
     quit->setObjectName(QStringLiteral("quitAction"));
@@ -253,7 +260,7 @@ void Shell::showEvent(QShowEvent* event) {
     OverlayHost* host = OverlayHost::of(this);
     if (host->pageArea() != m_pageArea) {
         host->setPageArea(m_pageArea);
-        // Sheets wait for the page area to be known.
+        // The browser overlays wait for the page area to be known.
         m_refresh->markDirty();
     }
     if (!m_focusedOnce) {
@@ -281,7 +288,7 @@ void Shell::refresh() {
         .section = m_section,
         .selectedProfile = m_selected,
         .openProfile = [this](const QString& id) { showProfile(id); },
-        .openSection = [this](Section section) { show(section); },
+        .openSection = [this](Section section) { showSection(section); },
         .newProfile = connected ? std::function<void()>([this] { newProfile(); }) : std::function<void()>(),
         .toggleProfile = connected ? std::function<void(const QString&, bool)>(
                                          [this](const QString& id, bool value) { toggleProfile(id, value); })
@@ -294,7 +301,11 @@ void Shell::refresh() {
         m_bar->setError(m_controller ? m_controller->error() : std::nullopt);
     }
     refreshPage(state);
-    refreshSheets(state);
+    // The overlays lie in the page area's layers, which exist once the shell is in its window.
+    if (isVisible()) {
+        m_overlays->show(m_plan.promptBrowser, m_controller ? m_controller->state() : std::nullopt,
+                         m_plan.pendingSetup);
+    }
 }
 
 void Shell::refreshPage(const AgentState* state) {
@@ -320,17 +331,18 @@ void Shell::refreshPage(const AgentState* state) {
         }
         const QString key = QStringLiteral("profile-") + *m_selected;
         if (m_pageKey != key) {
-            replacePage(key, new ProfilePage(
-                                 m_controller, *m_selected, [this](const QString& id) { showProfile(id); },
-                                 m_created == m_selected));
+            auto* page = new ProfilePage(m_controller, *m_selected);
+            page->setOnShowProfile([this](const QString& id) { showProfile(id); });
+            if (m_created == m_selected) {
+                page->focusNameWhenShown();
+            }
+            replacePage(key, page);
         }
         return;
     }
     case Section::browsers:
         if (m_pageKey != QLatin1String("browsers")) {
-            QWidget* page = m_inputs.browsersPage ? m_inputs.browsersPage(m_controller) : nullptr;
-            replacePage(QStringLiteral("browsers"),
-                        page ? page : new VPage(new PageTitle(QStringLiteral("Browsers"))));
+            replacePage(QStringLiteral("browsers"), new BrowsersPage(m_controller, m_inputs.system));
         }
         return;
     case Section::activity: {
@@ -346,9 +358,9 @@ void Shell::refreshPage(const AgentState* state) {
                         new SettingsPage({.controller = m_controller,
                                           .paths = m_inputs.paths,
                                           .session = m_inputs.session,
+                                          .system = m_inputs.system,
                                           .themeMode = m_inputs.themeMode,
                                           .setThemeMode = m_inputs.setThemeMode,
-                                          .openFolder = m_inputs.openFolder,
                                           .appUpdateRow = m_inputs.appUpdateRow}));
         }
         return;
@@ -367,65 +379,6 @@ void Shell::replacePage(QString key, QWidget* page) {
     page->show();
 }
 
-void Shell::refreshSheets(const AgentState* state) {
-    // Sheets lie in the page area's layers, which exist once the shell is in its window.
-    OverlayHost* host = isVisible() ? OverlayHost::of(this) : nullptr;
-    const bool ready = host && host->pageArea() == m_pageArea;
-    const BrowserSheets& sheets = m_inputs.sheets;
-    const std::optional<BrowserView>& browser = m_plan.promptBrowser;
-    const QString episode = browser ? browser->episode() : QString();
-    if (m_prompt && (!browser || episode != m_promptEpisode)) {
-        closeSheet(m_prompt);
-    }
-    if (ready && browser && state && sheets.createPrompt) {
-        const QString id = browser->id();
-        const PromptSheet sheet{
-            .browser = *browser,
-            .state = *state,
-            .close = [this, episode, id] { closePromptBrowser(episode, id); },
-            .dismiss = [this, episode] { dismissPrompt(episode); },
-        };
-        if (!m_prompt) {
-            m_prompt = openSheet(sheets.createPrompt(sheet), QStringLiteral("promptSheet"));
-            m_promptEpisode = episode;
-        } else if (sheets.updatePrompt) {
-            sheets.updatePrompt(m_prompt->content(), sheet);
-        }
-    }
-
-    const bool setup = !m_plan.pendingSetup.empty();
-    if (m_setup && !setup) {
-        closeSheet(m_setup);
-    }
-    if (ready && setup && sheets.createSetup) {
-        const SetupSheet sheet{.browsers = m_plan.pendingSetup, .dismiss = [this] { dismissSetup(); }};
-        if (!m_setup) {
-            m_setup = openSheet(sheets.createSetup(sheet), QStringLiteral("setupSheet"));
-        } else if (sheets.updateSetup) {
-            sheets.updateSetup(m_setup->content(), sheet);
-        }
-    }
-}
-
-OverlayLayer* Shell::openSheet(QWidget* content, const QString& name) {
-    if (!content) {
-        return nullptr;
-    }
-    content->setObjectName(name);
-    return OverlayHost::of(this)->push(content, {.scrim = false,
-                                                 .dismissible = false,
-                                                 .placement = LayerPlacement::fill,
-                                                 .anchor = LayerAnchor::pageArea,
-                                                 .band = LayerBand::pageSheet});
-}
-
-void Shell::closeSheet(QPointer<OverlayLayer>& sheet) {
-    if (sheet) {
-        sheet->close();
-    }
-    sheet = nullptr;
-}
-
 void Shell::setSection(Section section) {
     if (section != m_section) {
         m_section = section;
@@ -434,7 +387,7 @@ void Shell::setSection(Section section) {
     m_refresh->markDirty();
 }
 
-void Shell::show(Section section) {
+void Shell::showSection(Section section) {
     setSection(section);
 }
 
@@ -468,17 +421,16 @@ void Shell::toggleProfile(const QString& id, bool enabled) {
     report(this, m_controller->updateProfile(id, std::move(patch)));
 }
 
-void Shell::closePromptBrowser(const QString& episode, const QString& browserId) {
-    m_dismissed.insert(episode);
-    // Hidden at once, before the agent replies.
-    refresh();
+void Shell::closePromptBrowser(const BrowserView& browser) {
+    m_dismissed.insert(browser.episode());
+    m_refresh->markDirty();
     if (m_controller) {
-        report(this, m_controller->closeBrowser(browserId));
+        report(this, m_controller->closeBrowser(browser.id()));
     }
 }
 
-void Shell::dismissPrompt(const QString& episode) {
-    m_dismissed.insert(episode);
+void Shell::dismissPrompt(const BrowserView& browser) {
+    m_dismissed.insert(browser.episode());
     m_refresh->markDirty();
 }
 

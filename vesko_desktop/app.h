@@ -4,7 +4,6 @@
 #include "vesko_desktop/agent/agent_state.h"
 #include "vesko_desktop/shell_plan.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/sidebar.h"
 
 #include <QPointer>
@@ -20,50 +19,24 @@ namespace vesko {
 
 class AccountSession;
 class AgentController;
+class BrowserOverlays;
+class System;
 class CoalescedRefresh;
 class ConnectionBar;
 class SettingsPage;
 class ActivityPage;
-
-// What the browser prompt is built from: the browser, the state it was read from, and the shell's two
-// answers to it.
-struct PromptSheet {
-    BrowserView browser;
-    AgentState state;
-    std::function<void()> close = {};   // the prompt is hidden at once and the browser closed
-    std::function<void()> dismiss = {}; // the prompt is hidden for the rest of its episode
-};
-
-// What the pending-setup sheet is built from.
-struct SetupSheet {
-    std::vector<BrowserView> browsers;
-    std::function<void()> dismiss = {}; // hidden for the life of the shell
-};
-
-// The sheets that cover the page area for browsers. The shell decides when each shows; these build
-// them. A prompt is created afresh for each warning episode and updated with later states of the same
-// episode; absent functions show nothing.
-struct BrowserSheets {
-    std::function<QWidget*(const PromptSheet&)> createPrompt = {};
-    std::function<void(QWidget*, const PromptSheet&)> updatePrompt = {};
-    std::function<QWidget*(const SetupSheet&)> createSetup = {};
-    std::function<void(QWidget*, const SetupSheet&)> updateSetup = {};
-};
 
 // What the root hands to the shell.
 struct ShellInputs {
     AgentController* controller = nullptr;
     AgentPaths paths = {};
     AccountSession* session = nullptr;
+    // The openers of web pages, browsers' extension settings and folders.
+    System* system = nullptr;
     ThemeMode themeMode = ThemeMode::light;
     std::function<void(ThemeMode)> setThemeMode = {};
-    // Opens a folder in the system's file manager.
-    std::function<void(const QString&)> openFolder = {};
     // The settings page's app-update row; none when the build has no updates.
     std::function<QWidget*()> appUpdateRow = {};
-    // The browsers page for the controller.
-    std::function<QWidget*(AgentController*)> browsersPage = {};
-    BrowserSheets sheets = {};
 };
 
 // The main window's content while someone is signed in: the sidebar beside the page area, the native
@@ -73,8 +46,7 @@ struct ShellInputs {
 // state and reconnection.
 //
 // Reached by objectName: "sidebar", "pageArea", "titleStrip", "connectionBar" (with "connectionError"),
-// "connectingPage", "noProfilesPage", the sheets' contents "promptSheet" and "setupSheet", and the pages'
-// own names.
+// "connectingPage", "noProfilesPage", and the pages' own names.
 class Shell : public QWidget {
     Q_OBJECT
 
@@ -98,9 +70,8 @@ public:
     QWidget* pageArea() const { return m_pageArea; }
     QWidget* page() const { return m_page; }
     QMenuBar* menuBar() const { return m_menuBar; }
-    // The page-area layers of the sheets showing now, if any.
-    OverlayLayer* promptSheet() const { return m_prompt; }
-    OverlayLayer* setupSheet() const { return m_setup; }
+    // The browser prompt and the pending-setup overlay over the page area.
+    BrowserOverlays* browserOverlays() const { return m_overlays; }
 
     // Refreshes now if something changed since the last refresh.
     void flush();
@@ -116,18 +87,15 @@ private:
     void showAbout();
     void refresh();
     void refreshPage(const AgentState* state);
-    void refreshSheets(const AgentState* state);
-    OverlayLayer* openSheet(QWidget* content, const QString& name);
-    void closeSheet(QPointer<OverlayLayer>& sheet);
     void replacePage(QString key, QWidget* page);
 
     void setSection(Section section);
-    void show(Section section);
+    void showSection(Section section);
     void showProfile(const QString& id);
     void newProfile();
     void toggleProfile(const QString& id, bool enabled);
-    void closePromptBrowser(const QString& episode, const QString& browserId);
-    void dismissPrompt(const QString& episode);
+    void closePromptBrowser(const BrowserView& browser);
+    void dismissPrompt(const BrowserView& browser);
     void dismissSetup();
 
     ShellInputs m_inputs;
@@ -150,9 +118,7 @@ private:
     class QVBoxLayout* m_pageSlot;
     QPointer<QWidget> m_page;
     QString m_pageKey;
-    QPointer<OverlayLayer> m_prompt;
-    QString m_promptEpisode;
-    QPointer<OverlayLayer> m_setup;
+    BrowserOverlays* m_overlays;
 };
 
 } // namespace vesko

@@ -3,6 +3,10 @@
 #include "vesko_core/paths.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/agent/agent_launcher.h"
+#include "vesko_desktop/analytics.h"
+#include "vesko_desktop/analytics/capture_client.h"
+#include "vesko_desktop/system.h"
+#include "vesko_desktop/updates/desktop_updates.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -39,8 +43,9 @@ struct PlatformServices {
 // the members are declared in that order, so they are destroyed in the reverse one. The root screen
 // goes first of all, since its screens hold on to everything here.
 //
-// A service joins at its place in the order: the analytics client before the paths (it is started and
-// awaited first), the update service after the controller. Each one that talks HTTP uses `network()`.
+// A service joins at its place in the order: the analytics client right after the paths (it keeps its
+// installation id in the data directory, and is set up first), the update service after the
+// controller. Each one that talks HTTP uses `network()`.
 class DesktopApp {
 public:
     DesktopApp(PlatformServices platform, QMainWindow& window);
@@ -54,6 +59,11 @@ public:
     QNetworkAccessManager& network() { return m_network; }
     const AgentPaths& paths() const { return m_paths; }
     AgentController& controller() { return m_controller; }
+    DesktopAnalytics& analytics() { return m_analytics; }
+    // None when this build or run has updates off.
+    DesktopUpdates* updates() { return m_updates.get(); }
+    // The openers of web pages, browsers' extension settings and folders.
+    System& system() { return m_system; }
 
     // Puts `root` in the window as its content, replacing the one before; the app owns it from here
     // and deletes it before anything else it holds.
@@ -64,14 +74,18 @@ private:
     PlatformServices m_platform;
     QMainWindow& m_window;
     QNetworkAccessManager m_network;
+    System m_system;
     AgentPaths m_paths;
+    CaptureClient m_analyticsClient;
+    DesktopAnalytics m_analytics;
     AgentLauncher m_launcher;
     AgentController m_controller;
+    std::unique_ptr<DesktopUpdates> m_updates;
     QPointer<QWidget> m_root;
 };
 
-// The app's entry: creates what start-up owns, starts the first connection to the agent without
-// waiting for it and shows the app in the window.
+// The app's entry: creates what start-up owns, sets analytics up, starts the first connection to the
+// agent without waiting for it and shows the app in the window.
 std::unique_ptr<DesktopApp> runDesktopApp(PlatformServices platform, QMainWindow& window);
 
 } // namespace vesko

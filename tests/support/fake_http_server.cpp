@@ -17,6 +17,8 @@ QByteArray reasonPhrase(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 302:
+        return "Found";
     case 400:
         return "Bad Request";
     case 404:
@@ -29,6 +31,20 @@ QByteArray reasonPhrase(int status) {
 }
 
 } // namespace
+
+QByteArray HttpRequest::path() const {
+    const qsizetype question = target.indexOf('?');
+    return question < 0 ? target : target.left(question);
+}
+
+QUrlQuery HttpRequest::query() const {
+    const qsizetype question = target.indexOf('?');
+    return question < 0 ? QUrlQuery() : QUrlQuery(QString::fromUtf8(target.mid(question + 1)));
+}
+
+QUrlQuery HttpRequest::form() const {
+    return QUrlQuery(QString::fromUtf8(body).replace(QLatin1Char('+'), QLatin1Char(' ')));
+}
 
 FakeHttpServer::FakeHttpServer()
     : m_server(new QTcpServer(this)) {
@@ -104,9 +120,17 @@ void FakeHttpServer::read(QTcpSocket* socket) {
 
 void FakeHttpServer::respond(QTcpSocket* socket, const HttpAnswer& reply) {
     QByteArray response =
-        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) +
-        "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
-        "\r\nConnection: close\r\n\r\n" + reply.body;
+        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    bool namesType = false;
+    for (const auto& [name, value] : reply.headers) {
+        namesType = namesType || name.toLower() == "content-type";
+        response += name + ": " + value + "\r\n";
+    }
+    if (!namesType) {
+        response += "Content-Type: application/json\r\n";
+    }
+    response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                reply.body;
     socket->write(response);
     socket->disconnectFromHost();
 }

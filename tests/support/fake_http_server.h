@@ -4,8 +4,10 @@
 #include <QMap>
 #include <QObject>
 #include <QUrl>
+#include <QUrlQuery>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QTcpServer;
@@ -18,6 +20,11 @@ struct HttpRequest {
     QByteArray target;                    // path and query, as sent
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
+
+    QByteArray path() const; // the target up to "?"
+    QUrlQuery query() const; // the target after "?"
+    // The body as a form, "+" read as a space the way every form reader does.
+    QUrlQuery form() const;
 };
 
 struct HttpAnswer {
@@ -25,6 +32,8 @@ struct HttpAnswer {
     QByteArray body;
     std::chrono::milliseconds delay{0}; // before the answer is written
     bool hold = false;                  // never answer; the connection stays open
+    // Sent before the body; a Content-Type here replaces the default JSON one.
+    std::vector<std::pair<QByteArray, QByteArray>> headers = {};
 };
 
 // A loopback HTTP/1.1 server for tests of the app's HTTP clients: it records every request and answers

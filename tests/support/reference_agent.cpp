@@ -4,48 +4,73 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QSaveFile>
-#include <QDeadlineTimer>
 #include <QThread>
 
 namespace vesko::testing {
 
-ReferenceAgent::ReferenceAgent(const QString& program)
-    : m_program(program) {}
+ReferenceAgent::ReferenceAgent(QString program)
+    : m_program(std::move(program))
+    , m_ownDir(std::in_place) {
+    m_dataDir = m_ownDir->path();
+    m_home = m_ownDir->filePath(QStringLiteral("home"));
+    QDir().mkpath(m_home);
+}
+
+ReferenceAgent::ReferenceAgent(QString program, QString dataDir, QString home)
+    : m_program(std::move(program))
+    , m_dataDir(std::move(dataDir))
+    , m_home(std::move(home)) {}
 
 ReferenceAgent::~ReferenceAgent() {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished(3000);
-    }
+    kill();
 }
 
 bool ReferenceAgent::start() {
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QDir(m_dir.path()).mkpath(QStringLiteral("home"));
-    environment.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("VESKO_DATA_DIR"), m_dir.path());
+    environment.insert(QStringLiteral("HOME"), m_home);
+    environment.insert(QStringLiteral("VESKO_DATA_DIR"), m_dataDir);
     m_process->setProcessEnvironment(environment);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(m_program, {QStringLiteral("serve")});
-    if (!m_process->waitForStarted(3000)) {
+    if (!m_process->waitForStarted(5000)) {
         return false;
     }
+    ++m_starts;
     const QString socket = QString::fromStdString(paths().socket());
-    const QDeadlineTimer limit(5000);
-    while (!limit.hasExpired()) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         QLocalSocket probe;
         probe.connectToServer(socket);
-        if (probe.waitForConnected(100)) {
+        if (probe.waitForConnected(50)) {
             return true;
         }
         QThread::msleep(20);
     }
+    qWarning("the reference agent did not answer");
     return false;
 }
 
+void ReferenceAgent::kill() {
+    if (isRunning()) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+bool ReferenceAgent::isRunning() const {
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+bool ReferenceAgent::waitForExit(int timeoutMs) {
+    return !isRunning() || m_process->waitForFinished(timeoutMs);
+}
+
+QString ReferenceAgent::filePath(const QString& name) const {
+    return QDir(m_dataDir).filePath(name);
+}
+
 void ReferenceAgent::setBrowsers(const Json& browsers) const {
-    QSaveFile file(m_dir.filePath(QStringLiteral("browsers.json")));
+    QSaveFile file(filePath(QStringLiteral("browsers.json")));
     file.open(QIODevice::WriteOnly);
     Json document = Json::object();
     document["browsers"] = browsers;
@@ -55,7 +80,7 @@ void ReferenceAgent::setBrowsers(const Json& browsers) const {
 }
 
 Json ReferenceAgent::browsers() const {
-    QFile file(m_dir.filePath(QStringLiteral("browsers.json")));
+    QFile file(filePath(QStringLiteral("browsers.json")));
     if (!file.open(QIODevice::ReadOnly)) {
         return Json::array();
     }

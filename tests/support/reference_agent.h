@@ -4,26 +4,38 @@
 #include "vesko_core/json.h"
 
 #include <QProcess>
+#include <QString>
 #include <memory>
+#include <optional>
 
 namespace vesko::testing {
 
-// The built reference agent serving a fresh data directory, for tests that drive screens against the
-// real contract. Its simulated browsers are whatever `setBrowsers` last wrote to browsers.json.
+// The built reference agent serving a data directory, for tests that drive screens against the real
+// contract. Its simulated browsers are whatever `setBrowsers` last wrote to browsers.json.
 class ReferenceAgent {
 public:
-    // `program` is the agent's executable (the test target's VESKO_AGENT_BINARY).
-    explicit ReferenceAgent(const QString& program);
+    // `program` is the agent's executable (the test target's VESKO_AGENT_BINARY); the agent serves a
+    // fresh temporary data directory with a home of its own inside.
+    explicit ReferenceAgent(QString program);
+    // The agent serves `dataDir`, with `home` as its HOME.
+    ReferenceAgent(QString program, QString dataDir, QString home);
     ~ReferenceAgent();
 
     ReferenceAgent(const ReferenceAgent&) = delete;
     ReferenceAgent& operator=(const ReferenceAgent&) = delete;
 
-    // Starts the agent and waits until its socket answers; false (with the agent's log on standard
-    // error) when it does not within a few seconds.
+    // Starts "serve" and waits until the socket answers; false when it does not within a few seconds.
+    // It waits without running the event loop, so an app's connection attempt may call it.
     bool start();
-    AgentPaths paths() const { return m_dir.paths(); }
-    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    void kill();
+    bool isRunning() const;
+    // True once the process has ended by itself, or was never started.
+    bool waitForExit(int timeoutMs = 5000);
+    // How many times `start` started the process.
+    int starts() const { return m_starts; }
+
+    AgentPaths paths() const { return AgentPaths{m_dataDir.toStdString()}; }
+    QString filePath(const QString& name) const;
 
     // Replaces browsers.json: {"browsers": browsers}. The agent notices the change by itself.
     void setBrowsers(const Json& browsers) const;
@@ -32,8 +44,11 @@ public:
 
 private:
     QString m_program;
-    TempDataDir m_dir;
+    std::optional<TempDataDir> m_ownDir;
+    QString m_dataDir;
+    QString m_home;
     std::unique_ptr<QProcess> m_process;
+    int m_starts = 0;
 };
 
 } // namespace vesko::testing

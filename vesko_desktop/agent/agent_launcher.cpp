@@ -59,6 +59,12 @@ QCoro::Task<bool> finishesWithin(QCoro::Task<> task, std::chrono::milliseconds l
     co_return ended.has_value();
 }
 
+// The launcher's own clients go through deleteLater: their signals may be on the stack when the launcher
+// is done with them.
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
 QString qtPath(const std::string& path) {
     return QString::fromStdString(path);
 }
@@ -151,7 +157,7 @@ QCoro::Task<> AgentLauncher::install() {
 }
 
 QCoro::Task<> AgentLauncher::stopRunningAgent() {
-    auto client = co_await tryConnect();
+    const std::unique_ptr<AgentClient, DeleteLater> client((co_await tryConnect()).release());
     if (!client) {
         co_return;
     }

@@ -1,5 +1,6 @@
 #include "capture_client.h"
 
+#include "vesko_desktop/platform/clock.h"
 #include "vesko_desktop/service_url.h"
 
 #include <QCoreApplication>
@@ -18,24 +19,26 @@
 
 namespace vesko {
 
-CaptureClient::CaptureClient(QNetworkAccessManager& network, QString dataDir, QString libraryVersion,
-                             QObject* parent)
-    : CaptureClient(network, std::move(dataDir), std::move(libraryVersion), Options{}, parent) {}
+CaptureClient::CaptureClient(QNetworkAccessManager& network, Clock& clock, QString dataDir,
+                             QString libraryVersion, QObject* parent)
+    : CaptureClient(network, clock, std::move(dataDir), std::move(libraryVersion), Options{}, parent) {}
 
-CaptureClient::CaptureClient(QNetworkAccessManager& network, QString dataDir, QString libraryVersion,
-                             Options options, QObject* parent)
+CaptureClient::CaptureClient(QNetworkAccessManager& network, Clock& clock, QString dataDir,
+                             QString libraryVersion, Options options, QObject* parent)
     : QObject(parent)
     , m_network(network)
+    , m_clock(clock)
     , m_dataDir(std::move(dataDir))
     , m_libraryVersion(std::move(libraryVersion))
     , m_options(std::move(options))
-    , m_flushTimer(new QTimer(this))
-    , m_retryTimer(new QTimer(this))
+    , m_flushTimer(clock.createTimer())
+    , m_retryTimer(clock.createTimer())
     , m_nextRetry(m_options.firstRetry) {
-    m_flushTimer->setInterval(m_options.flushInterval);
-    connect(m_flushTimer, &QTimer::timeout, this, &CaptureClient::send);
-    m_retryTimer->setSingleShot(true);
-    connect(m_retryTimer, &QTimer::timeout, this, &CaptureClient::send);
+    connect(m_flushTimer.get(), &ClockTimer::timeout, this, [this] {
+        send();
+        scheduleFlush();
+    });
+    connect(m_retryTimer.get(), &ClockTimer::timeout, this, &CaptureClient::send);
     if (QCoreApplication* application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this, &CaptureClient::flushBeforeQuit);
     }
@@ -95,7 +98,7 @@ void CaptureClient::capture(const QString& event, const Json& properties) {
     Json entry = Json::object();
     entry["event"] = event.toStdString();
     entry["properties"] = std::move(described);
-    entry["timestamp"] = m_options.now().toUTC().toString(Qt::ISODateWithMs).toStdString();
+    entry["timestamp"] = m_clock.now().toUTC().toString(Qt::ISODateWithMs).toStdString();
     // The service drops a second copy of an event with the same id, so a retried batch counts once.
     entry["uuid"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     enqueue(std::move(entry));
@@ -126,7 +129,7 @@ void CaptureClient::scheduleFlush() {
     if (!waiting) {
         m_flushTimer->stop();
     } else if (!m_flushTimer->isActive()) {
-        m_flushTimer->start();
+        m_flushTimer->start(m_options.flushInterval);
     }
 }
 

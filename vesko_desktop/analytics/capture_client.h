@@ -2,19 +2,20 @@
 
 #include "vesko_desktop/analytics/analytics_client.h"
 
-#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <chrono>
 #include <deque>
-#include <functional>
+#include <memory>
 #include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
 
 namespace vesko {
+
+class Clock;
+class ClockTimer;
 
 // The analytics client the app ships: anonymous events, each with an installation id kept in the data
 // directory (never a user identity), sent in batches to the service's batch capture endpoint.
@@ -39,12 +40,12 @@ public:
         std::chrono::milliseconds maxRetry{5 * 60 * 1000};
         std::chrono::milliseconds requestLimit{10000};
         std::chrono::milliseconds quitLimit{2000}; // how long quitting waits for the last batch
-        std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     };
 
-    CaptureClient(QNetworkAccessManager& network, QString dataDir, QString libraryVersion, Options options,
-                  QObject* parent = nullptr);
-    CaptureClient(QNetworkAccessManager& network, QString dataDir, QString libraryVersion,
+    // The clock stamps the events and times the flushes and retries; it must outlive the client.
+    CaptureClient(QNetworkAccessManager& network, Clock& clock, QString dataDir, QString libraryVersion,
+                  Options options, QObject* parent = nullptr);
+    CaptureClient(QNetworkAccessManager& network, Clock& clock, QString dataDir, QString libraryVersion,
                   QObject* parent = nullptr);
     ~CaptureClient() override;
 
@@ -69,6 +70,7 @@ private:
     QString readOrCreateInstallationId() const;
 
     QNetworkAccessManager& m_network;
+    Clock& m_clock;
     QString m_dataDir;
     QString m_libraryVersion;
     Options m_options;
@@ -78,8 +80,8 @@ private:
     std::deque<Json> m_queue;
     std::vector<Json> m_sending;
     QPointer<QNetworkReply> m_reply;
-    QTimer* m_flushTimer;
-    QTimer* m_retryTimer;
+    std::unique_ptr<ClockTimer> m_flushTimer;
+    std::unique_ptr<ClockTimer> m_retryTimer;
     std::chrono::milliseconds m_nextRetry;
 };
 

@@ -270,7 +270,7 @@ QCoro::Task<QString> requestAppleRefreshToken(AppleSignInSetup setup) {
     state = std::make_shared<AppleCallback>(server.port(), oneTimeId, setup.page, setup.limits.callbackBody);
     // The server's destructor closes it, dropping open connections, on every way out.
     co_await openMacBrowser(setup.runner, setup.macOS, QString::fromLatin1(state->origin + state->pagePath));
-    const auto result = co_await state->result.wait(setup.limits.browserWait);
+    const auto result = co_await state->result.wait(setup.limits.browserWait, setup.clock);
     server.close();
     if (!result) {
         throw AppleSignInTimeout();
@@ -387,7 +387,7 @@ QCoro::Task<bool> DesktopAuthService::signInWithApple() {
         co_return false;
     }
     const IdentityEndpoints& endpoints = m_options.endpoints;
-    AppleSignInSetup setup{m_runner, m_options.macOS,
+    AppleSignInSetup setup{m_runner, *m_options.clock, m_options.macOS,
                            ApplePageSettings{*jsonObject(endpoints.webAppConfig.toUtf8()),
                                              endpoints.identitySdkUrl, endpoints.identityToolkitUrl,
                                              endpoints.secureTokenUrl},

@@ -44,6 +44,7 @@ struct ApplePageSettings {
 
 struct AppleSignInSetup {
     CommandRunner& runner;
+    Clock& clock;
     bool macOS;
     ApplePageSettings page;
     SignInTimeLimits limits;

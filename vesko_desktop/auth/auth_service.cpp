@@ -77,15 +77,7 @@ DesktopAuthUser readSessionFile(const QString& path) {
     if (file.size() > maxSessionFileBytes) {
         throw std::runtime_error("the file is too large");
     }
-    const QByteArray bytes = file.readAll();
-    const Json value = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (value.is_discarded()) {
-        throw std::runtime_error("the file is not valid JSON");
-    }
-    if (!value.is_object()) {
-        throw std::runtime_error("the file does not hold a JSON object");
-    }
-    return DesktopAuthUser::fromJson(value);
+    return parseSessionFile(file.readAll());
 }
 
 QByteArray emailSignInBody(const QString& email, const QString& password) {
@@ -127,6 +119,13 @@ DesktopAuthService::DesktopAuthService(AgentPaths paths, QNetworkAccessManager& 
 
 DesktopAuthService::~DesktopAuthService() = default;
 
+std::optional<AccountUser> DesktopAuthService::user() const {
+    if (!m_user) {
+        return std::nullopt;
+    }
+    return AccountUser{m_user->uid, m_user->email};
+}
+
 QString DesktopAuthService::sessionFile() const {
     return QString::fromStdString(m_paths.dataDir) + QStringLiteral("/auth_session.json");
 }
@@ -161,7 +160,7 @@ QCoro::Task<> DesktopAuthService::init() {
 }
 
 bool DesktopAuthService::isStale(const DesktopAuthUser& user) const {
-    return user.expiresAt < m_options.clock().addSecs(freshnessMarginSeconds);
+    return user.expiresAt < m_options.clock->now().addSecs(freshnessMarginSeconds);
 }
 
 QCoro::Task<> DesktopAuthService::refreshToken() {
@@ -280,7 +279,7 @@ QDateTime DesktopAuthService::expiryIn(const Json& reply, std::string_view key) 
     } else if (const auto number = lenientNumber(reply, key)) {
         seconds = *number;
     }
-    return m_options.clock().addSecs(seconds);
+    return m_options.clock->now().addSecs(seconds);
 }
 
 DesktopAuthUser DesktopAuthService::userFromSignInReply(const Json& reply,

@@ -2,15 +2,16 @@
 
 #include "vesko_core/json.h"
 #include "vesko_core/paths.h"
+#include "vesko_desktop/account_session.h"
 #include "vesko_desktop/auth/auth_user.h"
 #include "vesko_desktop/auth/identity_endpoints.h"
+#include "vesko_desktop/platform/clock.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -20,21 +21,19 @@ namespace vesko {
 
 class CommandRunner;
 
-// How long the sign-in flows wait; tests shorten these.
+// How long the sign-in flows wait. The browser wait runs on the service's clock; the two network limits
+// are the HTTP client's and the loopback server's own, which tests shorten.
 struct SignInTimeLimits {
     std::chrono::milliseconds browserWait{180000}; // the Google redirect, the Apple callback
     std::chrono::milliseconds tokenReply{8000};    // a token refresh or the Apple exchange
     std::chrono::milliseconds callbackBody{5000};  // reading the Apple callback's body
 };
 
-// The wall clock of expiry times and the nonce.
-using WallClock = std::function<QDateTime()>;
-
 // What the sign-in flows need around them. The app's defaults are the build settings, the system clock,
 // and the browser command of the platform the app runs on.
 struct AuthServiceOptions {
     IdentityEndpoints endpoints = IdentityEndpoints::fromBuildSettings();
-    WallClock clock = [] { return QDateTime::currentDateTime(); };
+    Clock* clock = &systemClock(); // expiry times, the nonce and the browser wait
     SignInTimeLimits limits;
     bool macOS = isMacOSBuild();
 
@@ -50,7 +49,7 @@ struct AuthServiceOptions {
 // Keeps the signed-in user: restored from the session file at start, kept fresh, written after every
 // change, and replaced by e-mail, Google and Apple sign-in. A change notifier: `changed()` is emitted
 // after init, when a sign-in starts and ends, and on sign-out; a token refresh does not notify.
-class DesktopAuthService : public QObject {
+class DesktopAuthService : public AccountSession {
     Q_OBJECT
 public:
     DesktopAuthService(AgentPaths paths, QNetworkAccessManager& network, CommandRunner& runner,
@@ -62,8 +61,10 @@ public:
     // Restores the saved user once, then sets isInitialized and notifies.
     QCoro::Task<> init();
 
-    const std::optional<DesktopAuthUser>& user() const { return m_user; }
-    bool isSignedIn() const { return m_user && !m_user->uid.isEmpty(); }
+    // The whole record of the signed-in user, tokens included.
+    const std::optional<DesktopAuthUser>& sessionUser() const { return m_user; }
+    std::optional<AccountUser> user() const override;
+    bool isSignedIn() const override { return m_user && !m_user->uid.isEmpty(); }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     bool isInitialized() const { return m_isInitialized; }
@@ -71,16 +72,13 @@ public:
     QCoro::Task<bool> signInWithEmail(QString email, QString password);
     QCoro::Task<bool> signInWithGoogle();
     QCoro::Task<bool> signInWithApple();
-    QCoro::Task<> signOut();
+    QCoro::Task<> signOut() override;
 
     // The message shown for the identity service's error text.
     static QString mapFirebaseError(const std::optional<QString>& code);
 
     // The message of a sign-in that the build's settings cannot perform.
     static QString notConfiguredMessage();
-
-signals:
-    void changed();
 
 private:
     QCoro::Task<> refreshToken();

@@ -2,6 +2,8 @@
 
 #include "vesko_core/json_fields.h"
 
+#include <stdexcept>
+
 namespace vesko {
 
 namespace {
@@ -51,6 +53,17 @@ DesktopAuthUser DesktopAuthUser::fromJson(const Json& object) {
     user.refreshToken = text(object, "refreshToken");
     user.expiresAt = QDateTime::fromMSecsSinceEpoch(optionalInteger(object, "expiresAt").value_or(0));
     return user;
+}
+
+DesktopAuthUser parseSessionFile(const QByteArray& text) {
+    const Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded()) {
+        throw std::runtime_error("the file is not valid JSON");
+    }
+    if (!value.is_object()) {
+        throw std::runtime_error("the file does not hold a JSON object");
+    }
+    return DesktopAuthUser::fromJson(value);
 }
 
 } // namespace vesko

@@ -2,6 +2,7 @@
 
 #include "vesko_core/json.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -28,5 +29,9 @@ struct DesktopAuthUser {
 
     bool operator==(const DesktopAuthUser&) const = default;
 };
+
+// The user held in the session file's text. Throws std::runtime_error (TypeError for a mistyped key)
+// with a reason that never quotes the text, which holds tokens.
+DesktopAuthUser parseSessionFile(const QByteArray& text);
 
 } // namespace vesko

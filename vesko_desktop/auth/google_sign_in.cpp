@@ -159,7 +159,7 @@ QCoro::Task<bool> DesktopAuthService::signInWithGoogle() {
     const QString redirectUri = QStringLiteral("http://127.0.0.1:%1/auth_callback").arg(server.port());
     const QString verifier = generateCodeVerifier();
     const QString challenge = generateCodeChallenge(verifier);
-    const QString nonce = QString::number(m_options.clock().toMSecsSinceEpoch());
+    const QString nonce = QString::number(m_options.clock->now().toMSecsSinceEpoch());
 
     const QUrl authorization =
         authorizationRequest(*authorizationUrl, endpoints.googleClientId, redirectUri, challenge, nonce);
@@ -176,7 +176,8 @@ QCoro::Task<bool> DesktopAuthService::signInWithGoogle() {
     if (!self) {
         co_return false;
     }
-    const std::optional<GoogleRedirect> redirect = co_await slot->wait(m_options.limits.browserWait);
+    const std::optional<GoogleRedirect> redirect =
+        co_await slot->wait(m_options.limits.browserWait, *m_options.clock);
     server.close();
     if (!self) {
         co_return false;

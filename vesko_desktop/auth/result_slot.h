@@ -9,10 +9,12 @@
 
 namespace vesko {
 
-// Fires `event` when `limit` passes first, then waits for it. True when the event came in time. The
-// waiter always resumes from the event loop, never inside the code that fired the event, so that code
-// can finish (an HTTP handler sends its answer) before the waiter closes anything.
-QCoro::Task<bool> awaitWithin(OneShot& event, std::chrono::milliseconds limit);
+class Clock;
+
+// Fires `event` when `limit` passes first on `clock`, then waits for it. True when the event came in time.
+// The waiter always resumes from the event loop, never inside the code that fired the event, so that code can
+// finish (an HTTP handler sends its answer) before the waiter closes anything.
+QCoro::Task<bool> awaitWithin(OneShot& event, std::chrono::milliseconds limit, Clock& clock);
 
 // A value that arrives once, such as a browser's redirect; later values are ignored.
 template <typename T>
@@ -29,8 +31,8 @@ public:
     }
 
     // The value, or none when `limit` passed first.
-    QCoro::Task<std::optional<T>> wait(std::chrono::milliseconds limit) {
-        const bool inTime = co_await awaitWithin(m_arrived, limit);
+    QCoro::Task<std::optional<T>> wait(std::chrono::milliseconds limit, Clock& clock) {
+        const bool inTime = co_await awaitWithin(m_arrived, limit, clock);
         co_return inTime ? m_value : std::nullopt;
     }
 

@@ -2,6 +2,7 @@
 
 #include "vesko_desktop/account_session.h"
 #include "vesko_desktop/agent/agent_controller.h"
+#include "vesko_desktop/system.h"
 #include "vesko_desktop/ui/buttons.h"
 #include "vesko_desktop/ui/coalesced_refresh.h"
 #include "vesko_desktop/ui/dropdown.h"
@@ -140,8 +141,8 @@ SettingsPage::SettingsPage(SettingsInputs inputs, QWidget* parent)
     folder->setSubtitleWidget(new SelectablePath(QString::fromStdString(m_inputs.paths.dataDir)));
     auto* open = secondaryButton(QStringLiteral("Open folder"), "openFolder");
     open->setAction([this] {
-        if (m_inputs.openFolder) {
-            m_inputs.openFolder(QString::fromStdString(m_inputs.paths.dataDir));
+        if (m_inputs.system) {
+            openFolder(m_inputs.system, QString::fromStdString(m_inputs.paths.dataDir));
         }
     });
     folder->setTrailing(open);
@@ -248,6 +249,15 @@ QCoro::Task<> SettingsPage::runRefreshRules(QPointer<SettingsPage> page,
 
 void SettingsPage::signOut() {
     runSignOut(this, m_session);
+}
+
+QCoro::Task<> SettingsPage::openFolder(System* system, QString path) {
+    try {
+        co_await system->openFolder(std::move(path));
+    } catch (const std::exception& error) {
+        // The outcome is not reported; only the log hears of it.
+        qWarning().noquote() << "The data folder could not be opened:" << error.what();
+    }
 }
 
 QCoro::Task<> SettingsPage::runSignOut(QPointer<SettingsPage> page, QPointer<AccountSession> session) {

@@ -20,6 +20,7 @@ class CoalescedRefresh;
 class Group;
 class GroupRow;
 class SectionLabel;
+class System;
 class VButton;
 template <typename T>
 class Segmented;
@@ -31,10 +32,10 @@ struct SettingsInputs {
     AgentController* controller = nullptr;
     AgentPaths paths = {};
     AccountSession* session = nullptr;
+    // Opens the data folder in the file manager; its outcome is not reported.
+    System* system = nullptr;
     ThemeMode themeMode = ThemeMode::light;
     std::function<void(ThemeMode)> setThemeMode = {};
-    // Opens a folder in the system's file manager; its outcome is not reported.
-    std::function<void(const QString&)> openFolder = {};
     // Builds the app-update row that heads the "Updates" group; none when the build has no updates.
     std::function<QWidget*()> appUpdateRow = {};
 };
@@ -60,6 +61,7 @@ private:
     void signOut();
 
     static QCoro::Task<> runRefreshRules(QPointer<SettingsPage> page, QPointer<AgentController> controller);
+    static QCoro::Task<> openFolder(System* system, QString path);
     static QCoro::Task<> runSignOut(QPointer<SettingsPage> page, QPointer<AccountSession> session);
 
     SettingsInputs m_inputs;

@@ -1,6 +1,5 @@
 #include "browser_prompt.h"
 
-#include "vesko_desktop/app.h"
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/theme.h"
@@ -368,34 +367,104 @@ void PendingBrowserSetup::setBrowsers(std::vector<BrowserView> browsers) {
     }
 }
 
-BrowserSheets browserSheets(System* system) {
-    return {
-        .createPrompt = [system](const PromptSheet& sheet) -> QWidget* {
-            auto* prompt = new BrowserPrompt(sheet.browser, sheet.state, system,
-                                             {.close = sheet.close, .dismiss = sheet.dismiss});
-            return new Backdrop(prompt, LayerOptions{.placement = LayerPlacement::top,
-                                                     .minWidth = kSheetWidth,
-                                                     .maxWidth = kSheetWidth,
-                                                     .margin = 0});
-        },
-        .updatePrompt =
-            [](QWidget* content, const PromptSheet& sheet) {
-                if (auto* prompt = content->findChild<BrowserPrompt*>()) {
-                    prompt->setBrowser(sheet.browser, sheet.state);
-                }
-            },
-        .createSetup = [system](const SetupSheet& sheet) -> QWidget* {
-            auto* dialog = new PendingBrowserSetup(sheet.browsers, system, sheet.dismiss);
-            return new Backdrop(dialog, LayerOptions{.minWidth = kPendingContentWidth + 48,
-                                                     .maxWidth = kPendingContentWidth + 48});
-        },
-        .updateSetup =
-            [](QWidget* content, const SetupSheet& sheet) {
-                if (auto* dialog = content->findChild<PendingBrowserSetup*>()) {
-                    dialog->setBrowsers(sheet.browsers);
-                }
-            },
-    };
+BrowserOverlays::BrowserOverlays(QWidget* context, System* system, Actions actions)
+    : QObject(context)
+    , m_context(context)
+    , m_system(system)
+    , m_actions(std::move(actions)) {}
+
+BrowserOverlays::~BrowserOverlays() {
+    closePrompt();
+    closePending();
+}
+
+void BrowserOverlays::show(const std::optional<BrowserView>& promptBrowser,
+                           const std::optional<AgentState>& state,
+                           const std::vector<BrowserView>& pendingSetup) {
+    if (!m_context) {
+        return;
+    }
+    if (promptBrowser && state) {
+        closePending();
+        if (m_prompt && m_prompt->episode() == promptBrowser->episode()) {
+            m_prompt->setBrowser(*promptBrowser, *state);
+            return;
+        }
+        closePrompt();
+        const BrowserView browser = *promptBrowser;
+        // The prompt goes at once; the shell's own rebuild and the agent's reply come later.
+        auto* prompt = new BrowserPrompt(browser, *state, m_system,
+                                         {.close =
+                                              [this, browser] {
+                                                  closePrompt();
+                                                  if (m_actions.close) {
+                                                      m_actions.close(browser);
+                                                  }
+                                              },
+                                          .dismiss =
+                                              [this, browser] {
+                                                  closePrompt();
+                                                  if (m_actions.dismiss) {
+                                                      m_actions.dismiss(browser);
+                                                  }
+                                              }});
+        m_prompt = prompt;
+        m_promptLayer =
+            OverlayHost::of(m_context)->push(prompt, LayerOptions{.dismissible = false,
+                                                                  .placement = LayerPlacement::top,
+                                                                  .anchor = LayerAnchor::pageArea,
+                                                                  .band = LayerBand::pageSheet,
+                                                                  .minWidth = kSheetWidth,
+                                                                  .maxWidth = kSheetWidth,
+                                                                  .margin = 0});
+        return;
+    }
+    closePrompt();
+    if (pendingSetup.empty()) {
+        closePending();
+        return;
+    }
+    if (m_pending) {
+        m_pending->setBrowsers(pendingSetup);
+        return;
+    }
+    auto* pending = new PendingBrowserSetup(pendingSetup, m_system, [this] {
+        closePending();
+        if (m_actions.dismissSetup) {
+            m_actions.dismissSetup();
+        }
+    });
+    m_pending = pending;
+    m_pendingLayer =
+        OverlayHost::of(m_context)->push(pending, LayerOptions{.dismissible = false,
+                                                               .anchor = LayerAnchor::pageArea,
+                                                               .band = LayerBand::pageSheet,
+                                                               .minWidth = kPendingContentWidth + 48,
+                                                               .maxWidth = kPendingContentWidth + 48});
+}
+
+BrowserPrompt* BrowserOverlays::prompt() const {
+    return m_prompt;
+}
+
+PendingBrowserSetup* BrowserOverlays::pendingSetup() const {
+    return m_pending;
+}
+
+void BrowserOverlays::closePrompt() {
+    if (m_promptLayer) {
+        m_promptLayer->close();
+    }
+    m_promptLayer = nullptr;
+    m_prompt = nullptr;
+}
+
+void BrowserOverlays::closePending() {
+    if (m_pendingLayer) {
+        m_pendingLayer->close();
+    }
+    m_pendingLayer = nullptr;
+    m_pending = nullptr;
 }
 
 } // namespace vesko

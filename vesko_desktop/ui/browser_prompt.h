@@ -16,7 +16,6 @@
 namespace vesko {
 
 class Attention;
-struct BrowserSheets;
 class NowBuilder;
 class System;
 class TextLabel;
@@ -103,8 +102,42 @@ private:
     std::unique_ptr<KeyedRows<QString>> m_rows;
 };
 
-// The shell's browser sheets over its page area: the prompt hanging from the top edge and the
-// pending-setup dialog in the middle, each on the scrim.
-BrowserSheets browserSheets(System* system);
+// Lays the shell's browser prompt and pending-setup overlay over the page area of `context`'s window
+// (its overlay host's page area), keeping them in step with the shell's decisions: a new episode gets a
+// fresh prompt, and the prompt goes away the moment the user closes or dismisses it, before the shell
+// or the agent answers.
+class BrowserOverlays : public QObject {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<void(const BrowserView&)> close;   // dismiss the episode and ask the agent to close it
+        std::function<void(const BrowserView&)> dismiss; // dismiss the episode
+        std::function<void()> dismissSetup;              // "Not now" on the pending-setup overlay
+    };
+
+    BrowserOverlays(QWidget* context, System* system, Actions actions);
+    ~BrowserOverlays() override;
+
+    // What the shell decided: the prompt's browser (with the state it comes from) or none, and the
+    // browsers whose setup is pending (ignored while a prompt is shown; the shell keeps them exclusive).
+    void show(const std::optional<BrowserView>& promptBrowser, const std::optional<AgentState>& state,
+              const std::vector<BrowserView>& pendingSetup);
+
+    BrowserPrompt* prompt() const;
+    PendingBrowserSetup* pendingSetup() const;
+
+private:
+    void closePrompt();
+    void closePending();
+
+    QPointer<QWidget> m_context;
+    System* m_system;
+    Actions m_actions;
+    QPointer<OverlayLayer> m_promptLayer;
+    QPointer<BrowserPrompt> m_prompt;
+    QPointer<OverlayLayer> m_pendingLayer;
+    QPointer<PendingBrowserSetup> m_pending;
+};
 
 } // namespace vesko

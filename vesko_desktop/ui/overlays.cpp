@@ -19,46 +19,6 @@
 
 namespace vesko {
 
-QRect placeContent(const QRect& area, const QWidget* content, const LayerOptions& options) {
-    if (options.placement == LayerPlacement::fill) {
-        return area;
-    }
-    const int top = options.placement == LayerPlacement::top ? 0 : options.margin;
-    const QRect room = area.adjusted(options.margin, top, -options.margin, -options.margin);
-    const int widest = qMax(0, qMin(options.maxWidth, room.width()));
-    const int width = qBound(qMin(options.minWidth, widest), content->sizeHint().width(), widest);
-    int height = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
-    height = qMax(0, qMin(height, room.height()));
-    const int y = options.placement == LayerPlacement::top ? area.top() : area.center().y() - height / 2;
-    return QRect(area.center().x() - width / 2, y, width, height);
-}
-
-Backdrop::Backdrop(QWidget* content, const LayerOptions& options, QWidget* parent)
-    : QWidget(parent)
-    , m_content(content)
-    , m_options(options) {
-    content->setParent(this);
-    content->installEventFilter(this);
-}
-
-void Backdrop::resizeEvent(QResizeEvent*) {
-    m_content->setGeometry(placeContent(rect(), m_content, m_options));
-}
-
-bool Backdrop::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
-        m_content->setGeometry(placeContent(rect(), m_content, m_options));
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void Backdrop::paintEvent(QPaintEvent*) {
-    if (m_options.scrim) {
-        QPainter painter(this);
-        painter.fillRect(rect(), VeskoColors::of(this).scrim);
-    }
-}
-
 OverlayLayer::OverlayLayer(QWidget* anchor, QWidget* content, const LayerOptions& options)
     : QWidget(anchor)
     , m_content(content)
@@ -90,7 +50,20 @@ void OverlayLayer::close() {
 }
 
 void OverlayLayer::relayout() {
-    m_content->setGeometry(placeContent(rect(), m_content, m_options));
+    const QRect area = rect();
+    if (m_options.placement == LayerPlacement::fill) {
+        m_content->setGeometry(area);
+        return;
+    }
+    const int top = m_options.placement == LayerPlacement::top ? 0 : m_options.margin;
+    const QRect room = area.adjusted(m_options.margin, top, -m_options.margin, -m_options.margin);
+    const int widest = qMax(0, qMin(m_options.maxWidth, room.width()));
+    const int width = qBound(qMin(m_options.minWidth, widest), m_content->sizeHint().width(), widest);
+    int height =
+        m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    height = qMax(0, qMin(height, room.height()));
+    const int y = m_options.placement == LayerPlacement::top ? area.top() : area.center().y() - height / 2;
+    m_content->setGeometry(QRect(area.center().x() - width / 2, y, width, height));
 }
 
 bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {

@@ -53,29 +53,6 @@ struct LayerOptions {
     int margin = 40; // kept clear of the anchor's edges (but the top edge for a top placement)
 };
 
-// Where a layer's content goes within the area, by the options' placement, limits and margin.
-QRect placeContent(const QRect& area, const QWidget* content, const LayerOptions& options);
-
-// The scrim (when the options ask for it) with one piece of content placed on it as a layer would place
-// it: for a sheet whose layer someone else lays, filling the area it covers.
-class Backdrop : public QWidget {
-    Q_OBJECT
-
-public:
-    Backdrop(QWidget* content, const LayerOptions& options, QWidget* parent = nullptr);
-
-    QWidget* content() const { return m_content; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QWidget* m_content;
-    LayerOptions m_options;
-};
-
 // One modal layer over its anchor: it takes every pointer event over the anchor behind its content, and
 // while it is its anchor's active layer keyboard focus cannot reach what it covers.
 class OverlayLayer : public QWidget {

@@ -81,17 +81,16 @@ void VSwitch::paintEvent(QPaintEvent*) {
     if (!face.enabled) {
         painter.setOpacity(0.45);
     }
-    qreal right = width() - 3;
     if (m_fitted) {
         // The track fills the box's height or width, whichever is reached first.
         const qreal scale = qMin(width() / kTrackWidth, height() / kTrackHeight);
         painter.translate(width(), height() / 2.0);
         painter.scale(scale, scale);
         painter.translate(-width(), -height() / 2.0);
-        right = width();
     }
-    // Scaled about the right-centre point: the switch hugs the right edge of its box.
-    const QRectF track(right - kTrackWidth, (height() - kTrackHeight) / 2, kTrackWidth, kTrackHeight);
+    // Scaled about the right-centre point: the track ends at the box's right edge, flush with the other
+    // trailing controls of a row.
+    const QRectF track(width() - kTrackWidth, (height() - kTrackHeight) / 2, kTrackWidth, kTrackHeight);
     const qreal radius = kTrackHeight / 2;
     const qreal t = m_position;
 
@@ -120,9 +119,8 @@ void VSwitch::paintEvent(QPaintEvent*) {
     painter.drawEllipse(centre, diameter / 2, diameter / 2);
 
     painter.setOpacity(1);
-    // A fitted switch has no room around its track, so the ring lies on the track's edge there.
-    const qreal ring = m_fitted ? 0 : 3;
-    focusRing(painter, this, track.adjusted(-ring, -ring, ring, ring), face.focused, false, radius + ring);
+    // The track reaches the box's edge, so the ring lies on the track's edge, as a segment's does.
+    focusRing(painter, this, track, face.focused, false, radius);
 }
 
 } // namespace vesko

@@ -5,6 +5,7 @@
 #include "vesko_core/json_fields.h"
 #include "vesko_core/one_shot.h"
 #include "vesko_core/type_error.h"
+#include "vesko_desktop/platform/clock.h"
 #include "vesko_desktop/platform/command_runner.h"
 #include "vesko_desktop/platform/environment.h"
 #include "vesko_desktop/service_url.h"
@@ -15,7 +16,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTimer>
 #include <coroutine>
 #include <utility>
 #include <vector>
@@ -149,23 +149,18 @@ DesktopUpdates::~DesktopUpdates() {
     dispose();
 }
 
-void DesktopUpdates::setRecheckInterval(std::chrono::milliseconds interval) {
-    m_recheckInterval = interval;
-    if (m_timer != nullptr) {
-        m_timer->setInterval(interval);
-    }
-}
-
 void DesktopUpdates::start() {
     if (m_disposed) {
         return;
     }
-    if (m_timer == nullptr) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(m_recheckInterval);
+    if (!m_timer) {
+        m_timer = m_services.clock.createTimer();
         // Started without being awaited: a check catches every failure itself.
-        connect(m_timer, &QTimer::timeout, this, [this] { checkForUpdates(); });
-        m_timer->start();
+        connect(m_timer.get(), &ClockTimer::timeout, this, [this] {
+            m_timer->start(recheckInterval);
+            checkForUpdates();
+        });
+        m_timer->start(recheckInterval);
     }
     checkForUpdates();
 }
@@ -230,9 +225,8 @@ QCoro::Task<QByteArray> DesktopUpdates::fetchConfiguration() {
     enum class Cut { none, timeLimit, size };
     auto cut = std::make_shared<Cut>(Cut::none);
     auto done = std::make_shared<OneShot>();
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, raw, [raw, cut] {
+    const std::unique_ptr<ClockTimer> limit = m_services.clock.createTimer();
+    QObject::connect(limit.get(), &ClockTimer::timeout, raw, [raw, cut] {
         *cut = Cut::timeLimit;
         raw->abort();
     });
@@ -243,13 +237,13 @@ QCoro::Task<QByteArray> DesktopUpdates::fetchConfiguration() {
         }
     });
     QObject::connect(raw, &QNetworkReply::finished, raw, [done] { done->fire(); });
-    limit.start(m_checkLimit);
+    limit->start(checkLimit);
     co_await *done;
 
     switch (*cut) {
     case Cut::timeLimit:
         throw std::runtime_error(
-            QStringLiteral("no reply within %1 ms").arg(m_checkLimit.count()).toStdString());
+            QStringLiteral("no reply within %1 ms").arg(checkLimit.count()).toStdString());
     case Cut::size:
         throw std::runtime_error(
             QStringLiteral("the reply is larger than %1 bytes").arg(maxConfigurationBytes).toStdString());

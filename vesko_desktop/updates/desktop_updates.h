@@ -15,10 +15,11 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
 
 namespace vesko {
 
+class ClockTimer;
+class Clock;
 class CommandRunner;
 class Environment;
 class UpdateFramework;
@@ -82,7 +83,11 @@ public:
         CommandRunner& runner;
         UpdateFramework* framework;         // none on Linux, where installing means the download page
         std::optional<PackageInfo> package; // the running build; none when it cannot be read
+        Clock& clock;                       // times the check's limit and the re-checks
     };
+
+    static constexpr std::chrono::milliseconds checkLimit{10000};
+    static constexpr std::chrono::milliseconds recheckInterval{30 * 60 * 1000};
 
     // The service for this build, or none when updates are off: with VESKO_DATA_DIR set at all, or
     // when the configuration or feed address is not an allowed service address.
@@ -117,10 +122,6 @@ public:
     bool installing() const { return m_installing; }
     bool isDisposed() const { return m_disposed; }
 
-    // How long a check may take (10 seconds) and how often the timer re-checks (30 minutes).
-    void setCheckLimit(std::chrono::milliseconds limit) { m_checkLimit = limit; }
-    void setRecheckInterval(std::chrono::milliseconds interval);
-
 signals:
     void changed();
 
@@ -136,9 +137,7 @@ private:
     Endpoints m_endpoints;
     QString m_platform;
     Services m_services;
-    QTimer* m_timer = nullptr;
-    std::chrono::milliseconds m_checkLimit{10000};
-    std::chrono::milliseconds m_recheckInterval{30 * 60 * 1000};
+    std::unique_ptr<ClockTimer> m_timer;
     std::shared_ptr<SharedCheck> m_inFlight;
     QPointer<QNetworkReply> m_reply;
     bool m_disposed = false;

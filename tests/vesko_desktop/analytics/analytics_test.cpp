@@ -1,5 +1,6 @@
 #include "tests/support/fake_analytics_collector.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_desktop/analytics.h"
@@ -18,6 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using vesko::testing::FakeAnalyticsCollector;
 using vesko::testing::LogCapture;
+using vesko::testing::ManualClock;
 using vesko::testing::runTask;
 using vesko::testing::TempDataDir;
 
@@ -64,18 +66,20 @@ protected:
     }
 
     RecordingClient client;
-    DesktopAnalytics analytics{client};
+    ManualClock clock;
+    DesktopAnalytics analytics{client, clock};
 };
 
 TEST_F(DesktopAnalyticsTest, SigningInEndsTheSignInScreenOnce) {
     auto signIn = shown("desktop_sign_in");
+    clock.advance(std::chrono::milliseconds(2500));
     auto shell = shown("desktop_profile");
     signIn.reset(); // the replaced page goes last; its stale token changes nothing
     EXPECT_THAT(client.calls, ElementsAre("screen desktop_sign_in", "screen_time desktop_sign_in navigation",
                                           "screen desktop_profile"));
     ASSERT_EQ(client.properties.size(), 1u);
     EXPECT_TRUE(client.properties[0]["seconds"].is_number_float());
-    EXPECT_GE(client.properties[0]["seconds"].get<double>(), 0.0);
+    EXPECT_EQ(client.properties[0]["seconds"].get<double>(), 2.5);
 
     shell.reset();
     EXPECT_EQ(client.calls.last(), QStringLiteral("screen_time desktop_profile navigation"));
@@ -127,7 +131,8 @@ TEST(DesktopAnalyticsSetupTest, FailedSetupLogsAndNothingReachesTheClient) {
     LogCapture log;
     RecordingClient client;
     client.setupError = "no project key is configured";
-    DesktopAnalytics analytics(client);
+    ManualClock clock;
+    DesktopAnalytics analytics(client, clock);
     runTask(analytics.initialize({}));
     EXPECT_EQ(log.linesStartingWith("Desktop analytics"),
               QStringList{"Desktop analytics initialization failed: no project key is configured"});
@@ -148,8 +153,9 @@ TEST(DesktopAnalyticsCollectorTest, CollectorSeesTheScreensOfASignInAndSectionCh
     TempDataDir dir;
     QNetworkAccessManager network;
     FakeAnalyticsCollector collector;
-    CaptureClient client(network, dir.path(), QStringLiteral("1.0.0"));
-    DesktopAnalytics analytics(client);
+    ManualClock clock;
+    CaptureClient client(network, clock, dir.path(), QStringLiteral("1.0.0"));
+    DesktopAnalytics analytics(client, clock);
     runTask(analytics.initialize({QStringLiteral("phc_key"), collector.host()}));
 
     auto signIn = std::make_unique<DesktopTrackedScreen>(QStringLiteral("desktop_sign_in"), new QLabel);

@@ -1,4 +1,5 @@
 #include "tests/support/fake_analytics_collector.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_desktop/analytics/capture_client.h"
@@ -14,6 +15,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using vesko::testing::FakeAnalyticsCollector;
+using vesko::testing::ManualClock;
 using vesko::testing::runTask;
 using vesko::testing::TempDataDir;
 
@@ -21,22 +23,14 @@ const QString kKey = QStringLiteral("phc_test_project_key_0000000000000000000000
 
 class CaptureClientTest : public ::testing::Test {
 protected:
-    std::unique_ptr<CaptureClient> make(CaptureClient::Options options = fastOptions()) {
-        return std::make_unique<CaptureClient>(network, dir.path(), QStringLiteral("1.2.3"), options);
+    std::unique_ptr<CaptureClient> make(CaptureClient::Options options = {}) {
+        return std::make_unique<CaptureClient>(network, clock, dir.path(), QStringLiteral("1.2.3"), options);
     }
 
-    std::unique_ptr<CaptureClient> ready(CaptureClient::Options options = fastOptions()) {
-        auto client = make(std::move(options));
+    std::unique_ptr<CaptureClient> ready(CaptureClient::Options options = {}) {
+        auto client = make(options);
         runTask(client->setup({kKey, collector.host()}));
         return client;
-    }
-
-    static CaptureClient::Options fastOptions() {
-        CaptureClient::Options options;
-        options.flushInterval = std::chrono::milliseconds(60000);
-        options.firstRetry = std::chrono::milliseconds(20);
-        options.now = [] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC); };
-        return options;
     }
 
     // Runs the event loop until `count` requests have arrived, and a little longer for their answers.
@@ -47,6 +41,7 @@ protected:
 
     TempDataDir dir;
     QNetworkAccessManager network;
+    ManualClock clock{QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC)};
     FakeAnalyticsCollector collector;
 };
 
@@ -132,13 +127,14 @@ TEST_F(CaptureClientTest, BatchGoesOutAtTwentyOrAfterTheInterval) {
     EXPECT_EQ(collector.events().size(), 20u);
     EXPECT_FALSE(client->isTimerRunning());
 
-    CaptureClient::Options options = fastOptions();
-    options.flushInterval = std::chrono::milliseconds(40);
-    auto timed = ready(options);
-    timed->capture(QStringLiteral("later"), Json::object());
+    client->capture(QStringLiteral("later"), Json::object());
+    clock.advance(std::chrono::milliseconds(29999));
+    QTest::qWait(20);
+    EXPECT_EQ(collector.server().requests().size(), 1u);
+    clock.advance(std::chrono::milliseconds(1));
     settle(2);
     EXPECT_EQ(collector.eventLines().back(), QStringLiteral("later"));
-    EXPECT_FALSE(timed->isTimerRunning());
+    EXPECT_FALSE(client->isTimerRunning());
 }
 
 TEST_F(CaptureClientTest, ServerErrorIsRetriedAndClientErrorDropped) {
@@ -146,6 +142,17 @@ TEST_F(CaptureClientTest, ServerErrorIsRetriedAndClientErrorDropped) {
     auto client = ready();
     client->capture(QStringLiteral("kept"), Json::object());
     client->flush();
+    settle(1);
+    EXPECT_EQ(client->queuedCount(), 1u) << "kept for a retry";
+    clock.advance(std::chrono::milliseconds(999));
+    QTest::qWait(20);
+    EXPECT_EQ(collector.server().requests().size(), 1u);
+    clock.advance(std::chrono::milliseconds(1));
+    settle(2);
+    clock.advance(std::chrono::milliseconds(1999));
+    QTest::qWait(20);
+    EXPECT_EQ(collector.server().requests().size(), 2u) << "the pause doubles";
+    clock.advance(std::chrono::milliseconds(1));
     settle(3);
     const std::vector<Json> batches = collector.batches();
     ASSERT_EQ(batches.size(), 3u);
@@ -155,16 +162,15 @@ TEST_F(CaptureClientTest, ServerErrorIsRetriedAndClientErrorDropped) {
     client->capture(QStringLiteral("refused"), Json::object());
     client->flush();
     settle(4);
-    QTest::qWait(60);
+    clock.advance(std::chrono::minutes(10));
+    QTest::qWait(20);
     EXPECT_EQ(collector.server().requests().size(), 4u) << "a 400 is not retried";
     EXPECT_EQ(client->queuedCount(), 0u);
     EXPECT_FALSE(client->isTimerRunning());
 }
 
 TEST_F(CaptureClientTest, UnreachableHostKeepsTheEventsForLater) {
-    CaptureClient::Options options = fastOptions();
-    options.firstRetry = std::chrono::milliseconds(60000);
-    auto client = make(options);
+    auto client = make();
     QUrl closed = collector.host();
     closed.setPort(1);
     runTask(client->setup({kKey, closed}));
@@ -176,7 +182,7 @@ TEST_F(CaptureClientTest, UnreachableHostKeepsTheEventsForLater) {
 }
 
 TEST_F(CaptureClientTest, QueueDropsTheOldestPastItsBound) {
-    CaptureClient::Options options = fastOptions();
+    CaptureClient::Options options;
     options.maxQueued = 5;
     options.flushAt = 100;
     auto client = ready(options);

@@ -1,6 +1,8 @@
-#include "tests/support/fake_http.h"
+#include "tests/support/fake_http_server.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
+#include "tests/support/sign_in_peers.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_desktop/auth/apple_sign_in.h"
 #include "vesko_desktop/auth/auth_service.h"
@@ -13,8 +15,10 @@
 namespace vesko {
 namespace {
 
-using testing::FakeHttpService;
-using testing::jsonResponse;
+using testing::FakeHttpServer;
+using testing::HttpAnswer;
+using testing::HttpRequest;
+using testing::jsonAnswer;
 using testing::runTask;
 using testing::sendRaw;
 
@@ -152,7 +156,7 @@ TEST_F(AppleCallbackTest, RefusesCallbacksThatAreNotAcceptedAndKeepsWaiting) {
     EXPECT_EQ(sendRaw(server.port(), callback(largest)).status, 200);
     EXPECT_TRUE(state->done);
     EXPECT_EQ(sendRaw(server.port(), callback(R"({"refreshToken":"token-2"})")).status, 403);
-    auto result = runTask(state->result.wait(std::chrono::seconds(1)));
+    auto result = runTask(state->result.wait(std::chrono::seconds(1), systemClock()));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->refreshToken, QStringLiteral("token-1"));
 }
@@ -175,7 +179,7 @@ TEST_F(AppleCallbackTest, ASecondCallbackBeingReadWhenTheFirstIsAcceptedGets409)
     ASSERT_TRUE(testing::processEventsUntil([&] { return firstAnswer.startsWith("HTTP/1.1 200"); }));
     second.write(body.right(1));
     ASSERT_TRUE(testing::processEventsUntil([&] { return secondAnswer.startsWith("HTTP/1.1 409"); }));
-    EXPECT_EQ(runTask(state->result.wait(std::chrono::seconds(1)))->error,
+    EXPECT_EQ(runTask(state->result.wait(std::chrono::seconds(1), systemClock()))->error,
               QStringLiteral("auth/popup-closed-by-user"));
 }
 
@@ -196,14 +200,14 @@ Json appleClaims() {
 class AppleSignInTest : public ::testing::Test {
 protected:
     AppleSignInTest() {
-        tokens.answer = [this](const FakeHttpService::Request& request) {
-            if (request.path != "/v1/token") {
-                return HttpResponse{404, {}, {}};
+        tokens.answer = [this](const HttpRequest& request) {
+            if (request.path() != "/v1/token") {
+                return HttpAnswer{404, {}};
             }
             return tokenAnswer ? tokenAnswer(request)
-                               : jsonResponse(200, {{"id_token", idToken(claims).toStdString()},
-                                                    {"user_id", "apple-uid"},
-                                                    {"refresh_token", "session-refresh"}});
+                               : jsonAnswer(200, {{"id_token", idToken(claims).toStdString()},
+                                                  {"user_id", "apple-uid"},
+                                                  {"refresh_token", "session-refresh"}});
         };
         runner.onRun = [this](const testing::FakeCommandRunner::Command& command) {
             pageUrl = QUrl(command.arguments.value(0));
@@ -211,14 +215,13 @@ protected:
         };
     }
 
-    DesktopAuthService& service(std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+    DesktopAuthService& service() {
         AuthServiceOptions options;
         options.endpoints.webAppConfig = QString::fromStdString(pageSettings().webAppConfig.dump());
         options.endpoints.identityProjectId = QStringLiteral("vesko-id");
-        options.endpoints.secureTokenUrl = tokenBase.isEmpty() ? tokens.baseUrl() : tokenBase;
+        options.endpoints.secureTokenUrl = tokenBase.isEmpty() ? testing::baseUrl(tokens) : tokenBase;
         options.endpoints.identitySdkUrl = QStringLiteral("https://sdk.example.com");
-        options.clock = [] { return QDateTime::fromMSecsSinceEpoch(1'800'000'000'000); };
-        options.limits.browserWait = wait;
+        options.clock = &clock;
         options.limits.tokenReply = std::chrono::milliseconds(300);
         options.macOS = true;
         m_service = std::make_unique<DesktopAuthService>(dir.paths(), network, runner, options);
@@ -242,9 +245,10 @@ protected:
     }
 
     testing::TempDataDir dir;
-    FakeHttpService tokens;
+    testing::ManualClock clock{QDateTime::fromMSecsSinceEpoch(1'800'000'000'000)};
+    FakeHttpServer tokens;
     QString tokenBase;
-    std::function<HttpResponse(const FakeHttpService::Request&)> tokenAnswer;
+    std::function<HttpAnswer(const HttpRequest&)> tokenAnswer;
     Json claims = appleClaims();
     QUrl pageUrl;
     int exitCode = 0;
@@ -258,16 +262,17 @@ TEST_F(AppleSignInTest, ExchangesThePageTokenAndChecksItsClaims) {
     ASSERT_TRUE(signInWithPagePosting(auth, R"({"refreshToken":"page+token&1"})"));
     EXPECT_EQ(runner.commandLines().value(0).section(QLatin1Char(' '), 0, 0), QStringLiteral("open"));
     EXPECT_EQ(pageUrl.host(), QStringLiteral("localhost"));
-    ASSERT_EQ(tokens.requests.size(), 1u);
-    EXPECT_EQ(tokens.requests[0].query.queryItemValue(QStringLiteral("key")), QStringLiteral("web-api-key"));
-    EXPECT_EQ(tokens.requests[0].form().queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded),
+    ASSERT_EQ(tokens.requests().size(), 1u);
+    EXPECT_EQ(tokens.requests()[0].query().queryItemValue(QStringLiteral("key")),
+              QStringLiteral("web-api-key"));
+    EXPECT_EQ(tokens.requests()[0].form().queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded),
               QStringLiteral("page+token&1"));
     ASSERT_TRUE(auth.isSignedIn());
-    EXPECT_EQ(auth.user()->uid, QStringLiteral("apple-uid"));
-    EXPECT_EQ(auth.user()->email, QStringLiteral("ann@privaterelay.example"));
-    EXPECT_EQ(auth.user()->displayName, QStringLiteral("Ann"));
-    EXPECT_EQ(auth.user()->refreshToken, QStringLiteral("session-refresh"));
-    EXPECT_EQ(auth.user()->expiresAt.toSecsSinceEpoch(), 1'800'003'600);
+    EXPECT_EQ(auth.sessionUser()->uid, QStringLiteral("apple-uid"));
+    EXPECT_EQ(auth.sessionUser()->email, QStringLiteral("ann@privaterelay.example"));
+    EXPECT_EQ(auth.sessionUser()->displayName, QStringLiteral("Ann"));
+    EXPECT_EQ(auth.sessionUser()->refreshToken, QStringLiteral("session-refresh"));
+    EXPECT_EQ(auth.sessionUser()->expiresAt.toSecsSinceEpoch(), 1'800'003'600);
     EXPECT_EQ(auth.errorMessage(), std::nullopt);
 
     // The server is gone once the call returns.
@@ -285,29 +290,29 @@ TEST_F(AppleSignInTest, TokensThatFailTheChecksAreRefused) {
         {"expiry as text", [this] { claims["exp"] = "1800003600"; }},
         {"exchange refused",
          [this] {
-             tokenAnswer = [](const FakeHttpService::Request&) {
-                 return jsonResponse(400, {{"error", {{"message", "INVALID_REFRESH_TOKEN"}}}});
+             tokenAnswer = [](const HttpRequest&) {
+                 return jsonAnswer(400, {{"error", {{"message", "INVALID_REFRESH_TOKEN"}}}});
              };
          }},
         {"token without a payload",
          [this] {
-             tokenAnswer = [](const FakeHttpService::Request&) {
-                 return jsonResponse(
+             tokenAnswer = [](const HttpRequest&) {
+                 return jsonAnswer(
                      200, {{"id_token", "just-one-part"}, {"user_id", "apple-uid"}, {"refresh_token", "r"}});
              };
          }},
         {"payload not base64url",
          [this] {
-             tokenAnswer = [](const FakeHttpService::Request&) {
-                 return jsonResponse(
+             tokenAnswer = [](const HttpRequest&) {
+                 return jsonAnswer(
                      200, {{"id_token", "a.%%%.c"}, {"user_id", "apple-uid"}, {"refresh_token", "r"}});
              };
          }},
         {"empty user id",
          [this] {
              claims["sub"] = "";
-             tokenAnswer = [this](const FakeHttpService::Request&) {
-                 return jsonResponse(
+             tokenAnswer = [this](const HttpRequest&) {
+                 return jsonAnswer(
                      200,
                      {{"id_token", idToken(claims).toStdString()}, {"user_id", ""}, {"refresh_token", "r"}});
              };
@@ -321,7 +326,7 @@ TEST_F(AppleSignInTest, TokensThatFailTheChecksAreRefused) {
         DesktopAuthService& auth = service();
         EXPECT_FALSE(signInWithPagePosting(auth, R"({"refreshToken":"page-token"})"));
         EXPECT_EQ(auth.errorMessage(), didNotFinish);
-        EXPECT_FALSE(auth.user());
+        EXPECT_FALSE(auth.sessionUser());
         EXPECT_FALSE(auth.isLoading());
     }
 }
@@ -342,7 +347,7 @@ TEST_F(AppleSignInTest, PageErrorsAndTimeLimitsGiveTheirMessages) {
         EXPECT_EQ(auth.errorMessage(), message) << code;
         EXPECT_FALSE(auth.isLoading());
     }
-    EXPECT_TRUE(tokens.requests.empty());
+    EXPECT_TRUE(tokens.requests().empty());
 
     exitCode = 1;
     DesktopAuthService& noBrowser = service();
@@ -350,8 +355,10 @@ TEST_F(AppleSignInTest, PageErrorsAndTimeLimitsGiveTheirMessages) {
     EXPECT_EQ(noBrowser.errorMessage(), QStringLiteral("Vesko could not open your browser."));
 
     exitCode = 0;
-    DesktopAuthService& nobodyCame = service(std::chrono::milliseconds(150));
-    EXPECT_FALSE(runTask(nobodyCame.signInWithApple()));
+    DesktopAuthService& nobodyCame = service();
+    auto waiting = nobodyCame.signInWithApple();
+    clock.advance(std::chrono::seconds(180));
+    EXPECT_FALSE(runTask(std::move(waiting)));
     EXPECT_EQ(nobodyCame.errorMessage(), QStringLiteral("Apple sign-in timed out. Please try again."));
 
     // A token service that takes the connection and never answers.
@@ -385,7 +392,7 @@ TEST_F(AppleSignInTest, ASecondCallWhileOneRunsChangesNothing) {
 
 TEST_F(AppleSignInTest, MissingWebAppSettingsFailWithoutOpeningAnything) {
     AuthServiceOptions options;
-    options.endpoints.secureTokenUrl = tokens.baseUrl();
+    options.endpoints.secureTokenUrl = testing::baseUrl(tokens);
     options.endpoints.identityProjectId = QStringLiteral("vesko-id");
     for (const QString& config :
          {QString(), QStringLiteral("not json"), QStringLiteral(R"({"apiKey":""})")}) {

@@ -1,7 +1,9 @@
-#include "tests/support/fake_http.h"
+#include "tests/support/fake_http_server.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
+#include "tests/support/sign_in_peers.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_desktop/auth/auth_service.h"
 
@@ -15,8 +17,10 @@
 namespace vesko {
 namespace {
 
-using testing::FakeHttpService;
-using testing::jsonResponse;
+using testing::FakeHttpServer;
+using testing::HttpAnswer;
+using testing::HttpRequest;
+using testing::jsonAnswer;
 using testing::runTask;
 
 const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000);
@@ -26,8 +30,8 @@ protected:
     IdentityEndpoints endpoints() const {
         IdentityEndpoints endpoints;
         endpoints.identityApiKey = QStringLiteral("test-api-key");
-        endpoints.identityToolkitUrl = identity.baseUrl() + QStringLiteral("/toolkit");
-        endpoints.secureTokenUrl = identity.baseUrl() + QStringLiteral("/secure/");
+        endpoints.identityToolkitUrl = testing::baseUrl(identity) + QStringLiteral("/toolkit");
+        endpoints.secureTokenUrl = testing::baseUrl(identity) + QStringLiteral("/secure/");
         return endpoints;
     }
 
@@ -35,7 +39,7 @@ protected:
                                 std::optional<testing::TempDataDir*> where = std::nullopt) {
         AuthServiceOptions options;
         options.endpoints = custom.value_or(endpoints());
-        options.clock = [] { return now; };
+        options.clock = &clock;
         AgentPaths paths = where ? (*where)->paths() : dir.paths();
         m_service = std::make_unique<DesktopAuthService>(paths, network, runner, options);
         return *m_service;
@@ -52,11 +56,13 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    std::vector<FakeHttpService::Request> requestsTo(const QByteArray& path) const {
-        std::vector<FakeHttpService::Request> found;
-        for (const auto& request : identity.requests) {
-            if (request.path == path) {
-                found.push_back(request);
+    std::vector<HttpRequest> requestsTo(const QByteArray& path) const {
+        std::vector<HttpRequest> found;
+        const auto& all = identity.requests();
+        for (auto request = all.begin() + static_cast<std::ptrdiff_t>(m_seen); request != all.end();
+             ++request) {
+            if (request->path() == path) {
+                found.push_back(*request);
             }
         }
         return found;
@@ -66,13 +72,16 @@ protected:
     void
     answerRefresh(Json body = {{"id_token", "id-2"}, {"refresh_token", "refresh-2"}, {"expires_in", "3600"}},
                   int status = 200) {
-        identity.answer = [body, status](const FakeHttpService::Request&) {
-            return jsonResponse(status, body);
-        };
+        identity.answer = [body, status](const HttpRequest&) { return jsonAnswer(status, body); };
     }
 
+    // Later lookups see only the requests sent from now on.
+    void forgetRequests() { m_seen = identity.requests().size(); }
+
     testing::TempDataDir dir;
-    FakeHttpService identity;
+    testing::ManualClock clock{now};
+    FakeHttpServer identity;
+    std::size_t m_seen = 0;
     QNetworkAccessManager network;
     testing::FakeCommandRunner runner;
     std::unique_ptr<DesktopAuthService> m_service;
@@ -110,7 +119,7 @@ TEST_F(AuthServiceTest, RestoreFollowsTheFileAndTheFreshnessRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        identity.requests.clear();
+        forgetRequests();
         answerRefresh();
         writeSession(c.file);
         testing::LogCapture log;
@@ -125,7 +134,7 @@ TEST_F(AuthServiceTest, RestoreFollowsTheFileAndTheFreshnessRule) {
                   c.restoreLogged)
             << log.all().toStdString();
         if (c.restoreLogged) {
-            EXPECT_FALSE(auth.user());
+            EXPECT_FALSE(auth.sessionUser());
             EXPECT_EQ(sessionText(), c.file) << "a bad file stays until the next save";
         }
     }
@@ -135,10 +144,10 @@ TEST_F(AuthServiceTest, OnlyUidRestoresEmptyFieldsAtTheEpoch) {
     writeSession(R"({"uid":"u"})");
     DesktopAuthService& auth = service();
     runTask(auth.init());
-    ASSERT_TRUE(auth.user());
-    EXPECT_EQ(auth.user()->email, QString());
-    EXPECT_EQ(auth.user()->displayName, std::nullopt);
-    EXPECT_EQ(auth.user()->expiresAt.toMSecsSinceEpoch(), 0);
+    ASSERT_TRUE(auth.sessionUser());
+    EXPECT_EQ(auth.sessionUser()->email, QString());
+    EXPECT_EQ(auth.sessionUser()->displayName, std::nullopt);
+    EXPECT_EQ(auth.sessionUser()->expiresAt.toMSecsSinceEpoch(), 0);
 }
 
 TEST_F(AuthServiceTest, StaleTokenIsRefreshedAndTheFileRewritten) {
@@ -149,8 +158,8 @@ TEST_F(AuthServiceTest, StaleTokenIsRefreshedAndTheFileRewritten) {
 
     const auto sent = requestsTo("/secure/v1/token");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].query.queryItemValue(QStringLiteral("key")), QStringLiteral("test-api-key"));
-    EXPECT_EQ(*sent[0].head.header("content-type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(sent[0].query().queryItemValue(QStringLiteral("key")), QStringLiteral("test-api-key"));
+    EXPECT_EQ(sent[0].headers.value("content-type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(sent[0].form().queryItemValue(QStringLiteral("grant_type")), QStringLiteral("refresh_token"));
     EXPECT_EQ(sent[0].form().queryItemValue(QStringLiteral("refresh_token")), QStringLiteral("refresh-1"));
 
@@ -160,7 +169,7 @@ TEST_F(AuthServiceTest, StaleTokenIsRefreshedAndTheFileRewritten) {
     EXPECT_EQ(stored["expiresAt"], now.toMSecsSinceEpoch() + 1'800'000);
 
     // "+" and "&" in the stored token survive the form encoding of the next refresh.
-    identity.requests.clear();
+    forgetRequests();
     writeSession(sessionText().replace(QByteArray::number(now.toMSecsSinceEpoch() + 1'800'000), "0"));
     runTask(service().init());
     ASSERT_EQ(requestsTo("/secure/v1/token").size(), 1u);
@@ -192,27 +201,25 @@ TEST_F(AuthServiceTest, RefreshRepliesThatDoNotRefresh) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeSession(session(stale));
-        identity.answer = [&c](const FakeHttpService::Request&) {
-            return HttpResponse{c.status, {{"Content-Type", "application/json"}}, c.body};
-        };
+        identity.answer = [&c](const HttpRequest&) { return HttpAnswer{c.status, c.body}; };
         testing::LogCapture log;
         DesktopAuthService& auth = service();
         runTask(auth.init());
         ASSERT_TRUE(auth.isSignedIn());
-        EXPECT_EQ(auth.user()->idToken, c.idToken);
-        EXPECT_EQ(auth.user()->expiresAt.toMSecsSinceEpoch(), c.expiresAt);
+        EXPECT_EQ(auth.sessionUser()->idToken, c.idToken);
+        EXPECT_EQ(auth.sessionUser()->expiresAt.toMSecsSinceEpoch(), c.expiresAt);
         EXPECT_EQ(log.all().contains(QLatin1String("[DesktopAuth] Failed to refresh token: ")), c.logged)
             << log.all().toStdString();
     }
 }
 
 TEST_F(AuthServiceTest, EmailSignInSendsTrimmedAddressAndExactPasswordAndStoresAPrivateFile) {
-    identity.answer = [](const FakeHttpService::Request&) {
-        return jsonResponse(200, {{"localId", "uid-7"},
-                                  {"idToken", "id-7"},
-                                  {"refreshToken", "refresh-7"},
-                                  {"expiresIn", "3600"},
-                                  {"displayName", "Ann"}});
+    identity.answer = [](const HttpRequest&) {
+        return jsonAnswer(200, {{"localId", "uid-7"},
+                                {"idToken", "id-7"},
+                                {"refreshToken", "refresh-7"},
+                                {"expiresIn", "3600"},
+                                {"displayName", "Ann"}});
     };
     DesktopAuthService& auth = service();
     QSignalSpy changed(&auth, &DesktopAuthService::changed);
@@ -225,14 +232,14 @@ TEST_F(AuthServiceTest, EmailSignInSendsTrimmedAddressAndExactPasswordAndStoresA
 
     const auto sent = requestsTo("/toolkit/v1/accounts:signInWithPassword");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].query.queryItemValue(QStringLiteral("key")), QStringLiteral("test-api-key"));
-    EXPECT_EQ(sent[0].json(),
+    EXPECT_EQ(sent[0].query().queryItemValue(QStringLiteral("key")), QStringLiteral("test-api-key"));
+    EXPECT_EQ(testing::jsonBody(sent[0]),
               (Json{{"email", "ann@example.com"}, {"password", "pass word "}, {"returnSecureToken", true}}));
     EXPECT_EQ(loadingAtNotice, (std::vector<bool>{true, false}));
     ASSERT_TRUE(auth.isSignedIn());
-    EXPECT_EQ(auth.user()->email, QStringLiteral("ann@example.com"))
+    EXPECT_EQ(auth.sessionUser()->email, QStringLiteral("ann@example.com"))
         << "the sent address when the reply has none";
-    EXPECT_EQ(auth.user()->displayName, QStringLiteral("Ann"));
+    EXPECT_EQ(auth.sessionUser()->displayName, QStringLiteral("Ann"));
 
     const QString file = dir.filePath(QStringLiteral("auth_session.json"));
     struct stat info {};
@@ -266,14 +273,12 @@ TEST_F(AuthServiceTest, EmailSignInFailuresShowTheirMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.toStdString());
-        identity.answer = [&c](const FakeHttpService::Request&) {
-            return HttpResponse{c.status, {{"Content-Type", "application/json"}}, c.body};
-        };
+        identity.answer = [&c](const HttpRequest&) { return HttpAnswer{c.status, c.body}; };
         DesktopAuthService& auth = service();
         EXPECT_FALSE(runTask(auth.signInWithEmail(QStringLiteral("a@b.c"), QStringLiteral("secret"))));
         EXPECT_EQ(auth.errorMessage(), QString::fromUtf8(c.message));
         EXPECT_FALSE(auth.isLoading());
-        EXPECT_FALSE(auth.user());
+        EXPECT_FALSE(auth.sessionUser());
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("auth_session.json"))));
     }
 }
@@ -296,7 +301,7 @@ TEST_F(AuthServiceTest, NoConnectionAndNoSettingsFailWithAMessage) {
         EXPECT_FALSE(runTask(auth.signInWithEmail(QStringLiteral("a@b.c"), QStringLiteral("secret"))));
         EXPECT_EQ(auth.errorMessage(), DesktopAuthService::notConfiguredMessage());
     }
-    EXPECT_TRUE(identity.requests.empty());
+    EXPECT_TRUE(identity.requests().empty());
 }
 
 TEST_F(AuthServiceTest, FailedSaveKeepsTheUserForThisRun) {
@@ -304,12 +309,12 @@ TEST_F(AuthServiceTest, FailedSaveKeepsTheUserForThisRun) {
     QFile blocker(parent.filePath(QStringLiteral("not-a-directory")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    identity.answer = [](const FakeHttpService::Request&) {
-        return jsonResponse(200, {{"localId", "u"}, {"idToken", "i"}, {"refreshToken", "r"}});
+    identity.answer = [](const HttpRequest&) {
+        return jsonAnswer(200, {{"localId", "u"}, {"idToken", "i"}, {"refreshToken", "r"}});
     };
     AuthServiceOptions options;
     options.endpoints = endpoints();
-    options.clock = [] { return now; };
+    options.clock = &clock;
     DesktopAuthService auth(AgentPaths{blocker.fileName().toStdString() + "/data"}, network, runner, options);
     testing::LogCapture log;
     EXPECT_TRUE(runTask(auth.signInWithEmail(QStringLiteral("a@b.c"), QStringLiteral("secret"))));
@@ -325,7 +330,7 @@ TEST_F(AuthServiceTest, SignOutForgetsTheUserAndDeletesTheFile) {
     ASSERT_TRUE(auth.isSignedIn());
     QSignalSpy changed(&auth, &DesktopAuthService::changed);
     runTask(auth.signOut());
-    EXPECT_FALSE(auth.user());
+    EXPECT_FALSE(auth.sessionUser());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("auth_session.json"))));
 

@@ -1,6 +1,8 @@
-#include "tests/support/fake_http.h"
+#include "tests/support/fake_http_server.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
+#include "tests/support/sign_in_peers.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_desktop/auth/auth_service.h"
 #include "vesko_desktop/auth/google_sign_in.h"
@@ -15,8 +17,10 @@
 namespace vesko {
 namespace {
 
-using testing::FakeHttpService;
-using testing::jsonResponse;
+using testing::FakeHttpServer;
+using testing::HttpAnswer;
+using testing::HttpRequest;
+using testing::jsonAnswer;
 using testing::runTask;
 
 TEST(PkceTest, VerifierAndChallengeAreUnpaddedBase64Url) {
@@ -33,17 +37,17 @@ TEST(PkceTest, VerifierAndChallengeAreUnpaddedBase64Url) {
 class GoogleSignInTest : public ::testing::Test {
 protected:
     GoogleSignInTest() {
-        identity.answer = [this](const FakeHttpService::Request& request) {
-            if (request.path != "/v1/accounts:signInWithIdp") {
-                return HttpResponse{404, {}, {}};
+        identity.answer = [this](const HttpRequest& request) {
+            if (request.path() != "/v1/accounts:signInWithIdp") {
+                return HttpAnswer{404, {}};
             }
             return identityAnswer ? identityAnswer(request)
-                                  : jsonResponse(200, {{"localId", "identity-uid"},
-                                                       {"email", "ann@example.com"},
-                                                       {"displayName", "Ann"},
-                                                       {"idToken", "session-id-token"},
-                                                       {"refreshToken", "session-refresh-token"},
-                                                       {"expiresIn", "3600"}});
+                                  : jsonAnswer(200, {{"localId", "identity-uid"},
+                                                     {"email", "ann@example.com"},
+                                                     {"displayName", "Ann"},
+                                                     {"idToken", "session-id-token"},
+                                                     {"refreshToken", "session-refresh-token"},
+                                                     {"expiresIn", "3600"}});
         };
         useBrowser();
     }
@@ -60,17 +64,15 @@ protected:
         };
     }
 
-    DesktopAuthService& service(bool macOS = false,
-                                std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+    DesktopAuthService& service(bool macOS = false) {
         AuthServiceOptions options;
         options.endpoints.identityApiKey = QStringLiteral("api-key");
-        options.endpoints.identityToolkitUrl = identity.baseUrl();
+        options.endpoints.identityToolkitUrl = testing::baseUrl(identity);
         options.endpoints.googleClientId = QStringLiteral("123-abc.apps.example.com");
         options.endpoints.googleClientSecret = clientSecret;
         options.endpoints.googleAuthUrl = google.baseUrl();
         options.endpoints.googleTokenUrl = google.baseUrl();
-        options.clock = [] { return QDateTime::fromMSecsSinceEpoch(1'800'000'000'000); };
-        options.limits.browserWait = wait;
+        options.clock = &clock;
         options.macOS = macOS;
         m_service = std::make_unique<DesktopAuthService>(dir.paths(), network, runner, options);
         return *m_service;
@@ -82,8 +84,9 @@ protected:
     }
 
     testing::TempDataDir dir;
-    FakeHttpService identity;
-    std::function<HttpResponse(const FakeHttpService::Request&)> identityAnswer;
+    testing::ManualClock clock{QDateTime::fromMSecsSinceEpoch(1'800'000'000'000)};
+    FakeHttpServer identity;
+    std::function<HttpAnswer(const HttpRequest&)> identityAnswer;
     testing::FakeGoogleOAuth google{QStringLiteral("123-abc.apps.example.com"),
                                     QStringLiteral("client-secret")};
     testing::FakeBrowser browser;
@@ -99,7 +102,6 @@ TEST_F(GoogleSignInTest, SignsInThroughTheBrowserAndStoresTheIdentitySession) {
     for (const bool macOS : {false, true}) {
         SCOPED_TRACE(macOS ? "macOS" : "Linux");
         runner.commands.clear();
-        identity.requests.clear();
         DesktopAuthService& auth = service(macOS);
         ASSERT_TRUE(runTask(auth.signInWithGoogle()))
             << auth.errorMessage().value_or(QString()).toStdString();
@@ -122,10 +124,10 @@ TEST_F(GoogleSignInTest, SignsInThroughTheBrowserAndStoresTheIdentitySession) {
         EXPECT_GT(redirectUri().port(), 0);
         EXPECT_EQ(google.acceptedExchanges, macOS ? 2 : 1) << google.refusal.toStdString();
 
-        ASSERT_EQ(identity.requests.size(), 1u);
-        EXPECT_EQ(identity.requests[0].query.queryItemValue(QStringLiteral("key")),
+        ASSERT_EQ(identity.requests().size(), macOS ? 2u : 1u);
+        EXPECT_EQ(identity.requests().back().query().queryItemValue(QStringLiteral("key")),
                   QStringLiteral("api-key"));
-        const Json body = identity.requests[0].json();
+        const Json body = testing::jsonBody(identity.requests().back());
         EXPECT_EQ(body["requestUri"], "http://localhost");
         EXPECT_EQ(body["returnSecureToken"], true);
         const QUrlQuery postBody(QString::fromStdString(body["postBody"].get<std::string>()));
@@ -168,7 +170,7 @@ TEST_F(GoogleSignInTest, ARedirectWithoutCodeEndsTheSignIn) {
         EXPECT_TRUE(browser.lastPage.contains("Sign in canceled"));
     }
     EXPECT_EQ(google.acceptedExchanges, 0);
-    EXPECT_TRUE(identity.requests.empty());
+    EXPECT_TRUE(identity.requests().empty());
 }
 
 TEST_F(GoogleSignInTest, StrayRequestsGet404AndTheWaitGoesOn) {
@@ -188,8 +190,12 @@ TEST_F(GoogleSignInTest, NoRedirectInTimeFailsAndFreesThePort) {
         openedUrl = QUrl(command.arguments.value(0));
         return CommandResult{};
     };
-    DesktopAuthService& auth = service(false, std::chrono::milliseconds(200));
-    EXPECT_FALSE(runTask(auth.signInWithGoogle()));
+    DesktopAuthService& auth = service();
+    auto running = auth.signInWithGoogle();
+    clock.advance(std::chrono::seconds(179));
+    EXPECT_TRUE(auth.isLoading());
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(runTask(std::move(running)));
     EXPECT_EQ(auth.errorMessage(), QStringLiteral("Google sign in failed: Timed out."));
     const QUrl redirect(
         QUrlQuery(openedUrl).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
@@ -211,15 +217,15 @@ TEST_F(GoogleSignInTest, RefusalsAfterTheRedirectShowTheirMessage) {
          QStringLiteral("Google did not return an ID token.")},
         {"identity service refuses",
          [this] {
-             identityAnswer = [](const FakeHttpService::Request&) {
-                 return jsonResponse(400, {{"error", {{"message", "INVALID_IDP_RESPONSE : bad token"}}}});
+             identityAnswer = [](const HttpRequest&) {
+                 return jsonAnswer(400, {{"error", {{"message", "INVALID_IDP_RESPONSE : bad token"}}}});
              };
          },
          QStringLiteral("Authentication error: INVALID_IDP_RESPONSE : bad token")},
         {"identity reply lacks localId",
          [this] {
-             identityAnswer = [](const FakeHttpService::Request&) {
-                 return jsonResponse(200, {{"idToken", "i"}, {"refreshToken", "r"}});
+             identityAnswer = [](const HttpRequest&) {
+                 return jsonAnswer(200, {{"idToken", "i"}, {"refreshToken", "r"}});
              };
          },
          unable},
@@ -241,7 +247,7 @@ TEST_F(GoogleSignInTest, RefusalsAfterTheRedirectShowTheirMessage) {
         DesktopAuthService& auth = service();
         EXPECT_FALSE(runTask(auth.signInWithGoogle()));
         EXPECT_EQ(auth.errorMessage(), c.message);
-        EXPECT_FALSE(auth.user());
+        EXPECT_FALSE(auth.sessionUser());
     }
 }
 

@@ -144,17 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
             {{Role::dismiss, kNotNow}, {Role::close, kCloseNow}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The shell with the real browser sheets and browsers page, against the reference agent.
+// The shell with its browser overlays and browsers page, against the reference agent.
 class BrowserPromptTest : public testing::BrowserFixture {
 protected:
     void open(const Json& browsers) {
         connect(browsers);
         shell = std::make_unique<Shell>(ShellInputs{
-            .controller = controller.get(),
-            .paths = agent.paths(),
-            .session = &session,
-            .browsersPage = [this](AgentController* c) -> QWidget* { return new BrowsersPage(c, &system); },
-            .sheets = browserSheets(&system)});
+            .controller = controller.get(), .paths = agent.paths(), .session = &session, .system = &system});
         shell->resize(1040, 720);
         shell->QWidget::show();
         shell->activateWindow();

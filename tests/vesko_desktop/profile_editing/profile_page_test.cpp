@@ -14,6 +14,7 @@
 #include "vesko_desktop/ui/switch.h"
 #include "vesko_desktop/ui/text_label.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -94,8 +95,8 @@ protected:
     void open(const char* id = "work") {
         controller->connectNow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().has_value(); }, 2000));
-        page = window.add(new ProfilePage(controller.get(), QString::fromLatin1(id),
-                                          [this](const QString& shown) { this->shown.append(shown); }));
+        page = window.add(new ProfilePage(controller.get(), QString::fromLatin1(id)));
+        page->setOnShowProfile([this](const QString& shown) { this->shown.append(shown); });
         window.resize(820, 1500);
         window.showActive();
     }
@@ -792,6 +793,51 @@ TEST_F(ProfilePageTest, TabFollowsTheScreenFromTheHeaderToTheSchedule) {
     const std::vector<QWidget*> cycle = tabCycleFrom(find(QStringLiteral("profileName")));
     ASSERT_GE(cycle.size(), 3u);
     EXPECT_EQ(cycle[2], find<NetworkRow>(QStringLiteral("network-tiktok"))->chevron());
+}
+
+TEST_F(ProfilePageTest, ANetworksControlsSayWhichNetworkTheyAreFor) {
+    document["networks"][0]["name"] = "YouTube";
+    open();
+    auto* row = find<NetworkRow>(QStringLiteral("network-youtube"));
+    const auto spoken = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(spoken(row->chevron()), QStringLiteral("Show YouTube filters"));
+    EXPECT_EQ(row->chevron()->toolTip(), QStringLiteral("Show filters"));
+    auto* mode = find<SegmentedBase>(QStringLiteral("mode-youtube"));
+    EXPECT_EQ(spoken(mode->segment(0)), QStringLiteral("YouTube: Filtered"));
+    EXPECT_EQ(spoken(mode->segment(1)), QStringLiteral("YouTube: Blocked"));
+    clickThroughWindow(row->chevron());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spoken(row->chevron()), QStringLiteral("Hide YouTube filters"));
+}
+
+// The name starts where the section headings start (the same word, so the same first glyph).
+TEST_F(ProfilePageTest, TheNameLinesUpWithTheSectionHeadings) {
+    profile()["name"] = "Social networks";
+    open();
+    const QImage image = page->grab().toImage();
+    const auto firstInk = [&](QWidget* widget) {
+        const QRect box(widget->mapTo(page, QPoint(0, 0)), widget->size());
+        for (int x = box.left(); x <= box.right(); ++x) {
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    return x;
+                }
+            }
+        }
+        return -1;
+    };
+    QWidget* heading = nullptr;
+    for (auto* label : page->findChildren<TextLabel*>(QStringLiteral("sectionTitle"))) {
+        if (label->text() == QStringLiteral("Social networks")) {
+            heading = label;
+        }
+    }
+    ASSERT_NE(heading, nullptr);
+    const int name = firstInk(find(QStringLiteral("profileName")));
+    ASSERT_GE(name, 0);
+    EXPECT_NEAR(name, firstInk(heading), 1);
 }
 
 TEST_F(ProfilePageTest, ClickingAControlLeavesTheNameBeingTyped) {

@@ -1,10 +1,13 @@
 #include "fake_session.h"
 #include "tests/support/fake_agent_peer.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 #include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/pages/settings_page.h"
+#include "vesko_desktop/platform/method_channel.h"
+#include "vesko_desktop/system.h"
 #include "vesko_desktop/ui/buttons.h"
 #include "vesko_desktop/ui/dropdown.h"
 #include "vesko_desktop/ui/group.h"
@@ -22,6 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeAgentPeer;
+using testing::FakeCommandRunner;
 using testing::FakeSession;
 using testing::KitWindow;
 using testing::runTask;
@@ -52,13 +56,13 @@ protected:
     }
 
     void open() {
-        page = window.add(
-            new SettingsPage({.controller = controller.get(),
-                              .paths = dir.paths(),
-                              .session = &session,
-                              .themeMode = ThemeMode::dark,
-                              .setThemeMode = [this](ThemeMode mode) { modes.push_back(mode); },
-                              .openFolder = [this](const QString& path) { opened.append(path); }}));
+        page =
+            window.add(new SettingsPage({.controller = controller.get(),
+                                         .paths = dir.paths(),
+                                         .session = &session,
+                                         .system = &system,
+                                         .themeMode = ThemeMode::dark,
+                                         .setThemeMode = [this](ThemeMode mode) { modes.push_back(mode); }}));
         window.resize(760, 900);
         window.showActive();
         OverlayHost::of(page)->setMessageDuration(5s);
@@ -96,7 +100,9 @@ protected:
     KitWindow window;
     SettingsPage* page = nullptr;
     std::vector<ThemeMode> modes;
-    QStringList opened;
+    FakeCommandRunner runner;
+    MethodChannels channels;
+    System system{runner, channels, DesktopOs::linuxDesktop};
 };
 
 TEST_F(SettingsPageTest, ConnectedRowsReadTheState) {
@@ -173,7 +179,7 @@ TEST_F(SettingsPageTest, ChoicesGoToTheAgentAndTheRoot) {
     EXPECT_EQ(peer->received().back()["method"], "shutdown");
 
     QTest::mouseClick(find<VButton>("openFolder"), Qt::LeftButton);
-    EXPECT_EQ(opened, QStringList{dir.path()});
+    EXPECT_EQ(runner.commandLines(), QStringList{QStringLiteral("xdg-open ") + dir.path()});
     auto* path = find<QLabel>("dataFolderPath");
     EXPECT_EQ(path->text(), dir.path());
     EXPECT_TRUE(path->textInteractionFlags() & Qt::TextSelectableByMouse);

@@ -1,6 +1,7 @@
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
 #include "vesko_core/one_shot.h"
 #include "vesko_desktop/updates/desktop_updates.h"
@@ -22,6 +23,7 @@ using vesko::testing::FakeHttpServer;
 using vesko::testing::HttpAnswer;
 using vesko::testing::HttpRequest;
 using vesko::testing::LogCapture;
+using vesko::testing::ManualClock;
 using vesko::testing::runTask;
 
 QByteArray configFor(const char* platform, const char* entry) {
@@ -151,13 +153,14 @@ protected:
         const bool mac = platform == QLatin1String(DesktopUpdates::macosPlatform);
         return std::make_unique<DesktopUpdates>(
             endpoints, platform,
-            DesktopUpdates::Services{network, runner, mac ? &framework : nullptr, package});
+            DesktopUpdates::Services{network, runner, mac ? &framework : nullptr, package, clock});
     }
 
     FakeHttpServer server;
     QNetworkAccessManager network;
     FakeCommandRunner runner;
     FakeUpdateFramework framework;
+    ManualClock clock;
     LogCapture log;
 };
 
@@ -230,10 +233,15 @@ TEST_F(DesktopUpdatesTest, FailuresLogAndKeepTheLastOffer) {
 TEST_F(DesktopUpdatesTest, SlowServerHitsTheTimeLimit) {
     server.answer = [](const HttpRequest&) { return HttpAnswer{200, kRelease42, {}, true}; };
     auto updates = make();
-    updates->setCheckLimit(std::chrono::milliseconds(100));
-    EXPECT_EQ(runTask(updates->checkForUpdates()), UpdateCheckResult::failed);
+    auto pending = updates->checkForUpdates();
+    ASSERT_TRUE(server.waitForRequests(1));
+    clock.advance(std::chrono::milliseconds(9999));
+    QTest::qWait(20);
+    EXPECT_TRUE(log.lines().isEmpty()) << "still within the limit";
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(runTask(std::move(pending)), UpdateCheckResult::failed);
     EXPECT_THAT(log.linesStartingWith("Desktop update check failed: "),
-                ElementsAre("Desktop update check failed: no reply within 100 ms"));
+                ElementsAre("Desktop update check failed: no reply within 10000 ms"));
     EXPECT_EQ(updates->offer(), std::nullopt);
 }
 
@@ -241,8 +249,9 @@ TEST_F(DesktopUpdatesTest, UnreachableServerFails) {
     auto updates = make();
     DesktopUpdates::Endpoints endpoints = updates->endpoints();
     endpoints.configUrl.setPort(1); // nothing listens there
-    DesktopUpdates unreachable(endpoints, QStringLiteral("linux-x64"),
-                               DesktopUpdates::Services{network, runner, nullptr, PackageInfo{"1.3.0", 41}});
+    DesktopUpdates unreachable(
+        endpoints, QStringLiteral("linux-x64"),
+        DesktopUpdates::Services{network, runner, nullptr, PackageInfo{"1.3.0", 41}, clock});
     EXPECT_EQ(runTask(unreachable.checkForUpdates()), UpdateCheckResult::failed);
     EXPECT_EQ(log.linesStartingWith("Desktop update check failed: ").size(), 1);
 }
@@ -289,15 +298,25 @@ TEST_F(DesktopUpdatesTest, ALateReplyAfterDisposeChangesNothing) {
 
 TEST_F(DesktopUpdatesTest, StartChecksNowAndOnEveryInterval) {
     auto updates = make();
-    updates->setRecheckInterval(std::chrono::milliseconds(30));
     updates->start();
-    updates->start(); // a second start adds no second timer
-    ASSERT_TRUE(server.waitForRequests(3));
+    ASSERT_TRUE(server.waitForRequests(1));
+    QTest::qWait(20);
     EXPECT_TRUE(updates->offer().has_value());
+    updates->start(); // checks again, but adds no second timer
+    ASSERT_TRUE(server.waitForRequests(2));
+    QTest::qWait(20);
+    for (std::size_t expected = 3; expected <= 4; ++expected) {
+        clock.advance(std::chrono::minutes(29));
+        QTest::qWait(20);
+        EXPECT_EQ(server.requests().size(), expected - 1);
+        clock.advance(std::chrono::minutes(1));
+        EXPECT_TRUE(server.waitForRequests(expected));
+        QTest::qWait(20);
+    }
     updates->dispose();
-    const std::size_t seen = server.requests().size();
-    QTest::qWait(100);
-    EXPECT_LE(server.requests().size(), seen + 1) << "no timer after dispose";
+    clock.advance(std::chrono::minutes(60));
+    QTest::qWait(50);
+    EXPECT_EQ(server.requests().size(), 4u) << "no timer after dispose";
 }
 
 TEST_F(DesktopUpdatesTest, InstallHandsTheFeedToTheFrameworkOnce) {
@@ -391,6 +410,7 @@ TEST_F(DesktopUpdatesTest, ManualDownloadMessageWhenTheBrowserCannotOpen) {
 TEST(DesktopUpdatesFromBuildTest, OffInDevelopmentAndForAddressesThatAreNotAllowed) {
     QNetworkAccessManager network;
     FakeCommandRunner runner;
+    ManualClock clock;
     const UpdateAddresses good{"https://updates.example.com/desktopUpdateConfig",
                                "https://updates.example.com/macos.xml", "https://vesko.example.com"};
     struct Case {
@@ -417,7 +437,7 @@ TEST(DesktopUpdatesFromBuildTest, OffInDevelopmentAndForAddressesThatAreNotAllow
             environment.variables.insert(QStringLiteral("VESKO_DATA_DIR"), *c.dataDir);
         }
         const auto updates = DesktopUpdates::fromBuild(
-            environment, {network, runner, nullptr, PackageInfo{"1.0.0", 1}}, c.addresses);
+            environment, {network, runner, nullptr, PackageInfo{"1.0.0", 1}, clock}, c.addresses);
         EXPECT_EQ(updates != nullptr, c.service) << c.name;
         if (updates) {
             EXPECT_EQ(updates->platform(), DesktopUpdates::currentPlatform());
@@ -428,15 +448,16 @@ TEST(DesktopUpdatesFromBuildTest, OffInDevelopmentAndForAddressesThatAreNotAllow
 TEST(DesktopUpdatesFromBuildTest, DownloadPageIsTheWebSitesLinuxPage) {
     QNetworkAccessManager network;
     FakeCommandRunner runner;
+    ManualClock clock;
     for (const char* site :
          {"https://vesko.example.com", "https://vesko.example.com/", "http://127.0.0.1:5/"}) {
         DesktopUpdates updates({QUrl("https://u.example.com/c"), QUrl("https://u.example.com/f"), QUrl(site)},
-                               QStringLiteral("linux-x64"), {network, runner, nullptr, std::nullopt});
+                               QStringLiteral("linux-x64"), {network, runner, nullptr, std::nullopt, clock});
         ASSERT_TRUE(updates.manualDownloadUrl()) << site;
         EXPECT_EQ(updates.manualDownloadUrl()->path(), QStringLiteral("/linux")) << site;
     }
     DesktopUpdates noSite({QUrl("https://u.example.com/c"), QUrl("https://u.example.com/f"), std::nullopt},
-                          QStringLiteral("linux-x64"), {network, runner, nullptr, std::nullopt});
+                          QStringLiteral("linux-x64"), {network, runner, nullptr, std::nullopt, clock});
     EXPECT_EQ(noSite.manualDownloadUrl(), std::nullopt);
 }
 

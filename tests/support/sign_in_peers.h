@@ -1,47 +1,27 @@
 #pragma once
 
+#include "tests/support/fake_http_server.h"
 #include "vesko_core/json.h"
-#include "vesko_desktop/auth/loopback_http.h"
 
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
 namespace vesko::testing {
 
-// A scripted HTTP service on loopback that records every request and answers it with `answer`
-// (404 while none is set).
-class FakeHttpService {
-public:
-    struct Request {
-        QByteArray method;
-        QByteArray path;
-        QUrlQuery query;
-        HttpRequestHead head;
-        QByteArray body;
+// "http://127.0.0.1:PORT" of the fake HTTP server, for settings that take a base address.
+QString baseUrl(const FakeHttpServer& server);
 
-        // The body as a form, "+" read as a space the way every form reader does.
-        QUrlQuery form() const;
-        Json json() const;
-    };
+// The request's body as JSON; a discarded value when it is not JSON.
+Json jsonBody(const HttpRequest& request);
 
-    std::function<HttpResponse(const Request&)> answer;
-    std::vector<Request> requests;
-
-    FakeHttpService();
-    quint16 port() const { return m_server.port(); }
-    // "http://127.0.0.1:PORT"
-    QString baseUrl() const;
-
-private:
-    LoopbackHttpServer m_server;
-};
-
-HttpResponse jsonResponse(int status, const Json& body);
+// A JSON answer of the fake HTTP server.
+HttpAnswer jsonAnswer(int status, const Json& body);
 
 // Google's authorization and token endpoints as the desktop flow meets them. The authorization page
 // answers at once with a redirect to the app (a code, or `denyWith` as the error); the token endpoint
@@ -51,7 +31,8 @@ class FakeGoogleOAuth {
 public:
     FakeGoogleOAuth(QString clientId, QString clientSecret);
 
-    QString baseUrl() const { return m_service.baseUrl(); }
+    // "http://127.0.0.1:PORT"
+    QString baseUrl() const { return testing::baseUrl(m_server); }
 
     std::optional<QString> denyWith;
     // The ID token handed out; the identity emulator takes this unsigned JSON form for google.com.
@@ -60,10 +41,13 @@ public:
     QString refusal;
     int acceptedExchanges = 0;
     QUrlQuery lastAuthorization;
+    // The code last issued and the verifier last presented, for tests that look for them elsewhere.
+    QString lastCode;
+    QString lastVerifier;
 
 private:
-    HttpResponse authorize(const FakeHttpService::Request& request);
-    HttpResponse exchange(const FakeHttpService::Request& request);
+    HttpAnswer authorize(const HttpRequest& request);
+    HttpAnswer exchange(const HttpRequest& request);
 
     struct Grant {
         QString redirectUri;
@@ -72,7 +56,7 @@ private:
     QString m_clientId;
     QString m_clientSecret;
     std::map<QString, Grant> m_grants;
-    FakeHttpService m_service;
+    FakeHttpServer m_server;
 };
 
 // A browser for the sign-in flows: opens an address and follows every redirect, like a person's browser

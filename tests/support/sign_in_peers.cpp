@@ -1,4 +1,4 @@
-#include "fake_http.h"
+#include "sign_in_peers.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -9,77 +9,52 @@
 
 namespace vesko::testing {
 
-QUrlQuery FakeHttpService::Request::form() const {
-    return QUrlQuery(QString::fromUtf8(body).replace(QLatin1Char('+'), QLatin1Char(' ')));
+QString baseUrl(const FakeHttpServer& server) {
+    return server.url(QString()).toString();
 }
 
-Json FakeHttpService::Request::json() const {
-    return Json::parse(body.begin(), body.end(), nullptr, false);
+Json jsonBody(const HttpRequest& request) {
+    return Json::parse(request.body.begin(), request.body.end(), nullptr, false);
 }
 
-FakeHttpService::FakeHttpService()
-    : m_server([this](LoopbackExchange& exchange) -> QCoro::Task<> {
-        Request request;
-        request.head = exchange.head();
-        request.method = request.head.method;
-        request.path = request.head.path;
-        request.query = QUrlQuery(QString::fromUtf8(request.head.query));
-        if (request.head.contentLength) {
-            if (co_await exchange.readBody(std::chrono::seconds(5)) != LoopbackExchange::BodyRead::complete) {
-                co_return;
-            }
-            request.body = exchange.body();
-        }
-        requests.push_back(request);
-        exchange.respond(answer ? answer(request) : HttpResponse{404, {}, {}});
-    }) {
-    if (!m_server.listen()) {
-        throw std::runtime_error("the fake HTTP service could not listen");
-    }
-}
-
-QString FakeHttpService::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
-}
-
-HttpResponse jsonResponse(int status, const Json& body) {
-    return HttpResponse{status,
-                        {{"Content-Type", "application/json; charset=utf-8"}},
-                        QByteArray::fromStdString(body.dump())};
+HttpAnswer jsonAnswer(int status, const Json& body) {
+    return HttpAnswer{status, QByteArray::fromStdString(body.dump())};
 }
 
 FakeGoogleOAuth::FakeGoogleOAuth(QString clientId, QString clientSecret)
     : m_clientId(std::move(clientId))
     , m_clientSecret(std::move(clientSecret)) {
-    m_service.answer = [this](const FakeHttpService::Request& request) {
-        if (request.method == "GET" && request.path == "/o/oauth2/v2/auth") {
+    m_server.answer = [this](const HttpRequest& request) {
+        if (request.method == "GET" && request.path() == "/o/oauth2/v2/auth") {
             return authorize(request);
         }
-        if (request.method == "POST" && request.path == "/token") {
+        if (request.method == "POST" && request.path() == "/token") {
             return exchange(request);
         }
-        return HttpResponse{404, {}, {}};
+        return HttpAnswer{404, {}};
     };
 }
 
-HttpResponse FakeGoogleOAuth::authorize(const FakeHttpService::Request& request) {
-    lastAuthorization = request.query;
+HttpAnswer FakeGoogleOAuth::authorize(const HttpRequest& request) {
+    lastAuthorization = request.query();
     const QString redirectUri =
-        request.query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+        lastAuthorization.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
     QUrl target(redirectUri);
     QUrlQuery answer;
     if (denyWith) {
         answer.addQueryItem(QStringLiteral("error"), *denyWith);
     } else {
         const QString code = QStringLiteral("4/code+%1&x").arg(m_grants.size() + 1);
-        m_grants[code] = Grant{redirectUri, request.query.queryItemValue(QStringLiteral("code_challenge"))};
+        lastCode = code;
+        m_grants[code] =
+            Grant{redirectUri, lastAuthorization.queryItemValue(QStringLiteral("code_challenge"))};
         answer.addQueryItem(QStringLiteral("code"), QString::fromLatin1(QUrl::toPercentEncoding(code)));
     }
     target.setQuery(answer);
-    return HttpResponse{302, {{"Location", target.toEncoded()}}, {}};
+    return HttpAnswer{302, {}, {}, false, {{"Location", target.toEncoded()}}};
 }
 
-HttpResponse FakeGoogleOAuth::exchange(const FakeHttpService::Request& request) {
+HttpAnswer FakeGoogleOAuth::exchange(const HttpRequest& request) {
     const QUrlQuery form = request.form();
     auto field = [&form](const char* name) {
         return form.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
@@ -88,6 +63,7 @@ HttpResponse FakeGoogleOAuth::exchange(const FakeHttpService::Request& request) 
     const QByteArray verifierHash =
         QCryptographicHash::hash(field("code_verifier").toLatin1(), QCryptographicHash::Sha256)
             .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    lastVerifier = field("code_verifier");
     refusal.clear();
     if (field("client_id") != m_clientId || field("client_secret") != m_clientSecret) {
         refusal = QStringLiteral("The OAuth client was not found.");
@@ -102,12 +78,12 @@ HttpResponse FakeGoogleOAuth::exchange(const FakeHttpService::Request& request) 
     }
     if (!refusal.isEmpty()) {
         Json body = {{"error", "invalid_grant"}, {"error_description", refusal.toStdString()}};
-        return jsonResponse(400, body);
+        return jsonAnswer(400, body);
     }
     m_grants.erase(grant);
     ++acceptedExchanges;
     Json body = {{"access_token", "ya29.fake"}, {"id_token", idToken.toStdString()}, {"expires_in", 3599}};
-    return jsonResponse(200, body);
+    return jsonAnswer(200, body);
 }
 
 void FakeBrowser::open(const QUrl& url) {
