@@ -3,6 +3,7 @@
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/flow_layout.h"
 #include "vesko_desktop/ui/now_builder.h"
 #include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/signs.h"
@@ -186,13 +187,14 @@ BrowserPrompt::BrowserPrompt(BrowserView browser, AgentState state, System* syst
     layout->addWidget(m_stepsGap);
     layout->addWidget(m_message);
     layout->addSpacing(22);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(m_dismiss);
-    buttons->addWidget(m_close);
-    buttons->addWidget(m_add);
-    layout->addLayout(buttons);
+    // Right-aligned, wrapping onto a second line when a long browser name leaves no room.
+    auto* buttons = new QWidget(this);
+    auto* flow = new FlowLayout(buttons, 8, 8, Qt::AlignRight);
+    for (VButton* button : {m_dismiss, m_close, m_add}) {
+        button->setParent(buttons);
+        flow->addWidget(button);
+    }
+    layout->addWidget(buttons);
     refresh();
 }
 

@@ -322,5 +322,30 @@ TEST(BrowserPromptCountdownTest, StopsAtZero) {
     EXPECT_TRUE(message->text().endsWith(QStringLiteral("in 0:00."))) << "never below zero";
 }
 
+TEST(BrowserPromptLayoutTest, ButtonsStayRightAlignedAndWrapForALongName) {
+    const AgentState state(Json{{"now", 0}}, QDateTime::currentDateTime());
+    const auto buttonsFor = [&](const char* name) {
+        auto prompt = std::make_unique<BrowserPrompt>(
+            browserView(
+                Json{{"id", "chrome"}, {"name", name}, {"status", "needsExtension"}, {"running", true}}),
+            state, nullptr, BrowserPrompt::Actions{});
+        prompt->resize(500, prompt->heightForWidth(500));
+        prompt->show();
+        QCoreApplication::processEvents();
+        std::vector<QRect> places;
+        for (const char* button : {"promptDismiss", "promptClose", "promptAdd"}) {
+            auto* widget = prompt->findChild<VButton*>(QLatin1String(button));
+            places.push_back(QRect(widget->mapTo(prompt.get(), QPoint(0, 0)), widget->size()));
+        }
+        return places;
+    };
+    const std::vector<QRect> short_ = buttonsFor("Chrome");
+    EXPECT_EQ(short_[0].top(), short_[2].top()) << "one line";
+    EXPECT_EQ(short_[2].right(), 500 - 24 - 1) << "right-aligned within the padding";
+    const std::vector<QRect> long_ = buttonsFor("Google Chrome for Testing, Canary Developer Edition");
+    EXPECT_GT(long_[2].top(), long_[0].top()) << "the last button wraps onto a second line";
+    EXPECT_LE(long_[1].right(), 500 - 24 - 1);
+}
+
 } // namespace
 } // namespace vesko
