@@ -3,6 +3,7 @@
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/accessibility.h"
 #include "vesko_desktop/ui/flow_layout.h"
 #include "vesko_desktop/ui/now_builder.h"
 #include "vesko_desktop/ui/overlays.h"
@@ -66,6 +67,13 @@ private:
                                             : content->sizeHint().height();
     }
 };
+
+// Assistive technology reads a sheet out when it appears, the way it reads the message bar.
+void announce(QWidget* sheet) {
+    setKitAccessibleRole(sheet, QAccessible::AlertMessage);
+    QAccessibleEvent event(sheet, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+}
 
 } // namespace
 
@@ -419,6 +427,7 @@ void BrowserOverlays::show(const std::optional<BrowserView>& promptBrowser,
                                                                   .minWidth = kSheetWidth,
                                                                   .maxWidth = kSheetWidth,
                                                                   .margin = 0});
+        announce(prompt);
         return;
     }
     closePrompt();
@@ -443,6 +452,7 @@ void BrowserOverlays::show(const std::optional<BrowserView>& promptBrowser,
                                                                .band = LayerBand::pageSheet,
                                                                .minWidth = kPendingContentWidth + 48,
                                                                .maxWidth = kPendingContentWidth + 48});
+    announce(pending);
 }
 
 BrowserPrompt* BrowserOverlays::prompt() const {

@@ -7,6 +7,7 @@
 #include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/text_label.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -183,6 +184,9 @@ TEST_F(BrowserPromptTest, CountsDownOverThePageAreaOnlyAndClosingHidesItAtOnce) 
     open(Json::array({simulated("chrome", "Google Chrome", {{"running", true}})}));
     ASSERT_TRUE(waitFor([&] { return prompt() != nullptr; }));
     EXPECT_EQ(text("promptHeadline"), QStringLiteral("Google Chrome is running without Vesko"));
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(prompt());
+    EXPECT_EQ(announced->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(announced->text(QAccessible::Name), QStringLiteral("Google Chrome is running without Vesko"));
     ASSERT_TRUE(text("promptMessage").contains(QStringLiteral("Vesko closes Google Chrome in 1:")));
     const QString before = text("promptMessage");
     EXPECT_TRUE(waitFor([&] { return text("promptMessage") != before; })) << "the countdown moves";
