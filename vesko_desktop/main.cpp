@@ -23,7 +23,6 @@ std::optional<PackageInfo> packageInfo(const PluginRegistry& plugins) {
 DesktopApp::DesktopApp(PlatformServices platform, QMainWindow& window)
     : m_platform(platform)
     , m_window(window)
-    , m_system(platform.runner, platform.channels)
     , m_paths(AgentPaths::forCurrentUser(platform.environment.lookup()))
     , m_analyticsClient(m_network, platform.clock, QString::fromStdString(m_paths.dataDir),
                         PackageInfo::fromBuild().version)

@@ -5,7 +5,6 @@
 #include "vesko_desktop/agent/agent_launcher.h"
 #include "vesko_desktop/analytics.h"
 #include "vesko_desktop/analytics/capture_client.h"
-#include "vesko_desktop/system.h"
 #include "vesko_desktop/updates/desktop_updates.h"
 
 #include <QNetworkAccessManager>
@@ -62,8 +61,6 @@ public:
     DesktopAnalytics& analytics() { return m_analytics; }
     // None when this build or run has updates off.
     DesktopUpdates* updates() { return m_updates.get(); }
-    // The openers of web pages, browsers' extension settings and folders.
-    System& system() { return m_system; }
 
     // Puts `root` in the window as its content, replacing the one before; the app owns it from here
     // and deletes it before anything else it holds.
@@ -74,7 +71,6 @@ private:
     PlatformServices m_platform;
     QMainWindow& m_window;
     QNetworkAccessManager m_network;
-    System m_system;
     AgentPaths m_paths;
     CaptureClient m_analyticsClient;
     DesktopAnalytics m_analytics;
