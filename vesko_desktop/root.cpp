@@ -27,7 +27,9 @@ QCoro::Task<> restoreSession(QPointer<DesktopAuthService> auth) {
     }
 }
 
-QWidget* loadingPage() {
+} // namespace
+
+QWidget* createLoadingPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("loadingPage"));
     page->setAutoFillBackground(true);
@@ -36,8 +38,6 @@ QWidget* loadingPage() {
     layout->addWidget(new Spinner(10), 0, Qt::AlignCenter);
     return page;
 }
-
-} // namespace
 
 VeskoApp::VeskoApp(RootInputs inputs, QWidget* parent)
     : QWidget(parent)
@@ -114,7 +114,7 @@ void VeskoApp::chooseScreen() {
 QWidget* VeskoApp::createHome(Screen screen) {
     switch (screen) {
     case Screen::loading:
-        m_home = loadingPage();
+        m_home = createLoadingPage();
         return m_home;
     case Screen::signIn:
         m_home = new DesktopSignInPage(*m_auth, m_inputs.assets);

@@ -592,6 +592,11 @@ TEST_F(AgentContractTest, ClientsThatDoNotReadHoldUpShutdownOnlyBriefly) {
 }
 
 TEST_F(AgentContractTest, RunningOutOfDescriptorsLeavesTheSocketReachable) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers check memory through a pipe, which they cannot open once descriptors run out, and then
+    // report errors that are not there.
+    GTEST_SKIP() << "not under the sanitizers";
+#endif
     m_agent->kill();
     ASSERT_TRUE(exited(*m_agent));
     startAgent([] {
@@ -638,6 +643,8 @@ TEST_F(AgentContractTest, LinksInTheSafariFolderAreNotFollowed) {
     restart([&] {
         ASSERT_TRUE(QDir(safari("outbox")).removeRecursively());
         ASSERT_TRUE(QFile::link(documents, safari("outbox")));
+        // The agent makes the inbox when it first needs it; this test plants a file there first.
+        ASSERT_TRUE(QDir().mkpath(safari("inbox")));
         ASSERT_TRUE(QFile::link(project + "/package.json", safari("inbox/1717400000000000-L.json")));
         writeAtomically(safari("inbox/1717400000000001-R.json"),
                         R"({"type": "request", "id": "r1", "method": "ping"})");
