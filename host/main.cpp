@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
 
     vesko::MainWindow window;
     window.centre();
+    if (environment.value(QStringLiteral("VESKO_REPORT_FIRST_FRAME"))) {
+        window.reportFirstFrame();
+    }
 
     vesko::PluginRegistry plugins;
     vesko::registerGeneratedPlugins(plugins);

@@ -542,6 +542,10 @@ struct HostileClient {
     std::string bytes;
 };
 
+void PrintTo(const HostileClient& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class HostileClientTest : public AgentContractTest, public ::testing::WithParamInterface<HostileClient> {};
 
 TEST_P(HostileClientTest, IsDisconnectedAndTheAgentServesOn) {
@@ -654,6 +658,16 @@ TEST_F(AgentContractTest, LinksInTheSafariFolderAreNotFollowed) {
     EXPECT_EQ(QFileInfo(project).permissions(), projectMode);
 }
 
+// Nothing polls the folder: a message that does not parse yet is looked at again when its grace ends.
+TEST_F(AgentContractTest, AnUnreadableMessageIsSetAsideWhenItsGraceEnds) {
+    AgentClient& client = connect();
+    call(client, "getState");
+    writeAtomically(safari("inbox/1717400000000009-X.json"), "[1, 2");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QDir(safari("inbox")).entryList({"*.bad-*"}, QDir::Files).size() == 1; }, waitMs));
+    EXPECT_FALSE(QFile::exists(safari("inbox/1717400000000009-X.json")));
+}
+
 class HostileHeartbeatTest : public AgentContractTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(HostileHeartbeatTest, LeavesSafariUnprotected) {
@@ -705,6 +719,10 @@ struct DamagedState {
     std::string content;
 };
 
+void PrintTo(const DamagedState& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DamagedStateTest : public AgentContractTest, public ::testing::WithParamInterface<DamagedState> {};
 
 TEST_P(DamagedStateTest, IsSetAsideAtStart) {
@@ -730,6 +748,34 @@ INSTANTIATE_TEST_SUITE_P(Contents, DamagedStateTest,
                                                                             deeplyNested() +
                                                                             R"(,"id":"p","name":"Deep"}]})"}),
                          [](const auto& info) { return info.param.name; });
+
+TEST_F(AgentContractTest, TemporaryFilesOfAnInterruptedSaveAreRemovedAtStart) {
+    m_agent->kill();
+    ASSERT_TRUE(exited(*m_agent));
+    writeAtomically(dataDir() + "/agent-data/state.json.Ab12Cd.tmp", R"({"profiles": [)");
+    startAgent();
+    EXPECT_FALSE(QFile::exists(dataDir() + "/agent-data/state.json.Ab12Cd.tmp"));
+    EXPECT_TRUE(QFile::exists(dataDir() + "/agent-data/state.json"));
+}
+
+TEST(AgentCommandLine, AnUnusableDataDirectoryIsReportedWithWhatFailed) {
+    const testing::TempDataDir root;
+    QFile file(root.path() + "/file");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    // Even root cannot change the mode of a process's folder.
+    for (const auto& [directory, problem] : {std::pair{root.path() + "/file/data", "it can't be created"},
+                                             std::pair{QString("/proc/1"), "its mode can't be set to 700"}}) {
+        QProcess agent;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VESKO_DATA_DIR", directory);
+        agent.setProcessEnvironment(environment);
+        agent.start(VESKO_AGENT_BINARY, {"serve"});
+        ASSERT_TRUE(agent.waitForFinished(waitMs));
+        EXPECT_EQ(agent.exitCode(), 1);
+        EXPECT_TRUE(agent.readAllStandardError().contains(problem)) << problem;
+    }
+}
 
 TEST(AgentCommandLine, HelpVersionAndUnknownCommands) {
     QProcess help;

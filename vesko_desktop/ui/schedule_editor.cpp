@@ -242,7 +242,12 @@ void RemoveButton::paintEvent(QPaintEvent*) {
         painter.setBrush(withOpacity(VeskoColors::brandOrange(), 0.25));
         painter.drawEllipse(box);
     }
-    paintIcon(painter, Icon::clear, QRectF(box.center() - QPointF(4.5, 4.5), QSizeF(9, 9)), colors.accent);
+    // A bold cross in the icon's 9 × 9 box: the filled clear sign reads as a dot at this size.
+    painter.setPen(QPen(colors.accent, 1.5, Qt::SolidLine, Qt::RoundCap));
+    const QPointF centre = box.center();
+    constexpr qreal arm = 2.75;
+    painter.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
+    painter.drawLine(centre + QPointF(arm, -arm), centre + QPointF(-arm, arm));
     focusRing(painter, this, box, face.focused, true);
 }
 

@@ -95,8 +95,8 @@ protected:
     void open(const char* id = "work") {
         controller->connectNow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().has_value(); }, 2000));
-        page = window.add(new ProfilePage(controller.get(), QString::fromLatin1(id),
-                                          [this](const QString& shown) { this->shown.append(shown); }));
+        page = window.add(new ProfilePage(controller.get(), QString::fromLatin1(id)));
+        page->setOnShowProfile([this](const QString& shown) { this->shown.append(shown); });
         window.resize(820, 1500);
         window.showActive();
     }
@@ -810,6 +810,34 @@ TEST_F(ProfilePageTest, ANetworksControlsSayWhichNetworkTheyAreFor) {
     clickThroughWindow(row->chevron());
     QCoreApplication::processEvents();
     EXPECT_EQ(spoken(row->chevron()), QStringLiteral("Hide YouTube filters"));
+}
+
+// The name starts where the section headings start (the same word, so the same first glyph).
+TEST_F(ProfilePageTest, TheNameLinesUpWithTheSectionHeadings) {
+    profile()["name"] = "Social networks";
+    open();
+    const QImage image = page->grab().toImage();
+    const auto firstInk = [&](QWidget* widget) {
+        const QRect box(widget->mapTo(page, QPoint(0, 0)), widget->size());
+        for (int x = box.left(); x <= box.right(); ++x) {
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    return x;
+                }
+            }
+        }
+        return -1;
+    };
+    QWidget* heading = nullptr;
+    for (auto* label : page->findChildren<TextLabel*>(QStringLiteral("sectionTitle"))) {
+        if (label->text() == QStringLiteral("Social networks")) {
+            heading = label;
+        }
+    }
+    ASSERT_NE(heading, nullptr);
+    const int name = firstInk(find(QStringLiteral("profileName")));
+    ASSERT_GE(name, 0);
+    EXPECT_NEAR(name, firstInk(heading), 1);
 }
 
 TEST_F(ProfilePageTest, ClickingAControlLeavesTheNameBeingTyped) {
