@@ -1,10 +1,11 @@
-// Whole-program measurements of vesko against a minimal Qt Widgets program showing an empty window of
-// the same size, both started the same way in the same run: start-up to the first painted frame, resident
-// memory when idle, and wake-ups per second of the app and of the reference agent while both sit idle.
-// Prints "ratio <name> <value>" lines like the other benchmarks; for the wake-ups, whose floor is zero,
-// the value is the count per second itself.
+// Whole-program measurements of vesko, signed in and on its shell, against a minimal Qt Widgets program
+// showing an empty window of the same size, both started the same way in the same run: start-up to the first
+// painted frame, resident memory when idle, and wake-ups per second of the app and of the reference agent
+// while both sit idle. Prints "ratio <name> <value>" lines like the other benchmarks; for the wake-ups, whose
+// floor is zero, the value is the count per second itself.
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +26,7 @@ constexpr int wakeupWindowMs = 10000;
 struct Program {
     QString path;
     QProcessEnvironment environment;
+    QStringList arguments = {};
 };
 
 double median(std::vector<double> values) {
@@ -38,7 +40,7 @@ std::optional<double> startToFirstFrame(QProcess& process, const Program& progra
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer clock;
     clock.start();
-    process.start(program.path, QStringList{});
+    process.start(program.path, program.arguments);
     if (!process.waitForStarted(10000)) {
         return std::nullopt;
     }
@@ -108,6 +110,22 @@ std::optional<qint64> findProcess(const QString& executable) {
     return std::nullopt;
 }
 
+// A signed-in session that stays fresh for a day, so that the app restores it without the network and
+// idles on the shell.
+bool writeSession(const QString& dataDir) {
+    QDir().mkpath(dataDir);
+    QFile file(dataDir + QStringLiteral("/auth_session.json"));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    const qint64 expiresAt = QDateTime::currentMSecsSinceEpoch() + 24LL * 3600 * 1000;
+    file.write(QStringLiteral(R"({"uid":"bench","email":"bench@vesko.test","displayName":null,)"
+                              R"("idToken":"bench-id","refreshToken":"bench-refresh","expiresAt":%1})")
+                   .arg(expiresAt)
+                   .toUtf8());
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 void printRatio(const char* name, double value, const char* meaning) {
     std::printf("ratio %s %.3f\n", name, value);
     std::fprintf(stderr, "  %s: %s\n", name, meaning);
@@ -127,11 +145,16 @@ int main(int argc, char** argv) {
         base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
     Program floor{binDir + QStringLiteral("/bench_empty_window"), base};
+    Program textFloor{binDir + QStringLiteral("/bench_empty_window"), base, {QStringLiteral("--text")}};
     QProcessEnvironment appEnvironment = base;
     appEnvironment.insert(QStringLiteral("HOME"), home.path());
     appEnvironment.insert(QStringLiteral("VESKO_DATA_DIR"), dataDir);
     appEnvironment.insert(QStringLiteral("VESKO_REPORT_FIRST_FRAME"), QStringLiteral("1"));
     Program app{binDir + QStringLiteral("/vesko"), appEnvironment};
+    if (!writeSession(dataDir)) {
+        std::fprintf(stderr, "could not write the session file\n");
+        return 1;
+    }
 
     // The first start installs the agent; the measured ones find it running, as a user's starts do.
     {
@@ -146,8 +169,10 @@ int main(int argc, char** argv) {
 
     std::vector<double> ours;
     std::vector<double> floors;
+    std::vector<double> textFloors;
     for (int i = 0; i < repetitions; ++i) {
-        for (auto [program, times] : {std::pair{&floor, &floors}, std::pair{&app, &ours}}) {
+        for (auto [program, times] :
+             {std::pair{&floor, &floors}, std::pair{&textFloor, &textFloors}, std::pair{&app, &ours}}) {
             QProcess process;
             const auto elapsed = startToFirstFrame(process, *program);
             stop(process);
@@ -158,22 +183,32 @@ int main(int argc, char** argv) {
             times->push_back(*elapsed);
         }
     }
-    std::fprintf(stderr, "app_startup: vesko %.1f ms, empty window %.1f ms (medians of %d)\n", median(ours),
-                 median(floors), repetitions);
+    std::fprintf(
+        stderr,
+        "app_startup: vesko %.1f ms, empty window %.1f ms, window with text %.1f ms (medians of %d)\n",
+        median(ours), median(floors), median(textFloors), repetitions);
     printRatio("app_startup", median(ours) / median(floors),
                "start to first painted frame, over the empty window's");
+    printRatio("app_startup_text_floor", median(ours) / median(textFloors),
+               "the same over a window showing one line of text, which also starts the font system");
 
     // Resident memory and wake-ups, with both programs left alone.
     QProcess idleFloor;
+    QProcess idleTextFloor;
     QProcess idleApp;
-    if (!startToFirstFrame(idleFloor, floor) || !startToFirstFrame(idleApp, app)) {
+    if (!startToFirstFrame(idleFloor, floor) || !startToFirstFrame(idleTextFloor, textFloor) ||
+        !startToFirstFrame(idleApp, app)) {
         return 1;
     }
     QThread::msleep(idleSettleMs);
     const double floorRss = static_cast<double>(statusField(idleFloor.processId(), "VmRSS:", false));
+    const double textFloorRss = static_cast<double>(statusField(idleTextFloor.processId(), "VmRSS:", false));
     const double appRss = static_cast<double>(statusField(idleApp.processId(), "VmRSS:", false));
-    std::fprintf(stderr, "app_idle_rss: vesko %.0f KiB, empty window %.0f KiB\n", appRss, floorRss);
+    std::fprintf(stderr, "app_idle_rss: vesko %.0f KiB, empty window %.0f KiB, window with text %.0f KiB\n",
+                 appRss, floorRss, textFloorRss);
     printRatio("app_idle_rss", appRss / floorRss, "resident memory when idle, over the empty window's");
+    printRatio("app_idle_rss_text_floor", appRss / textFloorRss, "the same over the window showing text");
+    stop(idleTextFloor);
 
     const auto agent = findProcess(dataDir + QStringLiteral("/bin/vesko-agent"));
     if (!agent) {

@@ -1,8 +1,11 @@
 // The floor of the process benchmarks: the least a Qt Widgets program does to show a window of the app's
 // size. It writes "first frame" to standard output after its first paint, as vesko does when asked.
+// With "--text" the window shows one line of text, so that it also pays for the font system, as every
+// window with words in it does.
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -33,6 +36,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     EmptyWindow window;
     window.resize(1040, 720);
+    if (QApplication::arguments().contains(QStringLiteral("--text"))) {
+        (new QLabel(QStringLiteral("Vesko"), &window))->move(20, 20);
+    }
     window.show();
     return QApplication::exec();
 }

@@ -638,6 +638,8 @@ TEST_F(AgentContractTest, LinksInTheSafariFolderAreNotFollowed) {
     restart([&] {
         ASSERT_TRUE(QDir(safari("outbox")).removeRecursively());
         ASSERT_TRUE(QFile::link(documents, safari("outbox")));
+        // The agent makes the inbox when it first needs it; this test plants a file there first.
+        ASSERT_TRUE(QDir().mkpath(safari("inbox")));
         ASSERT_TRUE(QFile::link(project + "/package.json", safari("inbox/1717400000000000-L.json")));
         writeAtomically(safari("inbox/1717400000000001-R.json"),
                         R"({"type": "request", "id": "r1", "method": "ping"})");

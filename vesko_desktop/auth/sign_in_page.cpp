@@ -60,23 +60,50 @@ void start(QCoro::Task<> task) {
     }(std::move(task));
 }
 
-// The red-tinted box of the section's message.
-class MessageBox final : public QWidget {
+// A rounded panel with a fill and a 1-pixel rim, both worked out from the colours in force: the card
+// and the message box.
+class RoundedPanel final : public QWidget {
 public:
-    using QWidget::QWidget;
+    struct Look {
+        QColor fill;
+        QColor rim;
+    };
+    using Style = Look (*)(const VeskoColors& colors, bool dark);
+
+    RoundedPanel(qreal radius, Style style)
+        : m_radius(radius)
+        , m_style(style) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor danger = VeskoColors::of(this).danger;
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        painter.fillPath(box, withOpacity(danger, 0.10));
-        painter.setPen(QPen(withOpacity(danger, 0.28), 1));
-        painter.drawPath(box);
+        const Look look = m_style(VeskoColors::of(this), isDark(this));
+        QPainterPath panel;
+        panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+        painter.fillPath(panel, look.fill);
+        painter.setPen(QPen(look.rim, 1));
+        painter.drawPath(panel);
     }
+
+private:
+    qreal m_radius;
+    Style m_style;
 };
+
+// The red-tinted box of the section's message.
+RoundedPanel* messageBox() {
+    return new RoundedPanel(12, [](const VeskoColors& colors, bool) {
+        return RoundedPanel::Look{withOpacity(colors.danger, 0.10), withOpacity(colors.danger, 0.28)};
+    });
+}
+
+// The translucent card that holds the page's content.
+RoundedPanel* signInCard() {
+    return new RoundedPanel(24, [](const VeskoColors& colors, bool dark) {
+        return RoundedPanel::Look{withOpacity(colors.surface, dark ? 0.78 : 0.82), colors.hairline};
+    });
+}
 
 // The brand-orange "Sign in" button; a small white spinner stands in for its label while busy.
 class BrandButton final : public Pressable {
@@ -84,7 +111,6 @@ public:
     explicit BrandButton(QString label)
         : m_label(std::move(label))
         , m_spinner(new Spinner(9, ColorRole::onBrand, this)) {
-        setCursor(Qt::PointingHandCursor);
         m_spinner->hide();
     }
 
@@ -142,9 +168,7 @@ private:
 class LinkButton final : public Pressable {
 public:
     explicit LinkButton(QString label)
-        : m_label(std::move(label)) {
-        setCursor(Qt::PointingHandCursor);
-    }
+        : m_label(std::move(label)) {}
 
     QString accessibleText() const override { return m_label; }
     QAccessible::Role accessibleRole() const override { return QAccessible::Link; }
@@ -176,24 +200,6 @@ private:
     }
 
     QString m_label;
-};
-
-// The translucent rounded card that holds the page's content.
-class SignInCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VeskoColors& colors = VeskoColors::of(this);
-        QPainterPath card;
-        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
-        painter.fillPath(card, withOpacity(colors.surface, isDark(this) ? 0.78 : 0.82));
-        painter.setPen(QPen(colors.hairline, 1));
-        painter.drawPath(card);
-    }
 };
 
 // The app logo, 44 × 44 with rounded corners.
@@ -239,7 +245,6 @@ ProviderSignInButton::ProviderSignInButton(QString label, const QByteArray& icon
     , m_icon(new QSvgRenderer(icon, this))
     , m_tint(tint)
     , m_spinner(new Spinner(10, ColorRole::text, this)) {
-    setCursor(Qt::PointingHandCursor);
     m_spinner->hide();
 }
 
@@ -476,7 +481,7 @@ AuthActionSection::AuthActionSection(DesktopAuthService& service, const AssetBun
     , m_service(&service)
     , m_googleHandler(std::move(google))
     , m_emailHandler(std::move(email))
-    , m_messageBox(new MessageBox)
+    , m_messageBox(messageBox())
     , m_messageText(new TextLabel({}, textStyles::message.withColor(ColorRole::danger)))
     , m_google(new ProviderSignInButton(QStringLiteral("Continue with Google"),
                                         loadBytes(assets, QStringLiteral("assets/svg/google.svg")),
@@ -611,51 +616,45 @@ void AuthActionSection::clearValidation() {
     }
 }
 
-QCoro::Task<> AuthActionSection::submitGoogle() {
-    if (anyBusy()) {
-        co_return;
-    }
+QCoro::Task<> AuthActionSection::runBusy(bool AuthActionSection::*flag, std::function<QCoro::Task<>()> work) {
     QPointer<AuthActionSection> self(this);
-    m_googleBusy = true;
+    this->*flag = true;
     refresh();
-    const GoogleHandler handler = m_googleHandler;
     std::exception_ptr failure;
     try {
-        co_await handler();
+        co_await work();
     } catch (...) {
         failure = std::current_exception();
     }
     if (self) {
-        m_googleBusy = false;
-        refresh();
+        self.data()->*flag = false;
+        self->refresh();
     }
     if (failure) {
         std::rethrow_exception(failure);
     }
 }
 
+QCoro::Task<> AuthActionSection::submitGoogle() {
+    if (anyBusy()) {
+        co_return;
+    }
+    co_await runBusy(&AuthActionSection::m_googleBusy, m_googleHandler);
+}
+
 QCoro::Task<> AuthActionSection::submitApple() {
     if (anyBusy() || !m_service) {
         co_return;
     }
-    QPointer<AuthActionSection> self(this);
-    QPointer<DesktopAuthService> service = m_service;
-    m_appleBusy = true;
     m_validationError.reset();
-    refresh();
-    std::exception_ptr failure;
-    try {
-        co_await service->signInWithApple();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        m_appleBusy = false;
-        refresh();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    QPointer<DesktopAuthService> service = m_service;
+    // A named local: GCC 12 may destroy a temporary in an awaited call twice.
+    const std::function<QCoro::Task<>()> work = [service]() -> QCoro::Task<> {
+        if (service) {
+            co_await service->signInWithApple();
+        }
+    };
+    co_await runBusy(&AuthActionSection::m_appleBusy, work);
 }
 
 QCoro::Task<> AuthActionSection::submitEmail() {
@@ -674,24 +673,11 @@ QCoro::Task<> AuthActionSection::submitEmail() {
         refresh();
         co_return;
     }
-    QPointer<AuthActionSection> self(this);
     m_validationError.reset();
-    m_emailBusy = true;
-    refresh();
-    const EmailHandler handler = m_emailHandler;
-    std::exception_ptr failure;
-    try {
-        co_await handler(email, password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        m_emailBusy = false;
-        refresh();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    const std::function<QCoro::Task<>()> work = [handler = m_emailHandler, email, password] {
+        return handler(email, password);
+    };
+    co_await runBusy(&AuthActionSection::m_emailBusy, work);
 }
 
 void AuthActionSection::toggleEmailFields() {
@@ -754,6 +740,8 @@ DesktopSignInPage::DesktopSignInPage(DesktopAuthService& service, const AssetBun
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes straight to the first control; the column scrolls to whatever takes focus.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
 
@@ -776,7 +764,7 @@ DesktopSignInPage::DesktopSignInPage(DesktopAuthService& service, const AssetBun
 
     auto* columnLayout = new QVBoxLayout(m_column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
-    auto* card = new SignInCard;
+    auto* card = signInCard();
     card->setObjectName(QStringLiteral("signInCard"));
     columnLayout->addWidget(card);
     auto* layout = new QVBoxLayout(card);

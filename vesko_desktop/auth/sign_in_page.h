@@ -153,6 +153,9 @@ protected:
 
 private:
     bool anyBusy() const { return m_googleBusy || m_appleBusy || m_emailBusy; }
+    // Runs one sign-in with its busy flag set. The flag is cleared afterwards unless the section has gone
+    // meanwhile, and a failure is passed on.
+    QCoro::Task<> runBusy(bool AuthActionSection::*flag, std::function<QCoro::Task<>()> work);
     void refresh();
     void clearValidation();
     void layoutEmailArea();

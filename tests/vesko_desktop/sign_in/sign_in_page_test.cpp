@@ -13,6 +13,7 @@
 #include "vesko_desktop/ui/text_label.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -290,6 +291,22 @@ TEST_F(SignInPageTest, ControlsAreNamedAsTheyReadForAssistiveTechnology) {
     ASSERT_TRUE(settle());
 }
 
+TEST_F(SignInPageTest, TabReachesEveryControlInReadingOrder) {
+    page(true);
+    click("emailToggle");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("emailField")->isVisible(); }, 1000));
+    m_page->activateWindow();
+    m_page->setFocus();
+    QStringList order;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_page.get(),
+                        Qt::Key_Tab);
+        order.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    EXPECT_EQ(order, (QStringList{"googleButton", "appleButton", "emailToggle", "emailField", "passwordField",
+                                  "emailSignInButton", "termsLink", "privacyLink"}));
+}
+
 TEST_F(SignInPageTest, TheLinksOpenTheirPolicies) {
     page();
     QWidget window;
@@ -321,6 +338,21 @@ TEST_F(SignInPageTest, BalloonsMoveOnlyWhileThePageIsOnScreen) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !balloons->isAnimating(); }, 1000));
     m_page->showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return balloons->isAnimating(); }, 1000));
+}
+
+TEST_F(SignInPageTest, ThePageFadesAndSlidesInOnce) {
+    AuthServiceOptions options;
+    options.clock = &clock;
+    service = std::make_unique<DesktopAuthService>(dir.paths(), network, runner, options);
+    DesktopSignInPage fresh(*service, assets, false);
+    fresh.resize(900, 760);
+    fresh.show();
+    EXPECT_TRUE(fresh.isEntering());
+    auto* card = fresh.findChild<QWidget*>(QStringLiteral("signInCard"));
+    const int startTop = card->mapTo(&fresh, QPoint()).y();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.isEntering(); }, DesktopSignInPage::entranceMs + 500));
+    EXPECT_LT(card->mapTo(&fresh, QPoint()).y(), startTop) << "it slid up";
+    EXPECT_EQ(card->parentWidget()->graphicsEffect(), nullptr) << "the fade is gone once in place";
 }
 
 TEST(FloatingBalloonsTest, BalloonsRiseFromBelowTheBottomToAboveTheTop) {
