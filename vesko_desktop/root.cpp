@@ -27,7 +27,9 @@ QCoro::Task<> restoreSession(QPointer<DesktopAuthService> auth) {
     }
 }
 
-QWidget* loadingPage() {
+} // namespace
+
+QWidget* createLoadingPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("loadingPage"));
     page->setAutoFillBackground(true);
@@ -36,8 +38,6 @@ QWidget* loadingPage() {
     layout->addWidget(new Spinner(10), 0, Qt::AlignCenter);
     return page;
 }
-
-} // namespace
 
 VeskoApp::VeskoApp(RootInputs inputs, QWidget* parent)
     : QWidget(parent)
@@ -114,7 +114,7 @@ void VeskoApp::chooseScreen() {
 QWidget* VeskoApp::createHome(Screen screen) {
     switch (screen) {
     case Screen::loading:
-        m_home = loadingPage();
+        m_home = createLoadingPage();
         return m_home;
     case Screen::signIn:
         m_home = new DesktopSignInPage(*m_auth, m_inputs.assets);
@@ -139,10 +139,10 @@ QWidget* VeskoApp::createShell() {
             self->setThemeMode(mode);
         }
     };
-    if (m_inputs.updates != nullptr) {
-        inputs.appUpdateRow = [updates = QPointer<DesktopUpdates>(m_inputs.updates),
-                               package = m_inputs.package] { return new AppUpdateRow(updates, package); };
-    }
+    // Without an update service the row still shows the version, with its button disabled.
+    inputs.appUpdateRow = [updates = QPointer<DesktopUpdates>(m_inputs.updates), package = m_inputs.package] {
+        return new AppUpdateRow(updates, package);
+    };
     auto* shell = new Shell(std::move(inputs));
     shell->setObjectName(QStringLiteral("shell"));
     m_home = shell;

@@ -27,6 +27,10 @@ class System;
 class SystemAppearance;
 class UpdateLayer;
 
+// The page shown until the saved session has been restored: the surface colour with a small spinner in
+// its centre.
+QWidget* createLoadingPage();
+
 // What start-up hands the root; all of it outlives the root.
 struct RootInputs {
     AgentController& controller;

@@ -592,6 +592,11 @@ TEST_F(AgentContractTest, ClientsThatDoNotReadHoldUpShutdownOnlyBriefly) {
 }
 
 TEST_F(AgentContractTest, RunningOutOfDescriptorsLeavesTheSocketReachable) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers check memory through a pipe, which they cannot open once descriptors run out, and then
+    // report errors that are not there.
+    GTEST_SKIP() << "not under the sanitizers";
+#endif
     m_agent->kill();
     ASSERT_TRUE(exited(*m_agent));
     startAgent([] {

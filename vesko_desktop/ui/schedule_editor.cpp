@@ -38,10 +38,6 @@ using namespace scheduleGrid;
 
 namespace {
 
-const QStringList kDayNames{QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
-                            QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
-                            QStringLiteral("Sun")};
-
 struct Preset {
     QString label;
     std::vector<int> days;
@@ -201,7 +197,7 @@ protected:
         painter.setFont(font);
         const qreal cell = m_width / 7;
         for (int day = 1; day <= 7; ++day) {
-            const QString& name = kDayNames[day - 1];
+            const QString name = dayName(day);
             const QRectF box(m_left + (day - 1) * cell, 0, cell, height());
             if (day == m_today) {
                 const QSizeF pill(metrics.horizontalAdvance(name) + 16, metrics.height() + 6);

@@ -7,6 +7,8 @@
 #include "vesko_desktop/pages/profile_header.h"
 #include "vesko_desktop/pages/profile_page.h"
 #include "vesko_desktop/pages/site_row.h"
+#include "vesko_desktop/pages/week_preview.h"
+#include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/buttons.h"
 #include "vesko_desktop/ui/popup_menu.h"
 #include "vesko_desktop/ui/schedule_editor.h"
@@ -888,6 +890,34 @@ TEST_F(ProfilePageTest, AWebsiteTypedWhileTheAgentIsAwayIsKept) {
     EXPECT_EQ(field->text(), QStringLiteral("example.com"));
     EXPECT_FALSE(field->hasFocus()) << "an inert field gives the focus up";
     EXPECT_FALSE(field->isEnabled());
+}
+
+// Each day of the week preview gets a row as tall as its label's line: labels never crowd each other.
+TEST(WeekPreviewTest, DayLabelsHaveRoomBetweenThem) {
+    WeekPreview preview;
+    preview.resize(400, preview.height());
+    preview.setSchedule(Schedule::weekly({1, 2, 3, 4, 5}, 540, 1020));
+    const QColor surface = VeskoColors::light().surface;
+    const QImage image = testing::renderOver(&preview, surface);
+    std::vector<std::pair<int, int>> bands; // rows of label ink, first and last
+    for (int y = 18; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < static_cast<int>(WeekPreview::labelWidth); ++x) {
+            ink |= qGray(image.pixel(x, y)) < qGray(surface.rgb()) - 60;
+        }
+        if (ink && (bands.empty() || bands.back().second < y - 1)) {
+            bands.emplace_back(y, y);
+        } else if (ink) {
+            bands.back().second = y;
+        }
+    }
+    ASSERT_EQ(bands.size(), 7u);
+    QFont label = preview.font();
+    label.setPixelSize(12);
+    const int line = QFontMetrics(label).height();
+    for (size_t i = 1; i < bands.size(); ++i) {
+        EXPECT_GE(bands[i].first - bands[i - 1].first, line) << "between day " << i << " and " << i + 1;
+    }
 }
 
 struct StatusCase {
