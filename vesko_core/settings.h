@@ -26,6 +26,7 @@ public:
 
     // Missing or null members take their defaults; a value of the wrong type throws TypeError.
     static GuardSettings fromJson(const Json& object);
+    static GuardSettings fromJson(const json::Element& object);
     // "graceMinutes" then "blockUnsupported".
     Json toJson() const;
 
