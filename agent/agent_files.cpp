@@ -63,8 +63,8 @@ std::optional<QByteArray> readFileBytes(const QString& path) {
 
 std::optional<Json> parseJson(const QByteArray& bytes, QString* error) {
     try {
-        return Json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const Json::exception& failure) {
+        return vesko::parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const JsonError& failure) {
         if (error != nullptr) {
             *error = QString::fromUtf8(failure.what());
         }

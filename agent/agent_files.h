@@ -19,7 +19,8 @@ bool writeJsonAtomically(const QString& path, const Json& value, QString* error 
 // The file's bytes; none when it is missing or cannot be read.
 std::optional<QByteArray> readFileBytes(const QString& path);
 
-// Parses JSON strictly (UTF-8 included); none, with the reason in `error`, for anything malformed.
+// Parses JSON strictly (UTF-8 and the depth limit included); none, with the reason in `error`, for
+// anything malformed.
 std::optional<Json> parseJson(const QByteArray& bytes, QString* error = nullptr);
 
 // Moves a damaged file out of the way, beside the original, and returns its new path (empty on failure).

@@ -152,9 +152,8 @@ void AgentServer::readFrom(std::uint64_t serial) {
 
 void AgentServer::handleFrame(Connection& connection, Json frame) {
     if (!connection.greeted) {
-        const bool isHello = frame.is_object() && frame.contains(protocol::helloRoleKey) &&
-                             frame[protocol::helloRoleKey] == protocol::helloAppRole;
-        if (!isHello) {
+        const auto role = frame.is_object() ? frame.find(protocol::helloRoleKey) : frame.end();
+        if (role == frame.end() || *role != protocol::helloAppRole) {
             qWarning("Closed a connection that did not start with {\"role\": \"app\"}.");
             connection.decoder.stop();
             connection.socket->disconnectFromServer();
@@ -170,28 +169,31 @@ void AgentServer::handleFrame(Connection& connection, Json frame) {
 }
 
 void AgentServer::handleRequest(Connection& connection, const Json& request) {
+    // Parts of the request are read in place: a request is outside input, and copying it costs a walk
+    // of the whole tree.
+    static const Json noId;
+    static const Json noParams = Json::object();
     if (!request.is_object()) {
-        replyError(connection, nullptr, ErrorCode::invalidRequest, "A request must be a JSON object.");
+        replyError(connection, noId, ErrorCode::invalidRequest, "A request must be a JSON object.");
         return;
     }
     const auto idEntry = request.find("id");
     const bool hasId = idEntry != request.end();
-    Json id = hasId ? *idEntry : Json(nullptr);
-    if (hasId && !id.is_number() && !id.is_string() && !id.is_null()) {
-        replyError(connection, nullptr, ErrorCode::invalidRequest,
-                   "A request's id must be a number or text.");
+    const Json& id = hasId ? *idEntry : noId;
+    if (!id.is_number() && !id.is_string() && !id.is_null()) {
+        replyError(connection, noId, ErrorCode::invalidRequest, "A request's id must be a number or text.");
         return;
     }
+    const auto version = request.find("jsonrpc");
     const auto method = request.find("method");
-    if (request.value("jsonrpc", Json()) != protocol::jsonRpcVersion || method == request.end() ||
+    if (version == request.end() || *version != protocol::jsonRpcVersion || method == request.end() ||
         !method->is_string()) {
         replyError(connection, id, ErrorCode::invalidRequest,
                    "A request needs \"jsonrpc\": \"2.0\" and a \"method\".");
         return;
     }
     const auto paramsEntry = request.find("params");
-    const Json params =
-        paramsEntry == request.end() || paramsEntry->is_null() ? Json::object() : *paramsEntry;
+    const Json& params = paramsEntry == request.end() || paramsEntry->is_null() ? noParams : *paramsEntry;
     if (!params.is_object()) {
         replyError(connection, id, ErrorCode::invalidParams, "A request's params must be an object.");
         return;

@@ -120,8 +120,10 @@ void readState(const AgentState& state) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Json document = Json::parse(data, data + size, nullptr, false);
-    if (document.is_discarded()) {
+    Json document;
+    try {
+        document = parseJson(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const JsonError&) {
         return 0;
     }
     const AgentState state(std::move(document), QDateTime::fromMSecsSinceEpoch(1'700'000'000'000));

@@ -187,7 +187,7 @@ QImage icons() {
 }
 
 QImage signs() {
-    Sheet sheet(QStringLiteral("Dot and Attention"));
+    Sheet sheet(QStringLiteral("Dot, Attention and Spinner"));
     sheet.setColumns({QStringLiteral("good"), QStringLiteral("warning"), QStringLiteral("danger"),
                       QStringLiteral("textTertiary")});
     for (const int size : {7, 8}) {
@@ -206,6 +206,11 @@ QImage signs() {
         }
         sheet.addRow(QStringLiteral("attention %1").arg(size), std::move(cells));
     }
+    std::vector<QImage> spinners;
+    for (const int radius : {6, 10}) {
+        spinners.push_back(renderCell({[radius] { return new Spinner(radius); }}));
+    }
+    sheet.addRow(QStringLiteral("spinner 6, 10"), std::move(spinners));
     return sheet.render();
 }
 
@@ -229,6 +234,33 @@ QImage standardWidgets() {
                   renderCell({[&] { return field(QStringLiteral("youtube.com"), true); }}),
                   renderCell({[&] { return field(QStringLiteral("youtube.com"), true); }, Pose::focused}),
                   renderCell({[&] { return field(QStringLiteral("youtube.com"), false); }})});
+    const auto looked = [](FieldLook look, const QString& hint, const QString& text, bool enabled) {
+        auto* edit = new TextField(look, hint);
+        edit->setText(text);
+        edit->setEnabled(enabled);
+        if (hint == QStringLiteral("Password")) {
+            edit->setLeadingIcon(Icon::lockClosed);
+            edit->setEchoMode(QLineEdit::Password);
+            edit->addTrailingButton(Icon::eye, QStringLiteral("Show password"), [] {});
+        } else if (hint == QStringLiteral("Email address")) {
+            edit->setLeadingIcon(Icon::envelope);
+        }
+        return sized(edit, look == FieldLook::title ? 320 : 200);
+    };
+    for (const auto& [name, look, hint, text] : std::vector<std::tuple<QString, FieldLook, QString, QString>>{
+             {QStringLiteral("icon field"), FieldLook::boxed, QStringLiteral("Email address"),
+              QStringLiteral("ada@example.com")},
+             {QStringLiteral("password field"), FieldLook::boxed, QStringLiteral("Password"),
+              QStringLiteral("secret")},
+             {QStringLiteral("bare field"), FieldLook::bare, QStringLiteral("Add a website"),
+              QStringLiteral("reddit.com")},
+             {QStringLiteral("title field"), FieldLook::title, QStringLiteral("Profile name"),
+              QStringLiteral("Work")}}) {
+        sheet.addRow(name, {renderCell({[&] { return looked(look, hint, {}, true); }}),
+                            renderCell({[&] { return looked(look, hint, text, true); }}),
+                            renderCell({[&] { return looked(look, hint, text, true); }, Pose::focused}),
+                            renderCell({[&] { return looked(look, hint, text, false); }})});
+    }
     const auto check = [](bool checked, bool enabled) {
         auto* box = new QCheckBox(QStringLiteral("I agree to the terms"));
         box->setChecked(checked);

@@ -1,8 +1,9 @@
-// Pictures of the profile page and the schedule editor, from fixture state documents served by a small
-// in-process agent.
+// Pictures of the profile page and the schedule editor, from fixture state documents served by the fake
+// agent.
 #include "gallery.h"
+#include "tests/support/fake_agent_peer.h"
+#include "tests/support/temp_dir.h"
 #include "vesko_core/agent_client.h"
-#include "vesko_core/framing.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/pages/network_row.h"
 #include "vesko_desktop/pages/profile_header.h"
@@ -12,11 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -92,61 +89,22 @@ Json document() {
                 {"profiles", Json::array({work, evenings, reading})}};
 }
 
-// Answers the app's hello and every request with the fixture document.
-class GalleryAgent : public QObject {
-public:
-    explicit GalleryAgent(Json state)
-        : m_state(std::move(state)) {
-        m_server.listen(QString::fromStdString(paths().socket()));
-        QObject::connect(&m_server, &QLocalServer::newConnection, this, [this] {
-            while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-                m_sockets.emplace_back(socket);
-                auto decoder = std::make_shared<FrameDecoder>();
-                QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, decoder] {
-                    const QByteArray chunk = socket->readAll();
-                    decoder->push(std::string_view(chunk.constData(), static_cast<size_t>(chunk.size())),
-                                  [&](Json message) {
-                                      if (message.contains("method") && message.contains("id")) {
-                                          const std::string frame = encodeFrame(Json{{"jsonrpc", "2.0"},
-                                                                                     {"id", message["id"]},
-                                                                                     {"result", m_state}});
-                                          socket->write(frame.data(), static_cast<qint64>(frame.size()));
-                                      }
-                                  });
-                });
-            }
-        });
-    }
-
-    AgentPaths paths() const { return AgentPaths{m_dir.path().toStdString()}; }
-
-    // Stops answering: the app loses its connection and cannot get a new one.
-    void goAway() {
-        m_server.close();
-        for (const auto& socket : m_sockets) {
-            if (socket) {
-                socket->disconnectFromServer();
-            }
-        }
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QLocalServer m_server;
-    std::vector<QPointer<QLocalSocket>> m_sockets;
-    Json m_state;
-};
-
+// A controller connected to a fake agent that answers the hello and every request with the fixture
+// document.
 struct Scene {
-    std::unique_ptr<GalleryAgent> agent;
+    std::unique_ptr<testing::TempDataDir> dir;
+    std::unique_ptr<testing::FakeAgentPeer> agent;
     std::unique_ptr<AgentController> controller;
 };
 
 Scene connectedScene(Json state) {
     Scene scene;
-    scene.agent = std::make_unique<GalleryAgent>(std::move(state));
+    scene.dir = std::make_unique<testing::TempDataDir>();
+    scene.agent =
+        std::make_unique<testing::FakeAgentPeer>(QString::fromStdString(scene.dir->paths().socket()));
+    scene.agent->autoReply = testing::FakeAgentPeer::answeringWith(std::move(state));
     scene.controller = std::make_unique<AgentController>(
-        [paths = scene.agent->paths()] { return AgentClient::connect(paths); }, 60s);
+        [paths = scene.dir->paths()] { return AgentClient::connect(paths); }, 60s);
     scene.controller->connectNow();
     if (!QTest::qWaitFor([&] { return scene.controller->state().has_value(); }, 3000)) {
         qWarning("gallery: the fixture agent gave no state");
@@ -218,7 +176,7 @@ QImage siteErrorPage() {
 
 QImage disconnectedPage() {
     Scene scene = connectedScene(document());
-    scene.agent->goAway();
+    scene.agent->stopListening();
     if (!QTest::qWaitFor([&] { return !scene.controller->isConnected(); }, 3000)) {
         qWarning("gallery: the app kept its connection");
     }

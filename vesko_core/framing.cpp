@@ -27,9 +27,8 @@ std::uint32_t FrameDecoder::readLength(const char* header) {
 
 Json FrameDecoder::parsePayload(std::string_view payload) {
     try {
-        return Json::parse(payload.begin(), payload.end());
-    } catch (const Json::exception& error) {
-        // A parse error, or a number too large for a double (an out-of-range error).
+        return parseJson(payload);
+    } catch (const JsonError& error) {
         throw FrameFormatError(std::string("Malformed frame: ") + error.what());
     }
 }

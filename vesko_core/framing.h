@@ -19,7 +19,7 @@ std::string encodeFrame(const Json& value);
 // The whole frame for a payload that is already JSON text.
 std::string encodeFrameText(std::string_view payload);
 
-// A payload that is not strict UTF-8 JSON.
+// A payload that is not strict UTF-8 JSON, or nests deeper than maxJsonDepth.
 class FrameFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -2,6 +2,7 @@
 
 #include "platform/system_appearance.h"
 #include "ui/keyboard_highlight.h"
+#include "ui/text_label.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -153,6 +154,14 @@ QString styleSheetFor(const VeskoColors& c) {
                        "QLineEdit:focus { border-color: %5; }\n"
                        "QLineEdit:disabled { color: %6; }\n")
             .arg(css(c.surface), css(c.text), css(c.border), selection, css(c.accent), css(c.textTertiary));
+    // The looks of the kit's text fields (TextField), keyed by their "fieldLook" property.
+    sheet += QStringLiteral("QLineEdit[fieldLook=\"bare\"], QLineEdit[fieldLook=\"title\"] { border: none;"
+                            " background: transparent; }\n"
+                            "QLineEdit[fieldLook=\"bare\"] { padding: 0px 4px; min-height: 24px; }\n"
+                            "QLineEdit[fieldLook=\"title\"] { padding: 0px; min-height: 0px; font-size: %1px;"
+                            " font-weight: %2; }\n")
+                 .arg(textStyles::pageTitle.pixelSize)
+                 .arg(textStyles::pageTitle.weight);
     sheet +=
         QStringLiteral("QCheckBox { color: %1; font-size: 13px; spacing: 8px; padding: 3px; }\n"
                        "QCheckBox::indicator { width: 12px; height: 12px; border: 2px solid %2;"

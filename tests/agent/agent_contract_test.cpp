@@ -449,12 +449,43 @@ TEST_F(AgentContractTest, ExchangesFilesWithSafari) {
     EXPECT_TRUE(readJson(safari("policy.json")).is_object());
 }
 
-TEST_F(AgentContractTest, DamagedStateIsSetAsideAtStart) {
+// Deep enough to overflow the stack of any code that walks the tree recursively.
+std::string deeplyNested() {
+    constexpr std::size_t depth = 100'000;
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST_F(AgentContractTest, DeeplyNestedFramesCloseTheirConnectionAndTheAgentServesOn) {
+    AgentClient& client = connect();
+    const std::string hello = encodeFrameText(R"({"role":"app"})");
+    const std::string deepParams =
+        R"({"jsonrpc":"2.0","id":1,"method":"getState","params":{"a":)" + deeplyNested() + R"(,"b":1}})";
+    // Before the hello, and as a request after it.
+    for (const std::string& bytes : {encodeFrameText(deeplyNested()), hello + encodeFrameText(deepParams)}) {
+        QLocalSocket raw;
+        raw.connectToServer(QString::fromStdString(paths().socket()));
+        ASSERT_TRUE(raw.waitForConnected(waitMs));
+        raw.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        raw.flush();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return raw.state() == QLocalSocket::UnconnectedState; }, waitMs));
+    }
+    EXPECT_EQ(m_agent->state(), QProcess::Running);
+    EXPECT_TRUE(call(client, "getState").is_object());
+}
+
+struct DamagedState {
+    std::string name;
+    std::string content;
+};
+
+class DamagedStateTest : public AgentContractTest, public ::testing::WithParamInterface<DamagedState> {};
+
+TEST_P(DamagedStateTest, IsSetAsideAtStart) {
     AgentClient& client = connect();
     call(client, "createProfile", {{"name", "Lost"}});
     call(client, "shutdown");
     ASSERT_TRUE(exited(*m_agent));
-    writeAtomically(dataDir() + "/agent-data/state.json", "\xff\xfe not json");
+    writeAtomically(dataDir() + "/agent-data/state.json", GetParam().content);
 
     startAgent();
     AgentClient& again = connect();
@@ -464,6 +495,14 @@ TEST_F(AgentContractTest, DamagedStateIsSetAsideAtStart) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("is damaged"));
 }
+
+// The members after the deep schedule make the parser's object grow, which once copied the schedule.
+INSTANTIATE_TEST_SUITE_P(Contents, DamagedStateTest,
+                         ::testing::Values(DamagedState{"NotJson", "\xff\xfe not json"},
+                                           DamagedState{"DeepSchedule", R"({"profiles":[{"schedule":)" +
+                                                                            deeplyNested() +
+                                                                            R"(,"id":"p","name":"Deep"}]})"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(AgentCommandLine, HelpVersionAndUnknownCommands) {
     QProcess help;

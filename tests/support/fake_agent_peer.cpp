@@ -1,8 +1,24 @@
 #include "fake_agent_peer.h"
 
-#include <QTest>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 namespace vesko::testing {
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+} // namespace
 
 FakeAgentPeer::FakeAgentPeer(const QString& socketPath, QObject* parent)
     : QObject(parent) {
@@ -11,12 +27,20 @@ FakeAgentPeer::FakeAgentPeer(const QString& socketPath, QObject* parent)
     connect(&m_server, &QLocalServer::newConnection, this, &FakeAgentPeer::accept);
 }
 
+FakeAgentPeer::AutoReply FakeAgentPeer::answeringWith(Json result) {
+    return [result = std::move(result)](const Json& request) { return resultReply(request["id"], result); };
+}
+
 bool FakeAgentPeer::waitForConnection(int timeoutMs) {
-    return QTest::qWaitFor([this] { return m_connection != nullptr; }, timeoutMs);
+    return waitUntil([this] { return m_connection != nullptr; }, timeoutMs);
 }
 
 bool FakeAgentPeer::waitForReceived(std::size_t count, int timeoutMs) {
-    return QTest::qWaitFor([this, count] { return m_received.size() >= count; }, timeoutMs);
+    return waitUntil([this, count] { return m_received.size() >= count; }, timeoutMs);
+}
+
+bool FakeAgentPeer::waitForDisconnections(int count, int timeoutMs) {
+    return waitUntil([this, count] { return m_disconnections >= count; }, timeoutMs);
 }
 
 void FakeAgentPeer::send(const Json& message) {
@@ -31,14 +55,27 @@ void FakeAgentPeer::sendRaw(const QByteArray& bytes) {
     }
 }
 
+void FakeAgentPeer::notifyState(const Json& document) {
+    send(Json{{"jsonrpc", "2.0"}, {"method", "stateChanged"}, {"params", document}});
+}
+
 void FakeAgentPeer::closeConnection() {
     if (m_connection) {
         m_connection->disconnectFromServer();
     }
 }
 
+void FakeAgentPeer::stopListening() {
+    m_server.close();
+    closeConnection();
+}
+
 Json FakeAgentPeer::resultReply(const Json& id, const Json& result) {
     return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
+}
+
+Json FakeAgentPeer::errorReply(const Json& id, const std::string& message) {
+    return Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", -32000}, {"message", message}}}};
 }
 
 void FakeAgentPeer::accept() {
@@ -49,7 +86,12 @@ void FakeAgentPeer::accept() {
         m_connection = connection;
         m_received.clear();
         m_decoder = FrameDecoder();
-        connect(connection, &QLocalSocket::readyRead, this, &FakeAgentPeer::readAvailable);
+        // A replaced connection may still deliver bytes; only the current one is read.
+        connect(connection, &QLocalSocket::readyRead, this, [this, connection] {
+            if (connection == m_connection) {
+                readAvailable();
+            }
+        });
         connect(connection, &QLocalSocket::disconnected, this, [this] { ++m_disconnections; });
     }
 }

@@ -60,6 +60,11 @@ std::vector<std::string> splitEveryByte(const std::string& bytes) {
     return chunks;
 }
 
+std::string nested(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+}
+
 const std::string one = frameOf(R"({"id":1})");
 const std::string two = frameOf(R"([2,"x"])");
 
@@ -91,7 +96,19 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"InvalidJson", {frameOf("{\"a\":"), two}, {}, true, 0},
         DecodeCase{"TrailingGarbageInPayload", {frameOf("{} x")}, {}, true, 0},
         DecodeCase{"NumberBeyondADouble", {one + frameOf("[1E400]")}, {Json{{"id", 1}}}, true, 0},
-        DecodeCase{"StreamEndsMidFrame", {one, two.substr(0, 5)}, {Json{{"id", 1}}}, false, 5}),
+        DecodeCase{"StreamEndsMidFrame", {one, two.substr(0, 5)}, {Json{{"id", 1}}}, false, 5},
+        DecodeCase{"DeepestAllowedNesting",
+                   {frameOf(nested(maxJsonDepth))},
+                   {Json::parse(nested(maxJsonDepth))},
+                   false,
+                   0},
+        DecodeCase{"NestedTooDeep", {one + frameOf(nested(maxJsonDepth + 1))}, {Json{{"id", 1}}}, true, 0},
+        // A member after a very deep value once copied that value on the stack, level by level.
+        DecodeCase{"VeryDeepValueBeforeAMember",
+                   {frameOf("{\"params\":" + nested(100'000) + ",\"id\":1}")},
+                   {},
+                   true,
+                   0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FrameDecoderTest, StopsInsideAChunkWhenTheConsumerStops) {

@@ -25,5 +25,7 @@
 #include "vesko_desktop/ui/pressable.h"
 #include "vesko_desktop/ui/segmented.h"
 #include "vesko_desktop/ui/signs.h"
+#include "vesko_desktop/ui/spinner.h"
 #include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/text_field.h"
 #include "vesko_desktop/ui/text_label.h"

@@ -69,9 +69,8 @@ GroupRow::GroupRow(const QString& title, const QString& subtitle, QWidget* paren
     : QWidget(parent)
     , m_layout(new QHBoxLayout(this))
     , m_column(new QVBoxLayout)
-    , m_titleLabel(new TextLabel(title, {.pixelSize = 13}, this))
-    , m_subtitleLabel(new TextLabel(
-          subtitle, {.pixelSize = 12, .color = ColorRole::textSecondary, .lineHeight = 1.4}, this)) {
+    , m_titleLabel(new TextLabel(title, textStyles::body, this))
+    , m_subtitleLabel(new TextLabel(subtitle, textStyles::rowSubtitle, this)) {
     m_titleLabel->setObjectName(QStringLiteral("rowTitle"));
     m_subtitleLabel->setObjectName(QStringLiteral("rowSubtitle"));
     m_subtitleLabel->setVisible(!subtitle.isEmpty());

@@ -19,8 +19,8 @@
 
 namespace vesko {
 
-OverlayLayer::OverlayLayer(QWidget* window, QWidget* content, const LayerOptions& options)
-    : QWidget(window)
+OverlayLayer::OverlayLayer(QWidget* anchor, QWidget* content, const LayerOptions& options)
+    : QWidget(anchor)
     , m_content(content)
     , m_options(options)
     , m_focusBefore(QApplication::focusWidget()) {
@@ -28,7 +28,7 @@ OverlayLayer::OverlayLayer(QWidget* window, QWidget* content, const LayerOptions
     setFocusPolicy(Qt::ClickFocus);
     content->setParent(this);
     content->installEventFilter(this);
-    setGeometry(window->rect());
+    setGeometry(anchor->rect());
     relayout();
 }
 
@@ -38,8 +38,11 @@ void OverlayLayer::close() {
     }
     m_closing = true;
     const QPointer<QWidget> before = m_focusBefore;
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusInside = !focused || focused == this || isAncestorOf(focused);
     hide();
-    if (before && before->isVisible() && before->window() == window()) {
+    // Focus the user moved elsewhere meanwhile (beside a page-area layer) stays where it is.
+    if (focusInside && before && before->isVisible() && before->window() == window()) {
         before->setFocus(Qt::OtherFocusReason);
     }
     emit closed();
@@ -52,15 +55,15 @@ void OverlayLayer::relayout() {
         m_content->setGeometry(area);
         return;
     }
-    const QRect room =
-        area.adjusted(m_options.margin, m_options.margin, -m_options.margin, -m_options.margin);
+    const int top = m_options.placement == LayerPlacement::top ? 0 : m_options.margin;
+    const QRect room = area.adjusted(m_options.margin, top, -m_options.margin, -m_options.margin);
     const int widest = qMax(0, qMin(m_options.maxWidth, room.width()));
     const int width = qBound(qMin(m_options.minWidth, widest), m_content->sizeHint().width(), widest);
     int height =
         m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
     height = qMax(0, qMin(height, room.height()));
-    m_content->setGeometry(
-        QRect(area.center().x() - width / 2, area.center().y() - height / 2, width, height));
+    const int y = m_options.placement == LayerPlacement::top ? area.top() : area.center().y() - height / 2;
+    m_content->setGeometry(QRect(area.center().x() - width / 2, y, width, height));
 }
 
 bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
@@ -70,30 +73,24 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// Tab and Backtab cycle through the layer's own controls and never leave it.
+// Tab and Backtab move to the next control that the layers leave reachable: inside a window layer they
+// cycle through its controls; from a page-area layer they go on to the uncovered rest of the window.
 bool OverlayLayer::focusNextPrevChild(bool next) {
-    std::vector<QWidget*> chain;
-    for (QWidget* widget = nextInFocusChain(); widget && widget != this;
-         widget = widget->nextInFocusChain()) {
-        if (isAncestorOf(widget) && widget->isVisibleTo(this) && widget->isEnabled() &&
-            (widget->focusPolicy() & Qt::TabFocus)) {
-            chain.push_back(widget);
+    const OverlayHost* host = OverlayHost::of(this);
+    QWidget* start = QApplication::focusWidget();
+    if (!start || start->window() != window()) {
+        start = this;
+    }
+    QWidget* candidate = start;
+    do {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (candidate != this && candidate->isVisible() && candidate->isEnabled() &&
+            (candidate->focusPolicy() & Qt::TabFocus) && host->admitsFocus(candidate)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
         }
-    }
-    if (chain.empty()) {
-        setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    const auto count = static_cast<long>(chain.size());
-    const auto found = std::find(chain.begin(), chain.end(), QApplication::focusWidget());
-    long index = 0;
-    if (found == chain.end()) {
-        index = next ? 0 : count - 1;
-    } else {
-        const long at = found - chain.begin();
-        index = next ? (at + 1) % count : (at - 1 + count) % count;
-    }
-    chain[static_cast<size_t>(index)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    } while (candidate != start);
+    setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -142,7 +139,7 @@ void OverlayLayer::paintEvent(QPaintEvent*) {
 
 MessageBar::MessageBar(const QString& text, QWidget* window)
     : QWidget(window)
-    , m_label(new TextLabel(text, {.pixelSize = 13, .color = ColorRole::onInverse}, this)) {
+    , m_label(new TextLabel(text, textStyles::body.withColor(ColorRole::onInverse), this)) {
     setObjectName(QStringLiteral("messageBar"));
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(text);
@@ -175,7 +172,8 @@ OverlayHost::OverlayHost(QWidget* window)
     setObjectName(QStringLiteral("overlayHost"));
     m_barTimer->setSingleShot(true);
     connect(m_barTimer, &QTimer::timeout, this, &OverlayHost::dropBar);
-    window->installEventFilter(this);
+    // Sees the anchors' resizes and new children, and the reason of every focus change.
+    qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { guardFocus(now); });
 }
 
@@ -187,29 +185,98 @@ OverlayHost* OverlayHost::of(QWidget* widget) {
     return new OverlayHost(window);
 }
 
-OverlayLayer* OverlayHost::push(QWidget* content, const LayerOptions& options) {
-    auto* layer = new OverlayLayer(m_window, content, options);
-    m_layers.emplace_back(layer);
-    connect(layer, &OverlayLayer::closed, this, [this, layer] {
-        std::erase_if(m_layers,
-                      [layer](const QPointer<OverlayLayer>& each) { return !each || each == layer; });
-    });
-    layer->show();
-    layer->raise();
-    if (m_bar) {
-        m_bar->raise();
+void OverlayHost::setPageArea(QWidget* area) {
+    m_pageArea = area;
+}
+
+QWidget* OverlayHost::anchorWidget(LayerAnchor anchor) const {
+    if (anchor == LayerAnchor::pageArea && m_pageArea) {
+        return m_pageArea;
     }
-    layer->setFocus(Qt::OtherFocusReason);
+    return m_window;
+}
+
+OverlayLayer* OverlayHost::push(QWidget* content, const LayerOptions& options) {
+    QWidget* anchor = anchorWidget(options.anchor);
+    const LayerAnchor placedOn = anchor == m_window ? LayerAnchor::window : LayerAnchor::pageArea;
+    auto* layer = new OverlayLayer(anchor, content, options);
+    m_layers.push_back(Entry{layer, placedOn, options.band, ++m_pushed});
+    connect(layer, &OverlayLayer::closed, this, [this, layer] {
+        std::erase_if(m_layers, [layer](const Entry& each) { return !each.layer || each.layer == layer; });
+    });
+    connect(layer, &QObject::destroyed, this,
+            [this] { std::erase_if(m_layers, [](const Entry& each) { return !each.layer; }); });
+    layer->show();
+    restack();
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused->window() != m_window || !admitsFocus(focused)) {
+        activeLayer(placedOn)->setFocus(Qt::OtherFocusReason);
+    }
     return layer;
 }
 
-OverlayLayer* OverlayHost::topLayer() const {
-    for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it) {
-        if (*it && !(*it)->isClosing()) {
-            return *it;
+OverlayLayer* OverlayHost::activeLayer(LayerAnchor anchor) const {
+    const Entry* active = nullptr;
+    for (const Entry& entry : m_layers) {
+        if (entry.layer && !entry.layer->isClosing() && entry.anchor == anchor &&
+            (!active || entry.band >= active->band)) {
+            active = &entry;
         }
     }
-    return nullptr;
+    return active ? active->layer.data() : nullptr;
+}
+
+bool OverlayHost::admitsFocus(const QWidget* widget) const {
+    const auto inside = [widget](const QWidget* area) {
+        return area && (area == widget || area->isAncestorOf(widget));
+    };
+    if (const OverlayLayer* top = activeLayer(LayerAnchor::window)) {
+        return inside(top);
+    }
+    if (inside(m_pageArea)) {
+        const OverlayLayer* top = activeLayer(LayerAnchor::pageArea);
+        return !top || inside(top);
+    }
+    return true;
+}
+
+// Orders each anchor's layers by band and push order above the anchor's other children, and the message
+// bar above the window's dialogs but under its blocking layers.
+void OverlayHost::restack() {
+    if (m_restacking) {
+        return;
+    }
+    m_restacking = true;
+    std::vector<Entry> order;
+    for (const Entry& entry : m_layers) {
+        if (entry.layer) {
+            order.push_back(entry);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+        return std::pair(a.band, a.order) < std::pair(b.band, b.order);
+    });
+    bool barPlaced = false;
+    for (const Entry& entry : order) {
+        if (!barPlaced && m_bar && entry.anchor == LayerAnchor::window && entry.band == LayerBand::blocking) {
+            m_bar->raise();
+            barPlaced = true;
+        }
+        entry.layer->raise();
+    }
+    if (!barPlaced && m_bar) {
+        m_bar->raise();
+    }
+    m_restacking = false;
+}
+
+void OverlayHost::relayoutAnchor(const QWidget* anchor) {
+    for (const Entry& entry : m_layers) {
+        if (entry.layer && entry.layer->parentWidget() == anchor) {
+            entry.layer->setGeometry(anchor->rect());
+            entry.layer->relayout();
+        }
+    }
 }
 
 void OverlayHost::showMessage(const QString& text) {
@@ -217,7 +284,7 @@ void OverlayHost::showMessage(const QString& text) {
     m_bar = new MessageBar(text, m_window);
     placeBar();
     m_bar->show();
-    m_bar->raise();
+    restack();
     m_barTimer->start(m_duration);
     QAccessibleEvent event(m_bar, QAccessible::Alert);
     QAccessible::updateAccessibility(&event);
@@ -228,14 +295,27 @@ void OverlayHost::setMessageDuration(std::chrono::milliseconds duration) {
 }
 
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_window && event->type() == QEvent::Resize) {
-        for (const auto& layer : m_layers) {
-            if (layer) {
-                layer->setGeometry(m_window->rect());
-                layer->relayout();
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        m_lastFocusReason = static_cast<QFocusEvent*>(event)->reason();
+        break;
+    case QEvent::Resize:
+        if (watched == m_window || (m_pageArea && watched == m_pageArea)) {
+            relayoutAnchor(static_cast<QWidget*>(watched));
+            if (watched == m_window) {
+                placeBar();
             }
         }
-        placeBar();
+        break;
+    case QEvent::ChildAdded:
+        // A child added later (a new page) would otherwise cover the layers.
+        if ((watched == m_window || (m_pageArea && watched == m_pageArea)) && !m_layers.empty() &&
+            static_cast<QChildEvent*>(event)->child()->isWidgetType()) {
+            restack();
+        }
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -262,12 +342,34 @@ void OverlayHost::dropBar() {
     bar->deleteLater();
 }
 
+// Focus that lands on something a layer covers goes into the layer that covers it: to its first or last
+// control when it arrived by Tab or Backtab, else to the layer itself.
 void OverlayHost::guardFocus(QWidget* now) {
-    OverlayLayer* top = topLayer();
-    if (!top || !now || now->window() != m_window || now == top || top->isAncestorOf(now)) {
+    if (!now || now->window() != m_window || admitsFocus(now)) {
         return;
     }
-    top->setFocus(Qt::OtherFocusReason);
+    OverlayLayer* target = activeLayer(LayerAnchor::window);
+    if (!target) {
+        target = activeLayer(LayerAnchor::pageArea);
+    }
+    if (!target) {
+        return;
+    }
+    if (m_lastFocusReason == Qt::TabFocusReason || m_lastFocusReason == Qt::BacktabFocusReason) {
+        const bool forward = m_lastFocusReason == Qt::TabFocusReason;
+        target->setFocus(Qt::OtherFocusReason);
+        QWidget* first = forward ? target->nextInFocusChain() : target->previousInFocusChain();
+        for (QWidget* each = first; each && each != target;
+             each = forward ? each->nextInFocusChain() : each->previousInFocusChain()) {
+            if (target->isAncestorOf(each) && each->isVisible() && each->isEnabled() &&
+                (each->focusPolicy() & Qt::TabFocus)) {
+                each->setFocus(m_lastFocusReason);
+                return;
+            }
+        }
+        return;
+    }
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 DialogFrame::DialogFrame(QWidget* parent)
@@ -284,41 +386,13 @@ void DialogFrame::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// The one answer of a dialog. The awaiting coroutine is resumed on a later turn of the event loop,
-// never from inside the button or the layer that answered.
-struct DialogAnswer {
-    std::optional<bool> value;
-    std::coroutine_handle<> waiter;
-
-    void complete(bool answer) {
-        if (value) {
-            return;
-        }
-        value = answer;
-        if (const auto handle = std::exchange(waiter, {})) {
-            QMetaObject::invokeMethod(
-                qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
-        }
-    }
-};
-
-// Holds a plain pointer: GCC 12 may destroy an awaiter temporary twice (see docs/coroutines.md).
-struct AnswerAwaiter {
-    DialogAnswer* answer;
-
-    bool await_ready() const noexcept { return answer->value.has_value(); }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { answer->waiter = handle; }
-    bool await_resume() const noexcept { return *answer->value; }
-};
-
 QWidget* confirmDialog(const QString& title, const QString& message, const QString& actionLabel,
                        bool destructive, VButton*& cancel, VButton*& action) {
     auto* frame = new DialogFrame;
     frame->setObjectName(QStringLiteral("confirmDialog"));
-    auto* titleLabel = new TextLabel(title, {.pixelSize = 15, .weight = 600}, frame);
+    auto* titleLabel = new TextLabel(title, textStyles::heading, frame);
     titleLabel->setObjectName(QStringLiteral("confirmTitle"));
-    auto* messageLabel = new TextLabel(
-        message, {.pixelSize = 13, .color = ColorRole::textSecondary, .lineHeight = 1.45}, frame);
+    auto* messageLabel = new TextLabel(message, textStyles::message, frame);
     messageLabel->setObjectName(QStringLiteral("confirmMessage"));
     cancel = new VButton(QStringLiteral("Cancel"), ButtonKind::secondary, frame);
     cancel->setObjectName(QStringLiteral("confirmCancel"));
@@ -349,23 +423,14 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QStr
     if (!context) {
         co_return false;
     }
-    auto answer = std::make_shared<DialogAnswer>();
     VButton* cancel = nullptr;
     VButton* action = nullptr;
     QWidget* dialog = confirmDialog(title, message, actionLabel, destructive, cancel, action);
     OverlayLayer* layer = OverlayHost::of(context)->push(dialog);
-    const auto finish = [answer, layer = QPointer<OverlayLayer>(layer)](bool value) {
-        answer->complete(value);
-        if (layer) {
-            layer->close();
-        }
-    };
-    cancel->setAction([finish] { finish(false); });
-    action->setAction([finish] { finish(true); });
-    QObject::connect(layer, &OverlayLayer::dismissed, layer, [finish] { finish(false); });
-    // The window closing takes the layer with it: that answers false.
-    QObject::connect(layer, &QObject::destroyed, [answer] { answer->complete(false); });
-    co_return co_await AnswerAwaiter{answer.get()};
+    co_return co_await awaitLayer(layer, false, [&](const LayerAnswer<bool>& answer) {
+        cancel->setAction([answer] { answer(false); });
+        action->setAction([answer] { answer(true); });
+    });
 }
 
 void showMessage(QWidget* context, const std::optional<QString>& message) {

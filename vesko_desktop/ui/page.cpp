@@ -40,8 +40,8 @@ void TitleBlock::setSubtitle(const QString& subtitle) {
 
 PageTitle::PageTitle(const QString& title, const QString& subtitle, QWidget* parent)
     : TitleBlock(title, subtitle,
-                 {.title = {.pixelSize = 22, .weight = 700, .letterSpacing = -0.3},
-                  .subtitle = {.pixelSize = 13, .color = ColorRole::textSecondary, .lineHeight = 1.45},
+                 {.title = textStyles::pageTitle,
+                  .subtitle = textStyles::message,
                   .titleName = QStringLiteral("pageTitle"),
                   .subtitleName = QStringLiteral("pageSubtitle"),
                   .subtitleGap = 6,
@@ -50,8 +50,8 @@ PageTitle::PageTitle(const QString& title, const QString& subtitle, QWidget* par
 
 SectionLabel::SectionLabel(const QString& title, const QString& subtitle, QWidget* parent)
     : TitleBlock(title, subtitle,
-                 {.title = {.pixelSize = 15, .weight = 600},
-                  .subtitle = {.pixelSize = 12, .color = ColorRole::textSecondary, .lineHeight = 1.45},
+                 {.title = textStyles::heading,
+                  .subtitle = textStyles::caption,
                   .titleName = QStringLiteral("sectionTitle"),
                   .subtitleName = QStringLiteral("sectionSubtitle"),
                   .subtitleGap = 3,
@@ -59,7 +59,7 @@ SectionLabel::SectionLabel(const QString& title, const QString& subtitle, QWidge
                  parent) {}
 
 Note::Note(const QString& text, const QMargins& padding, QWidget* parent)
-    : TextLabel(text, {.pixelSize = 12, .color = ColorRole::textSecondary, .lineHeight = 1.45}, parent) {
+    : TextLabel(text, textStyles::caption, parent) {
     setContentsMargins(padding);
 }
 

@@ -251,32 +251,6 @@ protected:
     }
 };
 
-// Flips a layer's answer once and resumes the waiting coroutine on a later turn of the event loop.
-struct EditorAnswer {
-    std::optional<std::optional<ScheduleChoice>> value;
-    std::coroutine_handle<> waiter;
-
-    void complete(std::optional<ScheduleChoice> answer) {
-        if (value) {
-            return;
-        }
-        value = std::move(answer);
-        if (const auto handle = std::exchange(waiter, {})) {
-            QMetaObject::invokeMethod(
-                qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
-        }
-    }
-};
-
-// Holds a plain pointer: the answer lives in the awaiting coroutine's frame (see docs/coroutines.md).
-struct EditorAwaiter {
-    EditorAnswer* answer;
-
-    bool await_ready() const noexcept { return answer->value.has_value(); }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { answer->waiter = handle; }
-    std::optional<ScheduleChoice> await_resume() const { return *answer->value; }
-};
-
 // Fills the overlay layer and places the dialog 40 from the window's sides and 32 from its top and
 // bottom, as wide as that allows up to 1080 but at least 600. A press beside the dialog cancels it.
 class EditorPlacement : public QWidget {
@@ -1129,22 +1103,14 @@ QCoro::Task<std::optional<ScheduleChoice>> showScheduleEditor(QWidget* context, 
     if (!context) {
         co_return std::nullopt;
     }
-    auto answer = std::make_shared<EditorAnswer>();
     auto* editor = new ScheduleEditor(std::move(now), std::move(others), std::move(name), std::move(initial));
     auto* placement = new EditorPlacement(editor);
     OverlayLayer* layer = OverlayHost::of(context)->push(
         placement, LayerOptions{.scrim = true, .dismissible = true, .placement = LayerPlacement::fill});
-    editor->setOnClose([answer, layer = QPointer<OverlayLayer>(layer)](std::optional<ScheduleChoice> choice) {
-        answer->complete(std::move(choice));
-        if (layer) {
-            layer->close();
-        }
-    });
-    QObject::connect(layer, &OverlayLayer::dismissed, editor, &ScheduleEditor::cancel);
-    // The window closing takes the layer with it: that is a cancel.
-    QObject::connect(layer, &QObject::destroyed, [answer] { answer->complete(std::nullopt); });
     editor->setFocus(Qt::OtherFocusReason);
-    co_return co_await EditorAwaiter{answer.get()};
+    co_return co_await awaitLayer(
+        layer, std::optional<ScheduleChoice>(),
+        [editor](const LayerAnswer<std::optional<ScheduleChoice>>& answer) { editor->setOnClose(answer); });
 }
 
 } // namespace vesko

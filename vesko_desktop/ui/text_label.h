@@ -16,8 +16,35 @@ struct TextStyle {
     qreal lineHeight = 0;
     qreal letterSpacing = 0;
 
+    constexpr TextStyle withColor(ColorRole role) const {
+        TextStyle style = *this;
+        style.color = role;
+        return style;
+    }
+    constexpr TextStyle withWeight(int value) const {
+        TextStyle style = *this;
+        style.weight = value;
+        return style;
+    }
+
     bool operator==(const TextStyle&) const = default;
 };
+
+// The text styles the screens share; a screen varies one detail with `withColor` or `withWeight`.
+namespace textStyles {
+inline constexpr TextStyle pageTitle{.pixelSize = 22, .weight = 700, .letterSpacing = -0.3};
+// Section titles, dialog titles, headlines of prompts and empty pages.
+inline constexpr TextStyle heading{.pixelSize = 15, .weight = 600};
+inline constexpr TextStyle body{.pixelSize = 13};
+inline constexpr TextStyle bodySecondary{.pixelSize = 13, .color = ColorRole::textSecondary};
+// Dialog messages, page subtitles, steps.
+inline constexpr TextStyle message{.pixelSize = 13, .color = ColorRole::textSecondary, .lineHeight = 1.45};
+// Notes and section subtitles.
+inline constexpr TextStyle caption{.pixelSize = 12, .color = ColorRole::textSecondary, .lineHeight = 1.45};
+inline constexpr TextStyle rowSubtitle{.pixelSize = 12, .color = ColorRole::textSecondary, .lineHeight = 1.4};
+inline constexpr TextStyle smallText{.pixelSize = 12};
+inline constexpr TextStyle smallSecondary{.pixelSize = 12, .color = ColorRole::textSecondary};
+} // namespace textStyles
 
 // Plain text in a colour role with an exact pixel size and line height. Wraps at word boundaries by
 // default (height for width); a one-line label is cut with an ellipsis instead. The contents margins

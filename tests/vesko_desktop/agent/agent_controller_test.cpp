@@ -62,7 +62,7 @@ TEST_F(AgentControllerTest, NotifiesOnConnectingAndOnEveryState) {
     EXPECT_EQ(changed.count(), 2); // connected, then the first state
     EXPECT_EQ(controller->state()->rulesRevision(), 1);
 
-    peer->send(Json{{"jsonrpc", "2.0"}, {"method", "stateChanged"}, {"params", stateDocument(2)}});
+    peer->notifyState(stateDocument(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state()->rulesRevision() == 2; }, 2000));
     EXPECT_EQ(changed.count(), 3);
 }
@@ -189,15 +189,15 @@ TEST_F(AgentControllerTest, FailedAttemptsRecordTheErrorAndRetry) {
 }
 
 TEST_F(AgentControllerTest, FailedFirstStateFetchClosesThatConnection) {
-    peer->autoReply = [](const Json& request) -> std::optional<Json> {
-        return Json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"error", {{"message", "Starting up"}}}};
+    peer->autoReply = [](const Json& request) {
+        return FakeAgentPeer::errorReply(request["id"], "Starting up");
     };
     controller->connectNow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->error().has_value(); }, 2000));
     EXPECT_EQ(controller->error(), QString("Starting up"));
     EXPECT_FALSE(controller->isConnected());
     EXPECT_TRUE(controller->isRetryPending());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return peer->disconnections() >= 1; }, 2000));
+    EXPECT_TRUE(peer->waitForDisconnections(1));
 }
 
 } // namespace

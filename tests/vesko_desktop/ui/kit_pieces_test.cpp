@@ -1,0 +1,92 @@
+#include "kit_window.h"
+#include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/spinner.h"
+#include "vesko_desktop/ui/text_field.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace vesko {
+namespace {
+
+using testing::KitWindow;
+
+TEST(SpinnerTest, IsTwiceItsRadiusAndSpinsOnlyWhileOnScreen) {
+    KitWindow window;
+    auto* holder = window.add(new QWidget);
+    auto* spinner = new Spinner(6, ColorRole::textSecondary, holder);
+    EXPECT_EQ(spinner->sizeHint(), QSize(12, 12));
+    EXPECT_FALSE(spinner->isSpinning());
+
+    window.showActive();
+    EXPECT_TRUE(spinner->isSpinning());
+    const QImage first = spinner->grab().toImage();
+    QTest::qWait(150);
+    EXPECT_NE(spinner->grab().toImage(), first) << "the bright tick moved on";
+
+    holder->hide();
+    EXPECT_FALSE(spinner->isSpinning()) << "hiding an ancestor stops it too";
+    holder->show();
+    EXPECT_TRUE(spinner->isSpinning());
+    spinner->hide();
+    EXPECT_FALSE(spinner->isSpinning());
+}
+
+class TextFieldTest : public ::testing::Test {
+protected:
+    ThemeController theme{nullptr};
+    KitWindow window;
+};
+
+// The style sheet draws each look from the field's property: a boxed field has its outline at the
+// edge, the bare and title looks have none.
+TEST_F(TextFieldTest, EachLookIsDrawnByTheStyleSheet) {
+    auto* boxed = window.add(new TextField(FieldLook::boxed, QStringLiteral("Email address")));
+    auto* bare = window.add(new TextField(FieldLook::bare, QStringLiteral("Add a website")));
+    auto* title = window.add(new TextField(FieldLook::title, QStringLiteral("Profile name")));
+    window.showActive();
+    window.setFocus();
+
+    const QColor surface = VeskoColors::light().surface;
+    const auto edge = [&](QWidget* field) {
+        return testing::renderOver(field, surface).pixelColor(field->width() / 2, 0);
+    };
+    EXPECT_NE(edge(boxed), surface);
+    EXPECT_EQ(edge(bare), surface);
+    EXPECT_EQ(edge(title), surface);
+    EXPECT_EQ(title->font().pixelSize(), 22);
+    EXPECT_EQ(title->font().weight(), QFont::Bold);
+    EXPECT_EQ(boxed->accessibleName(), QStringLiteral("Email address"));
+}
+
+TEST_F(TextFieldTest, ATrailingButtonRunsItsActionAndIconsFollowTheTheme) {
+    auto* field = window.add(new TextField(FieldLook::boxed, QStringLiteral("Password")));
+    field->setLeadingIcon(Icon::lockClosed);
+    int presses = 0;
+    QAction* eye = field->addTrailingButton(Icon::eye, QStringLiteral("Show password"), [&] { ++presses; });
+    window.showActive();
+
+    QToolButton* button = nullptr;
+    for (auto* each : field->findChildren<QToolButton*>()) {
+        if (each->defaultAction() == eye) {
+            button = each;
+        }
+    }
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+
+    const QImage lightIcon = eye->icon().pixmap(16).toImage();
+    theme.setSwitchDuration(0);
+    theme.setMode(ThemeMode::dark);
+    const QImage darkIcon = eye->icon().pixmap(16).toImage();
+    EXPECT_NE(darkIcon, lightIcon);
+    field->setButtonIcon(eye, Icon::eyeCrossed);
+    EXPECT_NE(eye->icon().pixmap(16).toImage(), darkIcon);
+}
+
+} // namespace
+} // namespace vesko

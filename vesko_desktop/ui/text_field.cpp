@@ -1,0 +1,71 @@
+#include "text_field.h"
+
+#include <QAction>
+#include <algorithm>
+#include <array>
+
+namespace vesko {
+
+namespace {
+
+// The property values the style sheet's rules match, by `FieldLook`.
+constexpr std::array<const char*, 3> lookNames{"boxed", "bare", "title"};
+
+} // namespace
+
+TextField::TextField(FieldLook look, const QString& hint, QWidget* parent)
+    : QLineEdit(parent)
+    , m_look(look) {
+    // Set before the first polish, so the style sheet's rule for the look applies from the start.
+    setProperty("fieldLook", QString::fromLatin1(lookNames.at(static_cast<std::size_t>(look))));
+    setFrame(look == FieldLook::boxed);
+    setPlaceholderText(hint);
+    setAccessibleName(hint);
+    // The style sheet fixes the field's palette, so the theme's palette changes do not reach it.
+    if (ThemeController* theme = ThemeController::current()) {
+        connect(theme, &ThemeController::changed, this, &TextField::tint);
+    }
+    if (look == FieldLook::title) {
+        // The style sheet sets size and weight; the spacing it cannot express comes from the font.
+        QFont titleFont = font();
+        titleFont.setLetterSpacing(QFont::AbsoluteSpacing, textStyles::pageTitle.letterSpacing);
+        setFont(titleFont);
+    }
+}
+
+void TextField::setLeadingIcon(Icon icon) {
+    if (!m_leading) {
+        m_leading = addAction(QIcon(), QLineEdit::LeadingPosition);
+        m_icons.emplace_back(m_leading, icon);
+    }
+    setButtonIcon(m_leading, icon);
+}
+
+QAction* TextField::addTrailingButton(Icon icon, const QString& toolTip, std::function<void()> action) {
+    QAction* button = addAction(QIcon(), QLineEdit::TrailingPosition);
+    button->setToolTip(toolTip);
+    button->setText(toolTip);
+    connect(button, &QAction::triggered, this, [action = std::move(action)] { action(); });
+    m_icons.emplace_back(button, icon);
+    tint();
+    return button;
+}
+
+void TextField::setButtonIcon(QAction* button, Icon icon) {
+    const auto found = std::find_if(m_icons.begin(), m_icons.end(),
+                                    [button](const auto& each) { return each.first == button; });
+    if (found == m_icons.end()) {
+        return;
+    }
+    found->second = icon;
+    tint();
+}
+
+void TextField::tint() {
+    const QColor color = VeskoColors::of(this).textSecondary;
+    for (const auto& [action, icon] : m_icons) {
+        action->setIcon(tintedIcon(icon, color));
+    }
+}
+
+} // namespace vesko

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "vesko_desktop/ui/icons.h"
+#include "vesko_desktop/ui/text_label.h"
+
+#include <QLineEdit>
+#include <functional>
+
+class QAction;
+
+namespace vesko {
+
+// How a text field is drawn. The theme's style sheet draws each look, keyed by the field's "fieldLook"
+// property, so no field carries a style sheet of its own.
+enum class FieldLook {
+    boxed, // `surface` fill, 1 px `border` outline (`accent` while focused), radius 7, 30 high
+    bare,  // no outline or fill, dense: text that can be edited in place inside a row
+    title, // no outline or fill, the page-title text style: a name edited in a page header
+};
+
+// A single-line text field of the kit: a look, a hint shown while empty (also its accessible name),
+// and optionally an icon before the text and small icon buttons after it. Icons are tinted
+// `textSecondary` and follow the theme.
+class TextField : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit TextField(FieldLook look = FieldLook::boxed, const QString& hint = {},
+                       QWidget* parent = nullptr);
+
+    FieldLook look() const { return m_look; }
+
+    void setLeadingIcon(Icon icon);
+    // An icon button at the end of the field that runs the action (the tooltip is its accessible name).
+    QAction* addTrailingButton(Icon icon, const QString& toolTip, std::function<void()> action);
+    // Changes the icon of a trailing button (an eye that opens and closes).
+    void setButtonIcon(QAction* button, Icon icon);
+
+private:
+    void tint();
+
+    FieldLook m_look;
+    QAction* m_leading = nullptr;
+    std::vector<std::pair<QAction*, Icon>> m_icons;
+};
+
+} // namespace vesko
