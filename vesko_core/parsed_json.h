@@ -14,7 +14,7 @@ class ParsedJson {
 public:
     // Parses strict UTF-8 JSON text nested at most maxJsonDepth deep, accepting what nlohmann's parser
     // accepts: a leading byte order mark is skipped and an integer beyond 64 bits reads as a fraction.
-    // Throws FrameFormatError for anything else.
+    // Throws JsonError for anything else.
     static ParsedJson parse(std::string_view text);
     // The same without copying the text: `payload` must be followed by framePadding readable bytes, as
     // the frame decoder's payloads are.
@@ -34,6 +34,7 @@ public:
 private:
     struct Node;
     explicit ParsedJson(std::shared_ptr<const Node> node);
+    static ParsedJson parseText(std::string_view payload, bool allowRewrite);
 
     std::shared_ptr<const Node> m_node;
 };

@@ -202,7 +202,7 @@ Schedule Schedule::fromJson(const Json& object) {
     return Schedule(readScheduleBlocks<true>(object));
 }
 
-Schedule Schedule::fromJson(const json::Element& object) {
+Schedule Schedule::fromElement(const json::Element& object) {
     return Schedule(readScheduleBlocks<true>(object));
 }
 
@@ -354,11 +354,11 @@ Profile Profile::fromJson(const Json& object) {
     return Profile(readProfile<true>(object));
 }
 
-Profile Profile::fromJson(const json::Element& object) {
+Profile Profile::fromElement(const json::Element& object) {
     return Profile(readProfile<true>(object));
 }
 
-void Profile::check(const json::Element& object) {
+void Profile::checkElement(const json::Element& object) {
     readProfile<false>(object);
 }
 

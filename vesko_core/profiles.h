@@ -83,7 +83,8 @@ public:
     // {"blocks": [...]}, or the older {"days": [...], "start": s, "end": e}. Throws TypeError for a
     // value of the wrong type; invalid blocks are dropped.
     static Schedule fromJson(const Json& object);
-    static Schedule fromJson(const json::Element& object);
+    // The same rules for an element of a document parsed by simdjson.
+    static Schedule fromElement(const json::Element& object);
     Json toJson() const;
 
     const std::vector<ScheduleBlock>& blocks() const { return m_blocks; }
@@ -131,9 +132,10 @@ public:
 
     // Throws TypeError for a missing "id" or a value of the wrong type.
     static Profile fromJson(const Json& object);
-    static Profile fromJson(const json::Element& object);
-    // Throws what fromJson would, without making the record.
-    static void check(const json::Element& object);
+    // The same rules for an element of a document parsed by simdjson.
+    static Profile fromElement(const json::Element& object);
+    // Throws what fromElement would, without making the record.
+    static void checkElement(const json::Element& object);
     // Every key, in the record's order; "schedule" and "lockedUntil" are null when absent.
     Json toJson() const;
 

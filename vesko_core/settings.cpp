@@ -30,7 +30,8 @@ namespace {
 template <typename Value>
 GuardSettings readGuardSettings(const Value& object) {
     requireObject(object);
-    const std::int64_t grace = optionalInteger(object, "graceMinutes").value_or(defaultGraceMinutes);
+    const std::int64_t grace =
+        optionalInteger(object, "graceMinutes").value_or(GuardSettings::defaultGraceMinutes);
     if (grace < std::numeric_limits<int>::min() || grace > std::numeric_limits<int>::max()) {
         throw TypeError("graceMinutes", "an integer of at most 32 bits");
     }
@@ -43,7 +44,7 @@ GuardSettings GuardSettings::fromJson(const Json& object) {
     return readGuardSettings(object);
 }
 
-GuardSettings GuardSettings::fromJson(const json::Element& object) {
+GuardSettings GuardSettings::fromElement(const json::Element& object) {
     return readGuardSettings(object);
 }
 

@@ -135,8 +135,9 @@ protected:
     // Waits for a state document, from any notification on `client`, that satisfies `test`.
     bool waitForState(AgentClient& client, const std::function<bool(const Json&)>& test) {
         bool seen = false;
-        const auto connection = QObject::connect(&client, &AgentClient::states,
-                                                 [&](const Json& state) { seen = seen || test(state); });
+        const auto connection = QObject::connect(&client, &AgentClient::states, [&](const ParsedJson& state) {
+            seen = seen || test(state.toJson());
+        });
         const bool ok = QTest::qWaitFor([&] { return seen; }, waitMs);
         QObject::disconnect(connection);
         return ok;
@@ -149,7 +150,7 @@ protected:
 
 TEST_F(AgentContractTest, EveryMethodAnswersWithTheWholeState) {
     AgentClient& client = connect();
-    Json state = runTask(client.getState());
+    Json state = runTask(client.getState()).toJson();
     for (const char* key : {"now", "networks", "profiles", "browsers", "extensions", "guard", "strict",
                             "today", "allTime", "agentVersion", "rulesRevision", "blockScreenStyle"}) {
         EXPECT_TRUE(state.contains(key)) << key;
@@ -213,9 +214,10 @@ TEST_F(AgentContractTest, TwoConnectionsSeeEachOthersChanges) {
     AgentClient& second = connect();
     std::vector<Json> seenByFirst;
     std::vector<Json> seenBySecond;
-    QObject::connect(&first, &AgentClient::states, [&](const Json& state) { seenByFirst.push_back(state); });
+    QObject::connect(&first, &AgentClient::states,
+                     [&](const ParsedJson& state) { seenByFirst.push_back(state.toJson()); });
     QObject::connect(&second, &AgentClient::states,
-                     [&](const Json& state) { seenBySecond.push_back(state); });
+                     [&](const ParsedJson& state) { seenBySecond.push_back(state.toJson()); });
     runTask(second.getState());
     seenBySecond.clear();
 

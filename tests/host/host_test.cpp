@@ -114,7 +114,7 @@ TEST(ProgramTest, InstallsAndStartsTheAgentWhichOutlivesTheProgram) {
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(5000));
     auto client = runTask(AgentClient::connect(paths));
-    EXPECT_TRUE(runTask(client->getState()).is_object());
+    EXPECT_TRUE(runTask(client->getState()).isObject());
     runTask(client->call("shutdown"));
 }
 

@@ -117,7 +117,7 @@ TEST_F(AgentClientTest, NotificationsAndStrayMessagesDoNotCompleteACall) {
     QTest::qWait(20);
     EXPECT_FALSE(call.isReady());
     EXPECT_EQ(states.count(), 1);
-    EXPECT_EQ(states.at(0).at(0).value<Json>(), Json({{"rev", 1}}));
+    EXPECT_EQ(states.at(0).at(0).value<ParsedJson>().toJson(), Json({{"rev", 1}}));
 
     peer->send(FakeAgentPeer::resultReply(1, "done"));
     EXPECT_EQ(runTask(std::move(call)), Json("done"));
@@ -128,10 +128,10 @@ TEST_F(AgentClientTest, GetStateDeliversTheDocumentOnBothPaths) {
     peer->autoReply = [](const Json& request) {
         return FakeAgentPeer::resultReply(request["id"], Json{{"profiles", Json::array()}});
     };
-    const Json state = runTask(client->getState());
+    const Json state = runTask(client->getState()).toJson();
     EXPECT_EQ(state, Json({{"profiles", Json::array()}}));
     ASSERT_EQ(states.count(), 1);
-    EXPECT_EQ(states.at(0).at(0).value<Json>(), state);
+    EXPECT_EQ(states.at(0).at(0).value<ParsedJson>().toJson(), state);
 
     peer->autoReply = [](const Json& request) { return FakeAgentPeer::resultReply(request["id"], 42); };
     auto notAnObject = client->getState();

@@ -86,29 +86,29 @@ void AgentController::scheduleRetry() {
     m_retryTimer.start();
 }
 
-void AgentController::setState(const Json& document) {
+void AgentController::setState(const ParsedJson& document) {
     m_state.emplace(document, QDateTime::currentDateTime());
     emit changed();
 }
 
-QCoro::Task<AgentController::Outcome> AgentController::request(std::string method, Json params,
-                                                               std::function<void(const Json&)> onState) {
+QCoro::Task<AgentController::Outcome>
+AgentController::request(std::string method, Json params, std::function<void(const AgentState&)> onState) {
     if (!m_client) {
         co_return QString::fromUtf8("Vesko isn't running yet.");
     }
     QPointer<AgentController> self(this);
-    Json result;
+    ParsedJson result;
     try {
-        result = co_await m_client->call(std::move(method), std::move(params));
+        result = co_await m_client->callParsed(std::move(method), std::move(params));
     } catch (const AgentError& error) {
         co_return QString::fromStdString(error.message());
     } catch (const StateError& error) {
         co_return QString::fromStdString(error.message());
     }
-    if (result.is_object() && self) {
+    if (result.isObject() && self) {
         setState(result);
-        if (onState) {
-            onState(result);
+        if (onState && self) {
+            onState(*m_state);
         }
     }
     co_return std::nullopt;
@@ -123,10 +123,9 @@ AgentController::createProfile(QString name, std::function<void(const QString&)>
     if (copyOf) {
         params["copyOf"] = copyOf->toStdString();
     }
-    auto onState = [onCreated = std::move(onCreated)](const Json& document) {
-        const auto created = document.find("createdProfileId");
-        if (created != document.end() && created->is_string() && onCreated) {
-            onCreated(QString::fromStdString(created->get<std::string>()));
+    auto onState = [onCreated = std::move(onCreated)](const AgentState& state) {
+        if (const auto created = state.createdProfileId(); created && onCreated) {
+            onCreated(QString::fromStdString(*created));
         }
     };
     return request(std::string(protocol::method::createProfile), std::move(params), std::move(onState));

@@ -47,9 +47,9 @@ public:
     // Starts a connection attempt without waiting for it; a pending retry is cancelled first.
     void connectNow();
 
-    // Sends the request. A JSON object result replaces the state and is handed to `onState`.
+    // Sends the request. A JSON object result replaces the state, which is handed to `onState`.
     QCoro::Task<Outcome> request(std::string method, Json params = Json::object(),
-                                 std::function<void(const Json&)> onState = {});
+                                 std::function<void(const AgentState&)> onState = {});
 
     QCoro::Task<Outcome> createProfile(QString name, std::function<void(const QString&)> onCreated,
                                        std::optional<QString> copyOf = std::nullopt);
@@ -71,7 +71,8 @@ signals:
 private:
     QCoro::Task<> connectAttempt();
     void lost(AgentClient* lostClient);
-    void setState(const Json& document);
+    // Adopts the document without copying it.
+    void setState(const ParsedJson& document);
     void scheduleRetry();
     void dropClient();
 

@@ -733,7 +733,7 @@ class ProfileStatusTest : public ::testing::TestWithParam<StatusCase> {};
 TEST_P(ProfileStatusTest, SaysTheFirstThingThatApplies) {
     Json entry = Json{{"id", "p"}, {"schedule", Schedule::weekly({1, 2, 3, 4, 5}, 540, 1020).toJson()}};
     entry.update(GetParam().entry);
-    const ProfileView view(std::make_shared<const Json>(entry), 0);
+    const ProfileView view = AgentState(Json{{"profiles", Json::array({entry})}}, kNow).profiles().front();
     EXPECT_EQ(profileStatusText(view, kNow), GetParam().text);
 }
 
