@@ -1,9 +1,11 @@
-// Reading every view of a large state document against parsing the document alone: the views must add
-// little to the parse that every arrival pays anyway.
+// Parsing a large state document and reading every view, against simdjson's DOM parsing the document
+// alone: the views must add little to the parse that every arrival pays anyway. (The floor was
+// nlohmann's parse while the app parsed with it.)
 
 #include "vesko_desktop/agent/agent_state.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 #include <string>
 
 namespace vesko {
@@ -143,7 +145,7 @@ void stateViewsOurs(benchmark::State& run) {
     const std::string text = largeStateDocument();
     const QDateTime receivedAt = QDateTime::fromMSecsSinceEpoch(1767225600000);
     for (auto _ : run) {
-        const AgentState state(Json::parse(text), receivedAt);
+        const AgentState state(ParsedJson::parse(text), receivedAt);
         readEveryView(state);
     }
     run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * text.size()));
@@ -151,9 +153,11 @@ void stateViewsOurs(benchmark::State& run) {
 
 void stateViewsFloor(benchmark::State& run) {
     const std::string text = largeStateDocument();
+    simdjson::dom::parser parser;
     for (auto _ : run) {
-        Json document = Json::parse(text);
-        benchmark::DoNotOptimize(document);
+        simdjson::dom::element root;
+        benchmark::DoNotOptimize(parser.parse(text).get(root));
+        benchmark::DoNotOptimize(root);
     }
     run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * text.size()));
 }

@@ -7,6 +7,7 @@
 
 #include "json.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -71,6 +72,16 @@ inline const Json* member(const Json& object, std::string_view key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+// The members with these keys, each null when missing.
+template <std::size_t N>
+std::array<const Json*, N> members(const Json& object, const std::array<std::string_view, N>& keys) {
+    std::array<const Json*, N> found{};
+    for (std::size_t k = 0; k < N; ++k) {
+        found[k] = member(object, keys[k]);
+    }
+    return found;
+}
+
 // `visit(index, element)` for each element of an array, in order.
 template <typename Visit>
 void forEachElement(const Json& array, Visit&& visit) {
@@ -98,6 +109,19 @@ inline std::size_t sizeOf(const Json& value) {
 }
 
 // simdjson
+
+// The array or object of a value known to be one. (Ranges over these, not over a temporary result's
+// value, which would end with the temporary.)
+inline simdjson::dom::array arrayOf(const Element& value) {
+    simdjson::dom::array array;
+    [[maybe_unused]] const simdjson::error_code error = value.get_array().get(array);
+    return array;
+}
+inline simdjson::dom::object objectOf(const Element& value) {
+    simdjson::dom::object object;
+    [[maybe_unused]] const simdjson::error_code error = value.get_object().get(object);
+    return object;
+}
 
 inline bool isNull(const Element& value) {
     return value.is_null();
@@ -127,8 +151,9 @@ inline bool isInteger(const Element& value) {
     return value.is_int64() || value.is_uint64();
 }
 inline std::optional<std::int64_t> int64Of(const Element& value) {
+    // Fractions and unsigned integers beyond the signed range are refused.
     std::int64_t n = 0;
-    if (value.type() == simdjson::dom::element_type::INT64 && value.get_int64().get(n) == simdjson::SUCCESS) {
+    if (value.get_int64().get(n) == simdjson::SUCCESS) {
         return n;
     }
     return std::nullopt;
@@ -144,9 +169,31 @@ inline std::optional<Element> member(const Element& object, std::string_view key
     if (object.get_object().get(members) != simdjson::SUCCESS) {
         return found;
     }
+    // Every member is looked at, so that the last of a repeated key wins; most keys differ in their
+    // length or first byte, which are compared before the rest.
     for (const simdjson::dom::key_value_pair field : members) {
-        if (field.key == key) {
+        if (field.key.size() == key.size() && (key.empty() || field.key[0] == key[0]) && field.key == key) {
             found = field.value;
+        }
+    }
+    return found;
+}
+
+// The members with these keys, found in one pass over the object (a record reads many of its keys).
+template <std::size_t N>
+std::array<std::optional<Element>, N> members(const Element& object,
+                                              const std::array<std::string_view, N>& keys) {
+    std::array<std::optional<Element>, N> found{};
+    simdjson::dom::object fields;
+    if (object.get_object().get(fields) != simdjson::SUCCESS) {
+        return found;
+    }
+    for (const simdjson::dom::key_value_pair field : fields) {
+        for (std::size_t k = 0; k < N; ++k) {
+            if (field.key.size() == keys[k].size() && field.key == keys[k]) {
+                found[k] = field.value;
+                break;
+            }
         }
     }
     return found;
@@ -155,7 +202,7 @@ inline std::optional<Element> member(const Element& object, std::string_view key
 template <typename Visit>
 void forEachElement(const Element& array, Visit&& visit) {
     std::size_t i = 0;
-    for (const Element element : array.get_array().value_unsafe()) {
+    for (const Element element : arrayOf(array)) {
         visit(i++, element);
     }
 }
@@ -163,14 +210,14 @@ void forEachElement(const Element& array, Visit&& visit) {
 template <typename Visit>
 void forEachMember(const Element& object, Visit&& visit) {
     std::size_t i = 0;
-    for (const simdjson::dom::key_value_pair field : object.get_object().value_unsafe()) {
+    for (const simdjson::dom::key_value_pair field : objectOf(object)) {
         visit(i++, field.key, field.value);
     }
 }
 
 inline bool hasLaterDuplicate(const Element& object, std::size_t position, std::string_view key) {
     std::size_t i = 0;
-    for (const simdjson::dom::key_value_pair field : object.get_object().value_unsafe()) {
+    for (const simdjson::dom::key_value_pair field : objectOf(object)) {
         if (i++ > position && field.key == key) {
             return true;
         }
@@ -179,10 +226,7 @@ inline bool hasLaterDuplicate(const Element& object, std::size_t position, std::
 }
 
 inline std::size_t sizeOf(const Element& value) {
-    if (value.is_array()) {
-        return value.get_array().value_unsafe().size();
-    }
-    return value.get_object().value_unsafe().size();
+    return value.is_array() ? arrayOf(value).size() : objectOf(value).size();
 }
 
 } // namespace vesko::json

@@ -20,37 +20,30 @@ using json::member;
 // Strict reads: a missing or null member gives none; a member of another type throws TypeError naming
 // the key.
 
-namespace detail {
-
-// The member, or none when it is missing or null.
-template <typename Value>
-auto present(const Value& object, std::string_view key) {
-    auto value = member(object, key);
-    if (value && json::isNull(*value)) {
-        value = {};
-    }
-    return value;
-}
-
-} // namespace detail
+// Each read also takes a member already found (`found`: a `const Json*` or an optional element, as
+// member() and json::members() give them), named by `key` in its error.
 
 // The text stays valid as long as the document does.
-template <typename Value>
-std::optional<std::string_view> optionalText(const Value& object, std::string_view key) {
-    const auto value = detail::present(object, key);
-    if (!value) {
+template <typename Found>
+std::optional<std::string_view> optionalTextOf(const Found& found, std::string_view key) {
+    if (!found || json::isNull(*found)) {
         return std::nullopt;
     }
-    if (!json::isString(*value)) {
+    if (!json::isString(*found)) {
         throw TypeError(std::string(key), "text");
     }
-    return json::text(*value);
+    return json::text(*found);
+}
+
+template <typename Value>
+std::optional<std::string_view> optionalText(const Value& object, std::string_view key) {
+    return optionalTextOf(member(object, key), key);
 }
 
 // A missing or null member is a TypeError too.
-template <typename Value>
-std::string_view requiredText(const Value& object, std::string_view key) {
-    const auto text = optionalText(object, key);
+template <typename Found>
+std::string_view requiredTextOf(const Found& found, std::string_view key) {
+    const auto text = optionalTextOf(found, key);
     if (!text) {
         throw TypeError(std::string(key), "text");
     }
@@ -58,15 +51,24 @@ std::string_view requiredText(const Value& object, std::string_view key) {
 }
 
 template <typename Value>
-std::optional<bool> optionalBool(const Value& object, std::string_view key) {
-    const auto value = detail::present(object, key);
-    if (!value) {
+std::string_view requiredText(const Value& object, std::string_view key) {
+    return requiredTextOf(member(object, key), key);
+}
+
+template <typename Found>
+std::optional<bool> optionalBoolOf(const Found& found, std::string_view key) {
+    if (!found || json::isNull(*found)) {
         return std::nullopt;
     }
-    if (!json::isBool(*value)) {
+    if (!json::isBool(*found)) {
         throw TypeError(std::string(key), "a boolean");
     }
-    return json::boolean(*value);
+    return json::boolean(*found);
+}
+
+template <typename Value>
+std::optional<bool> optionalBool(const Value& object, std::string_view key) {
+    return optionalBoolOf(member(object, key), key);
 }
 
 // The value itself as a JSON integer (no fraction, no exponent) that fits in 64 bits; `key` names it in
@@ -79,13 +81,17 @@ std::int64_t integerValue(const Value& value, std::string_view key) {
     throw TypeError(std::string(key), "an integer");
 }
 
-template <typename Value>
-std::optional<std::int64_t> optionalInteger(const Value& object, std::string_view key) {
-    const auto value = detail::present(object, key);
-    if (!value) {
+template <typename Found>
+std::optional<std::int64_t> optionalIntegerOf(const Found& found, std::string_view key) {
+    if (!found || json::isNull(*found)) {
         return std::nullopt;
     }
-    return integerValue(*value, key);
+    return integerValue(*found, key);
+}
+
+template <typename Value>
+std::optional<std::int64_t> optionalInteger(const Value& object, std::string_view key) {
+    return optionalIntegerOf(member(object, key), key);
 }
 
 // Throws TypeError for `key` unless `value` is a JSON object.

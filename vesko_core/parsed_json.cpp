@@ -44,14 +44,14 @@ Json convert(const json::Element& value) {
     switch (value.type()) {
     case Type::ARRAY: {
         Json array = Json::array();
-        for (const json::Element element : value.get_array().value_unsafe()) {
+        for (const json::Element element : json::arrayOf(value)) {
             array.push_back(convert(element));
         }
         return array;
     }
     case Type::OBJECT: {
         Json object = Json::object();
-        for (const simdjson::dom::key_value_pair field : value.get_object().value_unsafe()) {
+        for (const simdjson::dom::key_value_pair field : json::objectOf(value)) {
             // A repeated key keeps its first position and its last value, as when nlohmann parses.
             object[std::string(field.key)] = convert(field.value);
         }

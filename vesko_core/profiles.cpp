@@ -137,14 +137,16 @@ std::vector<ScheduleBlock> normalise(std::vector<ScheduleBlock> blocks) {
     return result;
 }
 
-template <typename Value>
-std::int64_t requiredInteger(const Value& object, std::string_view key) {
-    const auto value = optionalInteger(object, key);
+template <typename Found>
+std::int64_t requiredIntegerOf(const Found& found, std::string_view key) {
+    const auto value = optionalIntegerOf(found, key);
     if (!value) {
         throw TypeError(std::string(key), "an integer");
     }
     return *value;
 }
+
+constexpr std::array<std::string_view, 3> blockKeys{"day", "start", "end"};
 
 // The reading rules of a schedule, once for both JSON representations. With `build` false the object is
 // only checked: the same errors are thrown and nothing is made.
@@ -159,8 +161,9 @@ std::vector<ScheduleBlock> readScheduleBlocks(const Value& object) {
         json::forEachElement(*list, [&](std::size_t i, const Value& element) {
             try {
                 requireObject(element);
-                const WideBlock block{requiredInteger(element, "day"), requiredInteger(element, "start"),
-                                      requiredInteger(element, "end")};
+                const auto [day, start, end] = json::members(element, blockKeys);
+                const WideBlock block{requiredIntegerOf(day, "day"), requiredIntegerOf(start, "start"),
+                                      requiredIntegerOf(end, "end")};
                 if constexpr (build) {
                     appendIfValid(blocks, block);
                 }
@@ -250,15 +253,21 @@ Profile::Profile(ProfileFields fields)
 
 namespace {
 
+constexpr std::array<std::string_view, 10> profileKeys{
+    "id", "name", "enabled", "schedule", "level", "networks", "filters", "blockAds", "sites", "lockedUntil"};
+
 // The reading rules of a profile record, once for both JSON representations. With `build` false the
-// object is only checked: the same errors are thrown and nothing is allocated.
+// object is only checked: the same errors are thrown and only the schedule is made.
 template <bool build, typename Value>
 ProfileFields readProfile(const Value& object) {
     requireObject(object);
+    const auto [idMember, nameMember, enabledMember, scheduleMember, levelMember, networksMember,
+                filtersMember, blockAdsMember, sitesMember, lockedUntilMember] =
+        json::members(object, profileKeys);
     ProfileFields fields;
-    const std::string_view id = requiredText(object, "id");
-    const auto name = optionalText(object, "name");
-    const auto enabled = optionalBool(object, "enabled");
+    const std::string_view id = requiredTextOf(idMember, "id");
+    const auto name = optionalTextOf(nameMember, "name");
+    const auto enabled = optionalBoolOf(enabledMember, "enabled");
     if constexpr (build) {
         fields.id = id;
         if (name) {
@@ -267,23 +276,20 @@ ProfileFields readProfile(const Value& object) {
         fields.enabled = enabled.value_or(true);
     }
 
-    if (const auto schedule = member(object, "schedule"); schedule && json::isObject(*schedule)) {
+    if (const auto& schedule = scheduleMember; schedule && json::isObject(*schedule)) {
         try {
-            auto blocks = readScheduleBlocks<build>(*schedule);
-            if constexpr (build) {
-                fields.schedule = Schedule(std::move(blocks));
-            }
+            fields.schedule = Schedule(readScheduleBlocks<true>(*schedule));
         } catch (const TypeError& error) {
             throw error.within("schedule");
         }
     }
 
-    if (const auto level = member(object, "level"); build && level && json::isString(*level)) {
+    if (const auto& level = levelMember; build && level && json::isString(*level)) {
         fields.level = blockLevelFromName(json::text(*level));
     }
 
     // Non-text and unknown modes are dropped, so the values cannot be malformed.
-    if (const auto networks = member(object, "networks"); networks && !json::isNull(*networks)) {
+    if (const auto& networks = networksMember; networks && !json::isNull(*networks)) {
         if (!json::isObject(*networks)) {
             throw TypeError("networks", "an object");
         }
@@ -300,7 +306,7 @@ ProfileFields readProfile(const Value& object) {
         }
     }
 
-    if (const auto filters = member(object, "filters"); filters && !json::isNull(*filters)) {
+    if (const auto& filters = filtersMember; filters && !json::isNull(*filters)) {
         if (!json::isObject(*filters)) {
             throw TypeError("filters", "an object");
         }
@@ -322,12 +328,12 @@ ProfileFields readProfile(const Value& object) {
         });
     }
 
-    const auto blockAds = optionalBool(object, "blockAds");
+    const auto blockAds = optionalBoolOf(blockAdsMember, "blockAds");
     if constexpr (build) {
         fields.blockAds = blockAds.value_or(true);
     }
 
-    if (const auto sites = member(object, "sites"); sites && !json::isNull(*sites)) {
+    if (const auto& sites = sitesMember; sites && !json::isNull(*sites)) {
         if (!json::isArray(*sites)) {
             throw TypeError("sites", "a list of text");
         }
@@ -344,7 +350,7 @@ ProfileFields readProfile(const Value& object) {
         });
     }
 
-    fields.lockedUntil = optionalInteger(object, "lockedUntil");
+    fields.lockedUntil = optionalIntegerOf(lockedUntilMember, "lockedUntil");
     return fields;
 }
 
@@ -358,8 +364,8 @@ Profile Profile::fromElement(const json::Element& object) {
     return Profile(readProfile<true>(object));
 }
 
-void Profile::checkElement(const json::Element& object) {
-    readProfile<false>(object);
+std::optional<Schedule> Profile::checkElement(const json::Element& object) {
+    return readProfile<false>(object).schedule;
 }
 
 Json Profile::toJson() const {

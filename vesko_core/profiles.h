@@ -104,10 +104,13 @@ private:
 // The key of a filter in a profile's "filters": "{network id}/{filter id}".
 std::string filterKey(std::string_view networkId, std::string_view filterId);
 
+// The name of a profile that has none.
+inline constexpr std::string_view defaultProfileName = "Profile";
+
 // The fields of a profile with their defaults; build one, then make the `Profile` from it.
 struct ProfileFields {
     std::string id;
-    std::string name = "Profile";
+    std::string name = std::string(defaultProfileName);
     bool enabled = true;
     // None: the profile runs all the time while enabled.
     std::optional<Schedule> schedule = {};
@@ -134,8 +137,9 @@ public:
     static Profile fromJson(const Json& object);
     // The same rules for an element of a document parsed by simdjson.
     static Profile fromElement(const json::Element& object);
-    // Throws what fromElement would, without making the record.
-    static void checkElement(const json::Element& object);
+    // Throws what fromElement would, making only the schedule (which lists of profiles show) instead of
+    // the record.
+    static std::optional<Schedule> checkElement(const json::Element& object);
     // Every key, in the record's order; "schedule" and "lockedUntil" are null when absent.
     Json toJson() const;
 

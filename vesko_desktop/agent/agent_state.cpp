@@ -34,6 +34,8 @@ struct ProfileEntries {
         Element entry;
         std::size_t index;
         std::optional<Profile> profile = {};
+        // Made when the entry is checked.
+        std::optional<Schedule> schedule = {};
     };
     ParsedJson document;
     std::vector<Slot> items;
@@ -232,6 +234,18 @@ const Element& ProfileView::entry() const {
     return m_entries->items[m_slot].entry;
 }
 
+QString ProfileView::name() const {
+    return qText(optionalText(entry(), "name").value_or(defaultProfileName));
+}
+
+bool ProfileView::enabled() const {
+    return optionalBool(entry(), "enabled").value_or(true);
+}
+
+const std::optional<Schedule>& ProfileView::schedule() const {
+    return m_entries->items[m_slot].schedule;
+}
+
 bool ProfileView::active() const {
     return isTrue(m_entries->items[m_slot].entry, "active");
 }
@@ -415,8 +429,9 @@ const std::vector<ProfileView>& AgentState::profiles() const {
         // Every entry is checked now, so that a malformed one fails the list; records are made later,
         // for the profiles that are read.
         if (!views.empty()) {
-            for (const auto& slot : views.front().m_entries->items) {
-                withinEntry("profiles", slot.index, [&] { Profile::checkElement(slot.entry); });
+            for (auto& slot : views.front().m_entries->items) {
+                slot.schedule =
+                    withinEntry("profiles", slot.index, [&] { return Profile::checkElement(slot.entry); });
             }
         }
         m_data->profiles = std::move(views);

@@ -70,6 +70,11 @@ public:
 
     // Made from the entry on first use and kept.
     const Profile& profile() const;
+    // The record's name, enabled flag and schedule, read from the entry without making the record (the
+    // sidebar shows these for every profile).
+    QString name() const;
+    bool enabled() const;
+    const std::optional<Schedule>& schedule() const;
     bool active() const;
     bool locked() const;
     // Local times on the agent's clock; none when absent.
