@@ -2,6 +2,7 @@
 // view that the sidebar and the profile page read, against simdjson's DOM parsing the same payload: the
 // floor every arrival pays. The same with 1000 profiles.
 
+#include "support/screen_reads.h"
 #include "support/state_documents.h"
 #include "vesko_core/framing.h"
 #include "vesko_core/json_access.h"
@@ -13,35 +14,6 @@
 
 namespace vesko {
 namespace {
-
-// What the sidebar shows of every profile and the browsers, and what the profile page reads of one.
-void readScreens(const AgentState& state) {
-    for (const ProfileView& view : state.profiles()) {
-        benchmark::DoNotOptimize(view.name());
-        benchmark::DoNotOptimize(view.enabled());
-        benchmark::DoNotOptimize(view.schedule());
-        benchmark::DoNotOptimize(view.locked());
-    }
-    benchmark::DoNotOptimize(state.activeProfiles());
-    for (const BrowserView& browser : state.browsersNeedingVesko()) {
-        benchmark::DoNotOptimize(browser.name());
-    }
-
-    const auto page = state.profile("profile-1");
-    const Profile& profile = page->profile();
-    benchmark::DoNotOptimize(page->lockedUntil());
-    benchmark::DoNotOptimize(page->nextStart());
-    benchmark::DoNotOptimize(page->runsUntil());
-    for (const NetworkView& network : state.networks()) {
-        const PlatformRules& rules = network.rules();
-        benchmark::DoNotOptimize(profile.mode(rules.id()));
-        for (const FilterRule& rule : rules.filters()) {
-            benchmark::DoNotOptimize(profile.isFilterEnabled(rules, rule));
-        }
-    }
-    benchmark::DoNotOptimize(&state.guard());
-    benchmark::DoNotOptimize(state.strict());
-}
 
 // Feeds the frame to a decoder as one socket read and adopts the notification's document.
 AgentState arrive(FrameDecoder& decoder, const std::string& frame, const QDateTime& receivedAt) {
@@ -70,7 +42,7 @@ void arrivalOurs(benchmark::State& run, int profiles) {
     for (auto _ : run) {
         // The previous state is released as the new one is adopted, as in the controller.
         current = arrive(decoder, frame, receivedAt);
-        readScreens(*current);
+        bench::readScreens(*current);
     }
     run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * frame.size()));
 }
