@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vesko::agent {
 
@@ -59,6 +62,39 @@ std::optional<QByteArray> readFileBytes(const QString& path) {
         return std::nullopt;
     }
     return file.readAll();
+}
+
+std::optional<QByteArray> readPlainFile(const QString& path, qint64 maximumBytes) {
+    // Non-blocking, so that a pipe put in a file's place cannot hang the agent.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    QFile file;
+    struct stat status {};
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= maximumBytes &&
+        file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        QByteArray content = file.read(maximumBytes + 1);
+        if (content.size() <= maximumBytes && file.error() == QFileDevice::NoError) {
+            bytes = std::move(content);
+        }
+        return bytes;
+    }
+    ::close(fd);
+    return bytes;
+}
+
+DirectoryCheck checkDirectory(const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        return DirectoryCheck::missing;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return DirectoryCheck::link;
+    }
+    return S_ISDIR(status.st_mode) ? DirectoryCheck::real : DirectoryCheck::notADirectory;
 }
 
 std::optional<Json> parseJson(const QByteArray& bytes, QString* error) {

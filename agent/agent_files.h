@@ -19,6 +19,14 @@ bool writeJsonAtomically(const QString& path, const Json& value, QString* error 
 // The file's bytes; none when it is missing or cannot be read.
 std::optional<QByteArray> readFileBytes(const QString& path);
 
+// The bytes of a regular file that is not a symbolic link and holds at most `maximumBytes`; none
+// otherwise. For folders that others can write, where a link could point the agent at any file.
+std::optional<QByteArray> readPlainFile(const QString& path, qint64 maximumBytes);
+
+// What is at `path`, without following a symbolic link there.
+enum class DirectoryCheck { real, missing, link, notADirectory };
+DirectoryCheck checkDirectory(const QString& path);
+
 // Parses JSON strictly (UTF-8 and the depth limit included); none, with the reason in `error`, for
 // anything malformed.
 std::optional<Json> parseJson(const QByteArray& bytes, QString* error = nullptr);

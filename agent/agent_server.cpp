@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <unistd.h>
 
 namespace vesko::agent {
 
@@ -12,16 +13,35 @@ namespace {
 
 // The wake-up is never set further ahead than this, so a change of the wall clock is caught up soon.
 constexpr std::int64_t maximumSleepMs = 60'000;
-constexpr int shutdownWaitMs = 2000;
 
-// The state document's text with "now" in front: `body` is the document without it.
-std::string withNow(std::int64_t now, const std::string& body) {
-    std::string text = "{\"now\":" + std::to_string(now);
-    if (body.size() > 2) {
-        text += ',';
+// The frame whose payload is `opening`, then the state document `body` with "now" as its first member and
+// `extra` members after its own, then "}". Built in one buffer of the final size, so the document is
+// copied once and not parsed or serialised again.
+QByteArray stateFrame(std::string_view opening, std::int64_t now, std::string_view body,
+                      std::string_view extra = {}) {
+    const std::string nowMember = "{\"now\":" + std::to_string(now);
+    // Between the braces of the document; empty for "{}".
+    const std::string_view members = body.size() > 2 ? body.substr(1, body.size() - 2) : std::string_view();
+    const std::size_t payloadSize =
+        opening.size() + nowMember.size() + (members.empty() ? 0 : 1 + members.size()) + extra.size() + 2;
+    QByteArray frame;
+    frame.reserve(static_cast<qsizetype>(frameHeaderSize + payloadSize));
+    const auto length = static_cast<std::uint32_t>(payloadSize);
+    for (int shift = 0; shift < 32; shift += 8) {
+        frame.append(static_cast<char>((length >> shift) & 0xFFu));
     }
-    text.append(body, 1);
-    return text;
+    const auto append = [&frame](std::string_view text) {
+        frame.append(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    append(opening);
+    append(nowMember);
+    if (!members.empty()) {
+        frame.append(',');
+        append(members);
+    }
+    append(extra);
+    frame.append("}}", 2);
+    return frame;
 }
 
 } // namespace
@@ -31,8 +51,7 @@ AgentServer::AgentServer(AgentService& service, QString socketPath, QString safa
     , m_service(service)
     , m_socketPath(std::move(socketPath))
     , m_safari(service, std::move(safariFolder), [this] { publishNow(); }) {
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&m_server, &QLocalServer::newConnection, this, &AgentServer::accept);
+    connect(&m_listener, &SocketListener::accepted, this, &AgentServer::accept);
     m_wakeTimer.setSingleShot(true);
     m_wakeTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_wakeTimer, &QTimer::timeout, this, &AgentServer::wake);
@@ -49,6 +68,9 @@ AgentServer::AgentServer(AgentService& service, QString socketPath, QString safa
     };
     connect(&m_dataWatcher, &QFileSystemWatcher::directoryChanged, this, scheduleCheck);
     connect(&m_dataWatcher, &QFileSystemWatcher::fileChanged, this, scheduleCheck);
+    m_shutdownGrace.setSingleShot(true);
+    m_shutdownGrace.setInterval(shutdownGraceMs);
+    connect(&m_shutdownGrace, &QTimer::timeout, this, &AgentServer::finishShutdown);
 }
 
 AgentServer::~AgentServer() {
@@ -61,14 +83,9 @@ AgentServer::~AgentServer() {
 
 bool AgentServer::listen(QString* error) {
     // The instance lock is held, so a socket file left here belongs to an agent that is gone.
-    QLocalServer::removeServer(m_socketPath);
-    if (!m_server.listen(m_socketPath)) {
-        if (error != nullptr) {
-            *error = m_server.errorString();
-        }
+    if (!m_listener.listen(m_socketPath, error)) {
         return false;
     }
-    QFile::setPermissions(m_socketPath, QFile::ReadOwner | QFile::WriteOwner);
 
     const QString browsers = m_service.browsersPath();
     m_dataWatcher.addPath(QFileInfo(browsers).absolutePath());
@@ -80,27 +97,36 @@ bool AgentServer::listen(QString* error) {
     return true;
 }
 
-void AgentServer::accept() {
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-        if (m_shuttingDown) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        auto connection = std::make_unique<Connection>();
-        const std::uint64_t serial = m_nextSerial++;
-        connection->serial = serial;
-        connection->socket = socket;
-        m_connections.push_back(std::move(connection));
-        connect(socket, &QLocalSocket::readyRead, this, [this, serial] { readFrom(serial); });
-        // Queued: a socket may report its end while one of its frames is being handled.
-        connect(
-            socket, &QLocalSocket::disconnected, this, [this, serial] { drop(serial); },
-            Qt::QueuedConnection);
-        if (socket->bytesAvailable() > 0) {
-            readFrom(serial);
-        }
+void AgentServer::accept(int descriptor) {
+    auto* socket = new QLocalSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        delete socket;
+        return;
     }
+    if (m_shuttingDown || m_connections.size() >= maximumConnections) {
+        if (!m_shuttingDown) {
+            qWarning("Closed a connection: %zu are open already.", m_connections.size());
+        }
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    auto connection = std::make_unique<Connection>();
+    const std::uint64_t serial = m_nextSerial++;
+    connection->serial = serial;
+    connection->socket = socket;
+    connection->helloTimer.setSingleShot(true);
+    connect(&connection->helloTimer, &QTimer::timeout, this, [this, serial] {
+        qWarning("Closed a connection that said no hello within %d ms.", helloTimeoutMs);
+        drop(serial);
+    });
+    connection->helloTimer.start(helloTimeoutMs);
+    m_connections.push_back(std::move(connection));
+    connect(socket, &QLocalSocket::readyRead, this, [this, serial] { readFrom(serial); });
+    // Queued: a socket may report its end while one of its frames is being handled.
+    connect(
+        socket, &QLocalSocket::disconnected, this, [this, serial] { drop(serial); }, Qt::QueuedConnection);
 }
 
 AgentServer::Connection* AgentServer::find(std::uint64_t serial) {
@@ -122,6 +148,14 @@ void AgentServer::drop(std::uint64_t serial) {
     owned->socket->deleteLater();
 }
 
+std::size_t AgentServer::pendingBytes() const {
+    std::size_t total = 0;
+    for (const auto& connection : m_connections) {
+        total += connection->decoder.pendingBytes();
+    }
+    return total;
+}
+
 void AgentServer::readFrom(std::uint64_t serial) {
     Connection* connection = find(serial);
     if (connection == nullptr) {
@@ -141,8 +175,8 @@ void AgentServer::readFrom(std::uint64_t serial) {
         qWarning("Closed a connection that sent a malformed frame: %s", error.what());
         malformed = true;
     }
-    if (!malformed && connection->decoder.pendingBytes() > maximumFrameBytes) {
-        qWarning("Closed a connection that sent a frame of more than %zu bytes.", maximumFrameBytes);
+    if (!malformed && connection->decoder.pendingBytes() > 0 && pendingBytes() > maximumPendingBytes) {
+        qWarning("Closed a connection: unfinished frames hold more than %zu bytes.", maximumPendingBytes);
         malformed = true;
     }
     if (malformed) {
@@ -160,6 +194,7 @@ void AgentServer::handleFrame(Connection& connection, Json frame) {
             return;
         }
         connection.greeted = true;
+        connection.helloTimer.stop();
         return;
     }
     if (m_shuttingDown) {
@@ -203,7 +238,8 @@ void AgentServer::handleRequest(Connection& connection, const Json& request) {
     if (name == protocol::method::shutdown) {
         qInfo("Shutting down on request.");
         if (hasId) {
-            reply(connection, id, "true");
+            send(connection, QByteArray::fromStdString(encodeFrameText(R"({"jsonrpc":"2.0","id":)" +
+                                                                       id.dump() + R"(,"result":true})")));
         }
         beginShutdown();
         return;
@@ -213,10 +249,10 @@ void AgentServer::handleRequest(Connection& connection, const Json& request) {
     try {
         outcome = m_service.call(name, params);
     } catch (const MethodError& error) {
+        // Nothing changed but what time changes, which the wake-up at the next boundary publishes.
         if (hasId) {
             replyError(connection, id, error.code(), error.what());
         }
-        publishNow();
         return;
     } catch (const std::exception& error) {
         qWarning("The method %s failed: %s", name.c_str(), error.what());
@@ -228,23 +264,17 @@ void AgentServer::handleRequest(Connection& connection, const Json& request) {
     }
 
     const std::int64_t now = m_service.now();
-    const std::string body = m_service.stateText(now);
+    auto body = std::make_shared<const std::string>(m_service.stateText(now));
     if (hasId) {
-        std::string result = withNow(now, body);
-        if (outcome.createdProfileId) {
-            result.pop_back();
-            result += ",\"createdProfileId\":" + Json(*outcome.createdProfileId).dump() + "}";
-        }
-        reply(connection, id, result);
-        connection.socket->flush();
+        const std::string opening = R"({"jsonrpc":"2.0","id":)" + id.dump() + R"(,"result":)";
+        const std::string extra = outcome.createdProfileId
+                                      ? ",\"createdProfileId\":" + Json(*outcome.createdProfileId).dump()
+                                      : std::string();
+        send(connection, stateFrame(opening, now, *body, extra));
         // The reply carries the whole new state: the notification of this change need not repeat it.
-        connection.repliedBody = body;
+        connection.lastBody = body;
     }
     publish(now, std::move(body));
-}
-
-void AgentServer::reply(Connection& connection, const Json& id, const std::string& resultText) {
-    send(connection, "{\"jsonrpc\":\"2.0\",\"id\":" + id.dump() + ",\"result\":" + resultText + "}");
 }
 
 void AgentServer::replyError(Connection& connection, const Json& id, ErrorCode code,
@@ -256,15 +286,21 @@ void AgentServer::replyError(Connection& connection, const Json& id, ErrorCode c
     reply["jsonrpc"] = protocol::jsonRpcVersion;
     reply["id"] = id;
     reply["error"] = std::move(error);
-    send(connection, reply.dump(-1, ' ', false, Json::error_handler_t::replace));
+    send(connection, QByteArray::fromStdString(
+                         encodeFrameText(reply.dump(-1, ' ', false, Json::error_handler_t::replace))));
 }
 
-void AgentServer::send(Connection& connection, const std::string& payload) {
-    const std::string frame = encodeFrameText(payload);
-    connection.socket->write(frame.data(), static_cast<qint64>(frame.size()));
+void AgentServer::send(Connection& connection, const QByteArray& frame) {
+    connection.socket->write(frame);
+    if (connection.socket->bytesToWrite() > maximumUnsentBytes) {
+        qWarning("Closed a connection that left more than %lld bytes unread.",
+                 static_cast<long long>(maximumUnsentBytes));
+        // The end is reported queued, and the connection dropped then.
+        connection.socket->abort();
+    }
 }
 
-void AgentServer::publish(std::int64_t now, std::string body) {
+void AgentServer::publish(std::int64_t now, std::shared_ptr<const std::string> body) {
     if (m_shuttingDown) {
         return;
     }
@@ -280,16 +316,21 @@ void AgentServer::flushPublish() {
         return;
     }
     const std::int64_t now = m_pendingNow;
-    if (m_pendingBody != m_publishedBody) {
+    const auto same = [](const std::shared_ptr<const std::string>& a,
+                         const std::shared_ptr<const std::string>& b) {
+        return a == b || (a && b && *a == *b);
+    };
+    if (m_pendingBody && !same(m_pendingBody, m_publishedBody)) {
         m_publishedBody = m_pendingBody;
-        const std::string notification = "{\"jsonrpc\":\"2.0\",\"method\":\"" +
-                                         std::string(protocol::stateChanged) +
-                                         "\",\"params\":" + withNow(now, m_pendingBody) + "}";
+        // One frame for every connection.
+        const QByteArray notification = stateFrame(R"({"jsonrpc":"2.0","method":")" +
+                                                       std::string(protocol::stateChanged) + R"(","params":)",
+                                                   now, *m_pendingBody);
         for (auto& connection : m_connections) {
             if (connection->greeted && connection->socket->state() == QLocalSocket::ConnectedState &&
-                connection->repliedBody != m_pendingBody) {
+                !same(connection->lastBody, m_pendingBody)) {
                 send(*connection, notification);
-                connection->socket->flush();
+                connection->lastBody = m_pendingBody;
             }
         }
         m_safari.syncPolicy();
@@ -300,7 +341,7 @@ void AgentServer::flushPublish() {
 
 void AgentServer::publishNow() {
     const std::int64_t now = m_service.now();
-    publish(now, m_service.stateText(now));
+    publish(now, std::make_shared<const std::string>(m_service.stateText(now)));
 }
 
 void AgentServer::wake() {
@@ -325,15 +366,32 @@ void AgentServer::beginShutdown() {
     m_dataCheck.stop();
     m_dataWatcher.disconnect(this);
     m_safari.stop();
-    m_server.close();
-    // The replies go out before the end; the connections then close as the process exits, so a client that
-    // sees its connection end knows this agent is gone.
+    m_listener.close();
+    // What is still unsent goes out within one grace period shared by all connections, so clients that do
+    // not read cannot hold the end up one after another.
     for (auto& connection : m_connections) {
+        connection->helloTimer.stop();
+        connect(connection->socket, &QLocalSocket::bytesWritten, this, [this] {
+            const bool drained =
+                std::all_of(m_connections.begin(), m_connections.end(),
+                            [](const auto& entry) { return entry->socket->bytesToWrite() == 0; });
+            if (drained) {
+                finishShutdown();
+            }
+        });
         connection->socket->flush();
-        while (connection->socket->bytesToWrite() > 0 &&
-               connection->socket->waitForBytesWritten(shutdownWaitMs)) {
-        }
     }
+    m_shutdownGrace.start();
+}
+
+void AgentServer::finishShutdown() {
+    if (m_finished) {
+        return;
+    }
+    m_finished = true;
+    m_shutdownGrace.stop();
+    // The connections close as the process exits, so a client that sees its connection end knows this
+    // agent is gone.
     emit servingEnded();
     emit finished();
 }

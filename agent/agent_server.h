@@ -2,11 +2,12 @@
 
 #include "agent_service.h"
 #include "safari_folder.h"
+#include "socket_listener.h"
 #include "vesko_core/framing.h"
 #include "vesko_core/json.h"
 
+#include <QByteArray>
 #include <QFileSystemWatcher>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QObject>
 #include <QTimer>
@@ -25,8 +26,20 @@ class AgentServer : public QObject {
     Q_OBJECT
 
 public:
-    // A peer that announces a frame bigger than this is dropped rather than buffered.
+    // A peer that announces a frame bigger than this is dropped at once.
     static constexpr std::size_t maximumFrameBytes = 64 * 1024 * 1024;
+    // Frames that have not arrived whole, over all connections: past this, the connection that adds to
+    // them is dropped.
+    static constexpr std::size_t maximumPendingBytes = 128 * 1024 * 1024;
+    // Replies and notifications a connection has not taken yet: a client that falls this far behind is
+    // dropped, and reconnects to a fresh state.
+    static constexpr qint64 maximumUnsentBytes = 32 * 1024 * 1024;
+    // More connections than this are closed as they come.
+    static constexpr std::size_t maximumConnections = 128;
+    // A connection that has not said hello by then is closed.
+    static constexpr int helloTimeoutMs = 3000;
+    // After "shutdown", how long the connections together may take to receive what is still unsent.
+    static constexpr int shutdownGraceMs = 500;
 
     AgentServer(AgentService& service, QString socketPath, QString safariFolder, QObject* parent = nullptr);
     ~AgentServer() override;
@@ -45,46 +58,50 @@ private:
     struct Connection {
         std::uint64_t serial = 0;
         QLocalSocket* socket = nullptr;
-        FrameDecoder decoder;
+        FrameDecoder decoder{maximumFrameBytes};
         bool greeted = false;
-        // The state (without "now") that this connection's latest reply carried.
-        std::string repliedBody;
+        QTimer helloTimer;
+        // The state (without "now") that this connection last received, in a reply or a notification.
+        std::shared_ptr<const std::string> lastBody;
     };
 
-    void accept();
+    void accept(int descriptor);
     Connection* find(std::uint64_t serial);
     void readFrom(std::uint64_t serial);
     void drop(std::uint64_t serial);
     void handleFrame(Connection& connection, Json frame);
     void handleRequest(Connection& connection, const Json& request);
-    void reply(Connection& connection, const Json& id, const std::string& resultText);
     void replyError(Connection& connection, const Json& id, ErrorCode code, const std::string& message);
-    void send(Connection& connection, const std::string& payload);
+    void send(Connection& connection, const QByteArray& frame);
+    std::size_t pendingBytes() const;
 
     // Tells every app connection about a changed state, brings the Safari policy up to date and sets the
     // wake-up for the next boundary. `body` is the state document without "now". This happens once the
     // event loop is free again, so that replies go out first and changes of one turn share a notification.
-    void publish(std::int64_t now, std::string body);
+    void publish(std::int64_t now, std::shared_ptr<const std::string> body);
     void publishNow();
     void flushPublish();
     void wake();
     void dataDirectoryChanged();
     void beginShutdown();
+    void finishShutdown();
 
     AgentService& m_service;
     QString m_socketPath;
-    QLocalServer m_server;
+    SocketListener m_listener;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::uint64_t m_nextSerial = 1;
-    std::optional<std::string> m_publishedBody;
+    std::shared_ptr<const std::string> m_publishedBody;
     std::int64_t m_pendingNow = 0;
-    std::string m_pendingBody;
+    std::shared_ptr<const std::string> m_pendingBody;
     QTimer m_publishTimer;
     QTimer m_wakeTimer;
     QFileSystemWatcher m_dataWatcher;
     QTimer m_dataCheck;
     SafariFolder m_safari;
+    QTimer m_shutdownGrace;
     bool m_shuttingDown = false;
+    bool m_finished = false;
 };
 
 } // namespace vesko::agent

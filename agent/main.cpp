@@ -8,10 +8,10 @@
 #include "instance_lock.h"
 #include "service_install.h"
 #include "vesko_core/paths.h"
+#include "vesko_core/service_definition.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <cstdio>
 #include <unistd.h>
 
@@ -94,9 +94,7 @@ int install() {
         printError(QStringLiteral("HOME is not set, so there is nowhere to register the service."));
         return 1;
     }
-    const QString xdgConfig = qEnvironmentVariable("XDG_CONFIG_HOME");
-    target.configHome =
-        QDir::isAbsolutePath(xdgConfig) ? xdgConfig : target.home + QStringLiteral("/.config");
+    target.configHome = QString::fromStdString(userConfigHome(processEnvironment));
     target.executable = QCoreApplication::applicationFilePath();
     if (AgentPaths::isDevelopmentMode()) {
         target.dataDirOverride = dataDir;
@@ -108,7 +106,7 @@ int install() {
         qCritical("Install failed: %s", qUtf8Printable(*failure));
         return 1;
     }
-    qInfo("Registered %s and started it.", serviceLabel);
+    qInfo("Registered %s and started it.", std::string(agentServiceLabel).c_str());
     return 0;
 }
 
@@ -127,7 +125,8 @@ int main(int argc, char** argv) {
         QStringLiteral("command"),
         QStringLiteral("serve: run the agent in the foreground on agent.sock in the data "
                        "directory.\ninstall: register the agent as the per-user service "
-                       "com.vesko.agent and start it."));
+                       "%1 and start it.")
+            .arg(QString::fromUtf8(agentServiceLabel)));
     parser.process(app);
 
     const QStringList arguments = parser.positionalArguments();

@@ -1,11 +1,13 @@
 #include "safari_folder.h"
 
 #include "agent_files.h"
+#include "vesko_core/safari_requests.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <vector>
 
 namespace vesko::agent {
@@ -14,24 +16,23 @@ namespace {
 
 // An inbox file that does not parse may still be on its way in; it is set aside only after this long.
 constexpr qint64 unreadableGraceMs = 2000;
-constexpr qsizetype maximumIdLength = 200;
 
 } // namespace
 
 std::optional<QString> answerFileName(const Json& id) {
-    QString text;
+    std::string text;
     if (id.is_string()) {
-        text = QString::fromStdString(id.get<std::string>());
+        text = id.get<std::string>();
     } else if (id.is_number_integer()) {
-        text = QString::fromStdString(id.dump());
+        text = id.dump();
     } else {
         return std::nullopt;
     }
-    if (text.isEmpty() || text.size() > maximumIdLength || text == QLatin1String(".") ||
-        text == QLatin1String("..") || text.contains(QLatin1Char('/')) || text.contains(QChar(0))) {
+    if (text.empty() || text.size() > maxSafariRequestIdBytes || text == "." || text == ".." ||
+        text.find('/') != std::string::npos || text.find('\0') != std::string::npos) {
         return std::nullopt;
     }
-    return text + QStringLiteral(".json");
+    return QString::fromStdString(text) + QStringLiteral(".json");
 }
 
 SafariFolder::SafariFolder(AgentService& service, QString folder, std::function<void()> changed,
@@ -40,43 +41,69 @@ SafariFolder::SafariFolder(AgentService& service, QString folder, std::function<
     , m_service(service)
     , m_folder(std::move(folder))
     , m_changed(std::move(changed)) {
-    m_pollTimer.setInterval(pollMs);
-    connect(&m_pollTimer, &QTimer::timeout, this, &SafariFolder::poll);
     m_soon.setSingleShot(true);
     m_soon.setInterval(0);
-    connect(&m_soon, &QTimer::timeout, this, &SafariFolder::poll);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &SafariFolder::schedulePoll);
+    connect(&m_soon, &QTimer::timeout, this, &SafariFolder::look);
+    m_later.setSingleShot(true);
+    connect(&m_later, &QTimer::timeout, this, &SafariFolder::look);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &SafariFolder::scheduleLook);
 }
 
 void SafariFolder::start() {
-    for (const QString& directory :
-         {m_folder, path(QStringLiteral("inbox")), path(QStringLiteral("outbox"))}) {
-        if (!ensurePrivateDirectory(directory)) {
-            qWarning("Could not create the Safari folder %s.", qUtf8Printable(directory));
-        }
-    }
-    m_watcher.addPath(m_folder);
-    m_watcher.addPath(path(QStringLiteral("inbox")));
-    m_pollTimer.start();
     syncPolicy();
-    poll();
+    look();
 }
 
 void SafariFolder::stop() {
     m_stopped = true;
-    m_pollTimer.stop();
     m_soon.stop();
+    m_later.stop();
     m_watcher.disconnect(this);
 }
 
-void SafariFolder::schedulePoll() {
+void SafariFolder::scheduleLook() {
     if (!m_soon.isActive()) {
         m_soon.start();
     }
 }
 
+bool SafariFolder::prepare(const QString& name) {
+    if (!name.isEmpty() && !prepare(QString())) {
+        return false;
+    }
+    const QString directory = path(name);
+    DirectoryCheck check = checkDirectory(directory);
+    if (check == DirectoryCheck::missing) {
+        // Only a folder the agent creates itself is made private; one that exists is left as it is.
+        if (name.isEmpty()) {
+            QDir().mkpath(QFileInfo(directory).absolutePath());
+        }
+        if (QDir().mkdir(directory) &&
+            QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            check = DirectoryCheck::real;
+        } else {
+            qWarning("Could not create the Safari folder %s.", qUtf8Printable(directory));
+            return false;
+        }
+    }
+    if (check != DirectoryCheck::real) {
+        if (!m_refused.contains(directory)) {
+            m_refused.append(directory);
+            qWarning("The Safari folder %s is %s; the agent leaves it alone.", qUtf8Printable(directory),
+                     check == DirectoryCheck::link ? "a symbolic link" : "not a folder");
+        }
+        m_watcher.removePath(directory);
+        return false;
+    }
+    m_refused.removeAll(directory);
+    if (!m_watcher.directories().contains(directory)) {
+        m_watcher.addPath(directory);
+    }
+    return true;
+}
+
 void SafariFolder::syncPolicy() {
-    if (m_stopped) {
+    if (m_stopped || !prepare(QString())) {
         return;
     }
     Json policy = m_service.policy();
@@ -92,26 +119,30 @@ void SafariFolder::syncPolicy() {
 }
 
 std::optional<SafariHeartbeat> SafariFolder::readHeartbeat() const {
-    const auto bytes = readFileBytes(path(QStringLiteral("heartbeat.json")));
-    if (!bytes) {
+    const auto bytes = readPlainFile(path(QStringLiteral("heartbeat.json")), maximumFileBytes);
+    const auto document = bytes ? parseJson(*bytes) : std::nullopt;
+    if (!document || !document->is_object()) {
         return std::nullopt;
     }
-    const auto document = parseJson(*bytes);
-    if (!document || !document->is_object() || !document->contains("at") || !(*document)["at"].is_number()) {
+    const auto at = document->find("at");
+    if (at == document->end() || !at->is_number()) {
+        return std::nullopt;
+    }
+    // Checked as a double first, so that a time far out of range is ignored rather than overflowing.
+    const double moment = at->get<double>();
+    if (!(moment >= 0 && moment <= static_cast<double>(latestMomentMs))) {
         return std::nullopt;
     }
     SafariHeartbeat heartbeat;
-    heartbeat.at = static_cast<std::int64_t>((*document)["at"].get<double>());
-    if ((*document)["at"].is_number_integer()) {
-        heartbeat.at = (*document)["at"].get<std::int64_t>();
-    }
-    if (document->contains("extensionVersion") && (*document)["extensionVersion"].is_string()) {
-        heartbeat.extensionVersion = (*document)["extensionVersion"].get<std::string>();
+    heartbeat.at = at->is_number_integer() ? at->get<std::int64_t>() : static_cast<std::int64_t>(moment);
+    const auto version = document->find("extensionVersion");
+    if (version != document->end() && version->is_string()) {
+        heartbeat.extensionVersion = version->get<std::string>();
     }
     return heartbeat;
 }
 
-void SafariFolder::poll() {
+void SafariFolder::look() {
     if (m_stopped) {
         return;
     }
@@ -123,16 +154,58 @@ void SafariFolder::poll() {
         changed = true;
     }
 
-    QDir inbox(path(QStringLiteral("inbox")));
     std::vector<std::pair<QString, Json>> answers;
-    const QStringList names = inbox.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    std::optional<qint64> retryAt;
+    if (prepare(QStringLiteral("inbox"))) {
+        changed = consumeInbox(answers, retryAt) || changed;
+    }
+    if (changed && m_changed) {
+        m_changed();
+    }
+    // The extension reads the policy again after an answer, so the policy goes first.
+    syncPolicy();
+    if (prepare(QStringLiteral("outbox"))) {
+        for (const auto& [fileName, answer] : answers) {
+            QString error;
+            if (!writeJsonAtomically(path(QStringLiteral("outbox/")) + fileName, answer, &error)) {
+                qWarning("Could not answer the Safari request %s: %s", qUtf8Printable(fileName),
+                         qUtf8Printable(error));
+            }
+        }
+        const auto staleAt = removeStaleAnswers();
+        if (staleAt && (!retryAt || *staleAt < *retryAt)) {
+            retryAt = staleAt;
+        }
+    }
+    if (retryAt) {
+        const qint64 delay = *retryAt - QDateTime::currentMSecsSinceEpoch();
+        m_later.start(static_cast<int>(std::clamp<qint64>(delay, 1, staleAnswerMs)));
+    } else {
+        m_later.stop();
+    }
+}
+
+bool SafariFolder::consumeInbox(std::vector<std::pair<QString, Json>>& answers,
+                                std::optional<qint64>& retryAt) {
+    bool changed = false;
+    QDir inbox(path(QStringLiteral("inbox")));
+    const QStringList names =
+        inbox.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::System, QDir::Name);
     for (const QString& name : names) {
         const QString file = inbox.filePath(name);
-        const auto bytes = readFileBytes(file);
+        if (QFileInfo(file).isSymLink()) {
+            qWarning("The Safari message %s is a symbolic link; it was removed unread.",
+                     qUtf8Printable(file));
+            QFile::remove(file);
+            continue;
+        }
+        const auto bytes = readPlainFile(file, maximumFileBytes);
         const auto message = bytes ? parseJson(*bytes) : std::nullopt;
         if (!message || !message->is_object()) {
-            const QDateTime modified = QFileInfo(file).lastModified();
-            if (modified.isValid() && modified.msecsTo(QDateTime::currentDateTime()) < unreadableGraceMs) {
+            const qint64 modified = QFileInfo(file).lastModified().toMSecsSinceEpoch();
+            if (modified + unreadableGraceMs > QDateTime::currentMSecsSinceEpoch()) {
+                retryAt =
+                    std::min(retryAt.value_or(modified + unreadableGraceMs), modified + unreadableGraceMs);
                 continue;
             }
             const QString aside = setAside(file);
@@ -144,9 +217,9 @@ void SafariFolder::poll() {
             continue;
         }
         QFile::remove(file);
-        const std::string type = message->contains("type") && (*message)["type"].is_string()
-                                     ? (*message)["type"].get<std::string>()
-                                     : "";
+        const auto typeEntry = message->find("type");
+        const std::string type =
+            typeEntry != message->end() && typeEntry->is_string() ? typeEntry->get<std::string>() : "";
         if (type == "events") {
             changed = m_service.recordEvents(*message) > 0 || changed;
         } else if (type == "request") {
@@ -161,30 +234,24 @@ void SafariFolder::poll() {
             qWarning("A Safari message of the type \"%s\" was skipped.", type.c_str());
         }
     }
-
-    if (changed && m_changed) {
-        m_changed();
-    }
-    // The extension reads the policy again after an answer, so the policy goes first.
-    syncPolicy();
-    for (const auto& [fileName, answer] : answers) {
-        QString error;
-        if (!writeJsonAtomically(path(QStringLiteral("outbox/")) + fileName, answer, &error)) {
-            qWarning("Could not answer the Safari request %s: %s", qUtf8Printable(fileName),
-                     qUtf8Printable(error));
-        }
-    }
-    removeStaleAnswers();
+    return changed;
 }
 
-void SafariFolder::removeStaleAnswers() {
+std::optional<qint64> SafariFolder::removeStaleAnswers() {
     QDir outbox(path(QStringLiteral("outbox")));
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const QFileInfo& entry : outbox.entryInfoList(QDir::Files)) {
-        if (entry.lastModified().msecsTo(now) > staleAnswerMs) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    std::optional<qint64> next;
+    for (const QFileInfo& entry : outbox.entryInfoList(QDir::Files | QDir::System | QDir::Hidden)) {
+        // A link's own time, not its target's; the removal takes the link alone.
+        const qint64 due =
+            (entry.isSymLink() ? now : entry.lastModified().toMSecsSinceEpoch()) + staleAnswerMs;
+        if (entry.isSymLink() || due <= now) {
             QFile::remove(entry.filePath());
+        } else if (!next || due < *next) {
+            next = due;
         }
     }
+    return next;
 }
 
 } // namespace vesko::agent

@@ -1,6 +1,7 @@
 #include "service_install.h"
 
 #include "agent_files.h"
+#include "vesko_core/service_definition.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,16 +63,6 @@ CommandResult ProcessCommandRunner::run(const QString& program, const QStringLis
     return result;
 }
 
-QString systemdUnitPath(const InstallTarget& target) {
-    return target.configHome + QStringLiteral("/systemd/user/") + QLatin1String(serviceLabel) +
-           QStringLiteral(".service");
-}
-
-QString launchAgentPlistPath(const InstallTarget& target) {
-    return target.home + QStringLiteral("/Library/LaunchAgents/") + QLatin1String(serviceLabel) +
-           QStringLiteral(".plist");
-}
-
 QString systemdUnit(const InstallTarget& target) {
     QString unit = QStringLiteral("[Unit]\n"
                                   "Description=Vesko blocking agent\n"
@@ -97,10 +88,10 @@ QString launchAgentPlist(const InstallTarget& target) {
                                    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                                    "<plist version=\"1.0\">\n"
                                    "<dict>\n"
-                                   "  <key>Label</key>\n"
-                                   "  <string>com.vesko.agent</string>\n"
-                                   "  <key>ProgramArguments</key>\n"
-                                   "  <array>\n");
+                                   "  <key>Label</key>\n");
+    plist += QStringLiteral("  <string>%1</string>\n").arg(QString::fromUtf8(agentServiceLabel));
+    plist += QStringLiteral("  <key>ProgramArguments</key>\n"
+                            "  <array>\n");
     plist += QStringLiteral("    <string>%1</string>\n").arg(xmlEscaped(target.executable));
     plist += QStringLiteral("    <string>serve</string>\n"
                             "  </array>\n");
@@ -134,7 +125,9 @@ std::optional<QString> installService(const InstallTarget& target, CommandRunner
                 .arg(value.trimmed());
         }
     }
-    const QString path = target.macos ? launchAgentPlistPath(target) : systemdUnitPath(target);
+    const QString path =
+        QString::fromStdString(target.macos ? launchAgentPlistPath(target.home.toStdString())
+                                            : systemdUnitPath(target.configHome.toStdString()));
     const QString content = target.macos ? launchAgentPlist(target) : systemdUnit(target);
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         return QStringLiteral("Could not create %1.").arg(QFileInfo(path).absolutePath());
@@ -144,11 +137,12 @@ std::optional<QString> installService(const InstallTarget& target, CommandRunner
         return QStringLiteral("Could not write %1: %2").arg(path, error);
     }
 
-    const QString unit = QLatin1String(serviceLabel) + QStringLiteral(".service");
+    const QString unit = QString::fromStdString(agentServiceUnitName());
+    const QString label = QString::fromUtf8(agentServiceLabel);
     QList<std::pair<QString, QStringList>> steps;
     if (target.macos) {
         const QString domain = QStringLiteral("gui/") + target.userId;
-        const QString service = domain + QLatin1Char('/') + QLatin1String(serviceLabel);
+        const QString service = domain + QLatin1Char('/') + label;
         // An earlier registration is taken down first; it is fine when there is none.
         runner.run(QStringLiteral("launchctl"), {QStringLiteral("bootout"), service});
         steps = {{QStringLiteral("launchctl"), {QStringLiteral("bootstrap"), domain, path}},

@@ -25,7 +25,7 @@ public:
     CommandResult run(const QString& program, const QStringList& arguments) override;
 };
 
-// Where and how "install" registers the agent as the per-user service "com.vesko.agent".
+// Where and how "install" registers the agent as its per-user service.
 struct InstallTarget {
     bool macos = false;
     QString home;
@@ -37,10 +37,6 @@ struct InstallTarget {
     QString userId; // for launchctl's gui/{uid} domain
 };
 
-inline constexpr const char* serviceLabel = "com.vesko.agent";
-
-QString systemdUnitPath(const InstallTarget& target);
-QString launchAgentPlistPath(const InstallTarget& target);
 QString systemdUnit(const InstallTarget& target);
 QString launchAgentPlist(const InstallTarget& target);
 

@@ -1,9 +1,13 @@
 #include "agent_folder.h"
 
+#include "vesko_core/safari_requests.h"
+
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <random>
 #include <string_view>
 #include <sys/stat.h>
@@ -15,9 +19,6 @@ namespace vesko {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Longest file name the file systems we run on accept.
-constexpr std::size_t maxFileNameLength = 255;
 
 std::uint32_t randomWord() {
     thread_local std::random_device source;
@@ -59,10 +60,33 @@ std::string newUuid() {
     return text;
 }
 
-// The whole file, or nullopt when it is missing, not a regular file, larger than the limit or unreadable.
-std::optional<std::string> readFile(const fs::path& path) {
+// A directory opened without following a link in its last component, so that everything done inside
+// it stays inside it even if a link is put in its place meanwhile.
+class Directory {
+public:
+    // `parent` is a directory's descriptor, or AT_FDCWD for a path.
+    Directory(int parent, const char* name)
+        : m_fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {}
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    ~Directory() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The whole file, or nullopt when it is missing, a link, not a regular file, larger than the limit or
+// unreadable.
+std::optional<std::string> readFile(int directory, const std::string& name) {
     // Non-blocking, so that a pipe put in a file's place cannot hang the request.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(directory, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         return std::nullopt;
     }
@@ -95,14 +119,14 @@ std::optional<std::string> readFile(const fs::path& path) {
     return content;
 }
 
-std::optional<JsonValue> readObject(const fs::path& path) {
-    const auto text = readFile(path);
+std::optional<Json> readObject(int directory, const std::string& name) {
+    const auto text = readFile(directory, name);
     if (!text) {
         return std::nullopt;
     }
     try {
-        JsonValue value = JsonValue::parse(*text);
-        if (value.isObject()) {
+        Json value = parseJson(*text);
+        if (value.is_object()) {
             return value;
         }
     } catch (const JsonError&) {
@@ -125,15 +149,16 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 // Readers see either the old file or the whole new one, never a part. Owner-only from the start, since
-// the files tell what the user browses.
-bool writeAtomically(const fs::path& target, std::string_view bytes) {
-    fs::path temporary;
+// the files tell what the user browses. The rename replaces a link in the target's place, never what it
+// points to.
+bool writeAtomically(int directory, const std::string& name, std::string_view bytes) {
+    std::string temporary;
     int fd = -1;
     try {
-        const std::string prefix = "." + target.filename().string() + ".";
         for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-            temporary = target.parent_path() / (prefix + randomHex(2) + ".tmp");
-            fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            temporary = "." + name + "." + randomHex(2) + ".tmp";
+            fd = ::openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          0600);
             if (fd < 0 && errno != EEXIST) {
                 return false;
             }
@@ -147,34 +172,61 @@ bool writeAtomically(const fs::path& target, std::string_view bytes) {
     }
     bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
-    if (written && ::rename(temporary.c_str(), target.c_str()) == 0) {
+    if (written && ::renameat(directory, temporary.c_str(), directory, name.c_str()) == 0) {
         return true;
     }
-    ::unlink(temporary.c_str());
+    ::unlinkat(directory, temporary.c_str(), 0);
     return false;
 }
 
 // A request id's outbox file name without ".json", when the id has a plain text form that is a single
-// file name: no separator, no NUL (which would cut the name short), not "." or "..". Integers are named in
-// their shortest decimal form, the way the agent writes them.
-std::optional<std::string> requestFileName(const JsonValue* id) {
-    if (id == nullptr) {
+// file name: no separator, no NUL (which would cut the name short), not "." or "..", not longer than the
+// agent answers. Integers are named in decimal, the way the agent writes them.
+std::optional<std::string> requestFileName(const Json& message) {
+    const auto id = message.find("id");
+    if (id == message.end()) {
         return std::nullopt;
     }
     std::string name;
-    if (id->isString()) {
-        name = id->text();
-    } else if (id->isInteger()) {
-        const auto value = id->toInt64();
-        name = value ? std::to_string(*value) : id->text();
+    if (id->is_string()) {
+        name = id->get<std::string>();
+    } else if (id->is_number_integer()) {
+        name = id->dump();
     } else {
         return std::nullopt;
     }
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-        name.find('\0') != std::string::npos || name.size() + 5 > maxFileNameLength) {
+        name.find('\0') != std::string::npos || name.size() > maxSafariRequestIdBytes) {
         return std::nullopt;
     }
     return name;
+}
+
+// The integer part of a JSON number under `key`; nullopt for anything else, or when it does not fit in
+// 64 bits.
+std::optional<std::int64_t> integerPart(const Json& object, const char* key) {
+    const auto value = object.find(key);
+    if (value == object.end()) {
+        return std::nullopt;
+    }
+    constexpr auto largest = std::numeric_limits<std::int64_t>::max();
+    if (value->is_number_unsigned()) {
+        const auto number = value->get<std::uint64_t>();
+        return number <= static_cast<std::uint64_t>(largest)
+                   ? std::optional(static_cast<std::int64_t>(number))
+                   : std::nullopt;
+    }
+    if (value->is_number_integer()) {
+        return value->get<std::int64_t>();
+    }
+    if (value->is_number_float()) {
+        // 2^63 is exact as a double; every whole double below it fits.
+        const double whole = std::trunc(value->get<double>());
+        if (whole >= -0x1p63 && whole < 0x1p63) {
+            return static_cast<std::int64_t>(whole);
+        }
+    }
+    return std::nullopt;
 }
 
 template <typename Duration>
@@ -183,16 +235,12 @@ std::int64_t sinceEpoch() {
         std::chrono::duration_cast<Duration>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
-void writeToInbox(const fs::path& folder, const JsonValue& message) {
-    std::string text;
-    try {
-        text = message.dump();
-    } catch (const JsonError&) {
-        // Not valid as JSON: the agent could not read it either.
+void writeToInbox(int folder, std::string_view text) {
+    if (::mkdirat(folder, "inbox", 0700) != 0 && errno != EEXIST) {
         return;
     }
-    const fs::path inbox = folder / "inbox";
-    if (::mkdir(inbox.c_str(), 0700) != 0 && errno != EEXIST) {
+    const Directory inbox(folder, "inbox");
+    if (!inbox.isOpen()) {
         return;
     }
     std::string name;
@@ -201,7 +249,7 @@ void writeToInbox(const fs::path& folder, const JsonValue& message) {
     } catch (const std::exception&) {
         return;
     }
-    writeAtomically(inbox / name, text);
+    writeAtomically(inbox.fd(), name, text);
 }
 
 } // namespace
@@ -214,79 +262,70 @@ AgentFolder::AgentFolder(fs::path folder, Sleep sleep)
     }
 }
 
-JsonValue AgentFolder::unreachableReply() {
-    JsonValue reply = JsonValue::object();
-    reply.set("ok", false);
-    reply.set("reason", "Can't reach Vesko. Open the Vesko app.");
-    return reply;
+Json AgentFolder::unreachableReply() {
+    return Json{{"ok", false}, {"reason", "Can't reach Vesko. Open the Vesko app."}};
 }
 
-JsonValue AgentFolder::handle(const JsonValue& input) const {
-    static const JsonValue emptyObject = JsonValue::object();
-    const JsonValue& message = input.isObject() ? input : emptyObject;
-
-    const fs::path policyFile = m_folder / "policy.json";
-    std::optional<JsonValue> policy = readObject(policyFile);
+Json AgentFolder::handle(const NativeMessage& input) const {
+    const Json& message = input.message;
+    const Directory folder(AT_FDCWD, m_folder.c_str());
+    std::optional<Json> policy = folder.isOpen() ? readObject(folder.fd(), "policy.json") : std::nullopt;
     if (!policy) {
         return unreachableReply();
     }
 
-    const JsonValue* typeValue = message.find("type");
-    const std::string type = typeValue != nullptr && typeValue->isString() ? typeValue->text() : "sync";
+    const auto typeValue = message.find("type");
+    const std::string type = typeValue != message.end() && typeValue->is_string()
+                                 ? typeValue->get<std::string>()
+                                 : std::string("sync");
 
-    JsonValue reply = JsonValue::object();
-    reply.set("ok", true);
-    checkIn(message);
+    Json reply = Json::object();
+    reply["ok"] = true;
+    checkIn(folder.fd(), message);
 
     if (type == "events" || type == "request") {
-        writeToInbox(m_folder, message);
+        writeToInbox(folder.fd(), input.text);
     }
 
     if (type == "request") {
-        if (const auto name = requestFileName(message.find("id"))) {
-            if (auto answer = waitForAnswer(*name)) {
-                reply.set("reply", std::move(*answer));
+        if (const auto name = requestFileName(message)) {
+            if (auto answer = waitForAnswer(folder.fd(), *name)) {
+                reply["reply"] = std::move(*answer);
             }
             // The request may have changed the policy.
-            if (auto changed = readObject(policyFile)) {
+            if (auto changed = readObject(folder.fd(), "policy.json")) {
                 policy = std::move(changed);
             }
         }
     }
 
-    const auto version = number(policy->find("policyVersion"));
-    const auto applied = number(message.find("appliedPolicyVersion"));
-    if (version != applied) {
-        reply.set("policy", std::move(*policy));
+    if (integerPart(*policy, "policyVersion") != integerPart(message, "appliedPolicyVersion")) {
+        reply["policy"] = std::move(*policy);
     }
     return reply;
 }
 
-void AgentFolder::checkIn(const JsonValue& message) const {
-    const fs::path file = m_folder / "heartbeat.json";
-    JsonValue heartbeat = readObject(file).value_or(JsonValue::object());
-    heartbeat.set("at", sinceEpoch<std::chrono::milliseconds>());
+void AgentFolder::checkIn(int folder, const Json& message) const {
+    Json heartbeat = readObject(folder, "heartbeat.json").value_or(Json::object());
+    heartbeat["at"] = sinceEpoch<std::chrono::milliseconds>();
     for (const char* key : {"extensionVersion", "appliedPolicyVersion", "tabs"}) {
-        if (const JsonValue* value = message.find(key)) {
-            heartbeat.set(key, *value);
+        if (const auto value = message.find(key); value != message.end()) {
+            heartbeat[key] = *value;
         }
     }
-    std::string text;
-    try {
-        text = heartbeat.dump();
-    } catch (const JsonError&) {
-        return;
-    }
-    writeAtomically(file, text);
+    writeAtomically(folder, "heartbeat.json", heartbeat.dump());
 }
 
-std::optional<JsonValue> AgentFolder::waitForAnswer(const std::string& id) const {
-    const fs::path file = m_folder / "outbox" / (id + ".json");
+std::optional<Json> AgentFolder::waitForAnswer(int folder, const std::string& id) const {
+    const std::string name = id + ".json";
     for (int attempt = 1;; ++attempt) {
-        if (auto answer = readObject(file)) {
-            std::error_code ignored;
-            fs::remove(file, ignored);
-            return answer;
+        // Opened again on every look: the agent may create the outbox meanwhile.
+        const Directory outbox(folder, "outbox");
+        if (outbox.isOpen()) {
+            if (auto answer = readObject(outbox.fd(), name)) {
+                ::unlinkat(outbox.fd(), name.c_str(), 0);
+                return answer;
+            }
         }
         // No pause after the last look: nothing would look again.
         if (attempt == replyAttempts) {
@@ -294,10 +333,6 @@ std::optional<JsonValue> AgentFolder::waitForAnswer(const std::string& id) const
         }
         m_sleep(replyPause);
     }
-}
-
-std::optional<std::int64_t> AgentFolder::number(const JsonValue* value) {
-    return value != nullptr ? value->toInt64() : std::nullopt;
 }
 
 } // namespace vesko

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "json_value.h"
+#include "native_message.h"
+#include "vesko_core/json.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,9 +20,11 @@ namespace vesko {
 //                    agent to consume
 //   outbox/{id}.json the agent's answer to the request with that id, deleted here once read
 // A request's id names its outbox file: a string id as it stands, an integer id in decimal; other ids, and
-// ids that are not a single plain file name, are not waited for.
+// ids that are not a single plain file name of at most maxSafariRequestIdBytes, are not waited for.
 // Every file is written whole to a temporary ".*.tmp" file in the same folder and then renamed into
 // place, owner-only; readers of inbox/ take only "*.json" names that do not start with a dot.
+// Symbolic links are never followed: the folder, inbox/, outbox/ or a file there that is a link counts
+// as missing, so that whoever can write the folder cannot point the bridge at other files.
 class AgentFolder {
 public:
     // Blocks the calling thread; replaceable so that tests need not wait in real time.
@@ -37,19 +40,16 @@ public:
 
     const std::filesystem::path& folder() const { return m_folder; }
 
-    // The reply to one message. A message that is not an object is handled as an empty object. Blocks
-    // for up to about three seconds while a request waits for the agent's answer.
-    JsonValue handle(const JsonValue& message) const;
+    // The reply to one message. Blocks for up to about three seconds while a request waits for the
+    // agent's answer.
+    Json handle(const NativeMessage& message) const;
 
     // What the web extension is told when the agent's folder cannot be reached.
-    static JsonValue unreachableReply();
+    static Json unreachableReply();
 
 private:
-    void checkIn(const JsonValue& message) const;
-    std::optional<JsonValue> waitForAnswer(const std::string& id) const;
-
-    // The value's integer part, for JSON numbers only.
-    static std::optional<std::int64_t> number(const JsonValue* value);
+    void checkIn(int folder, const Json& message) const;
+    std::optional<Json> waitForAnswer(int folder, const std::string& id) const;
 
     std::filesystem::path m_folder;
     Sleep m_sleep;

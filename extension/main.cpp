@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 namespace {
@@ -59,9 +60,9 @@ int main(int argc, char** argv) {
         complain(input.problem + "; answering it as an empty message");
     }
 
-    vesko::JsonValue reply;
+    vesko::Json reply;
     if (folder) {
-        reply = vesko::AgentFolder(*folder).handle(input.message);
+        reply = vesko::AgentFolder(*folder).handle(input);
     } else {
         // Without a home directory there is no shared folder, so the agent cannot be reached.
         complain("the user's home directory cannot be determined");
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
     std::string frame;
     try {
         frame = vesko::nativeMessageFrame(reply);
-    } catch (const vesko::JsonError& error) {
+    } catch (const std::length_error& error) {
         complain(error.what());
         return 1;
     }

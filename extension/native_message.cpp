@@ -1,6 +1,7 @@
 #include "native_message.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace vesko {
 
@@ -24,23 +25,29 @@ NativeMessage readNativeMessage(std::istream& input) {
                          std::to_string(length) + " message bytes";
         return result;
     }
+    return parseNativeMessage(std::move(payload));
+}
+
+NativeMessage parseNativeMessage(std::string payload) {
+    NativeMessage result;
     try {
-        JsonValue value = JsonValue::parse(payload);
-        if (!value.isObject()) {
+        Json value = parseJson(payload);
+        if (!value.is_object()) {
             result.problem = "the message is not a JSON object";
             return result;
         }
         result.message = std::move(value);
+        result.text = std::move(payload);
     } catch (const JsonError& error) {
         result.problem = error.what();
     }
     return result;
 }
 
-std::string nativeMessageFrame(const JsonValue& reply) {
+std::string nativeMessageFrame(const Json& reply) {
     const std::string payload = reply.dump();
     if (payload.size() > UINT32_MAX) {
-        throw JsonError("The reply is too long for one message");
+        throw std::length_error("The reply is too long for one message");
     }
     const auto length = static_cast<std::uint32_t>(payload.size());
     std::string frame(nativeMessageHeaderSize, '\0');

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "json_value.h"
+#include "vesko_core/json.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,9 @@ inline constexpr std::uint32_t maxNativeMessageSize = 1024 * 1024;
 
 struct NativeMessage {
     // Always an object: whatever is not a JSON object, or could not be read, gives an empty one.
-    JsonValue message = JsonValue::object();
+    Json message = Json::object();
+    // The message's JSON text as it arrived, passed on unchanged to the agent.
+    std::string text = "{}";
     // Why the input did not give an object; empty when it did.
     std::string problem;
 };
@@ -25,7 +27,10 @@ struct NativeMessage {
 // Reads one native message from the stream.
 NativeMessage readNativeMessage(std::istream& input);
 
-// The whole frame for one reply. Throws JsonError when the reply cannot be written as JSON.
-std::string nativeMessageFrame(const JsonValue& reply);
+// The message in one payload of JSON text.
+NativeMessage parseNativeMessage(std::string payload);
+
+// The whole frame for one reply. Throws std::length_error when the reply is too long for one frame.
+std::string nativeMessageFrame(const Json& reply);
 
 } // namespace vesko

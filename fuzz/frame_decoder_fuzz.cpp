@@ -17,9 +17,12 @@ struct Outcome {
     bool malformed = false;
 };
 
-Outcome decode(std::string_view bytes, std::size_t chunkSize) {
+// A small limit on the input, so that refusing long frames is exercised too.
+constexpr std::size_t inputLimit = 4096;
+
+Outcome decode(std::string_view bytes, std::size_t chunkSize, std::size_t limit = inputLimit) {
     Outcome outcome;
-    vesko::FrameDecoder decoder;
+    vesko::FrameDecoder decoder(limit);
     try {
         for (std::size_t at = 0; at < bytes.size(); at += chunkSize) {
             decoder.push(bytes.substr(at, chunkSize),
@@ -45,12 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (chunked.frames != whole.frames || chunked.malformed != whole.malformed) {
         std::abort();
     }
-    // What was decoded encodes back into a stream that decodes to the same values.
+    // What was decoded encodes back into a stream that decodes to the same values. Written compactly, a
+    // payload may grow ("1E2" is "100.0"), so the second decoder has no limit.
     std::string reencoded;
     for (const auto& frame : chunked.frames) {
         reencoded += vesko::encodeFrame(frame);
     }
-    const Outcome again = decode(reencoded, chunkSize);
+    const Outcome again = decode(reencoded, chunkSize, UINT32_MAX);
     if (again.malformed || again.frames != chunked.frames) {
         std::abort();
     }

@@ -3,7 +3,6 @@
 // folder.
 
 #include "extension/agent_folder.h"
-#include "extension/json_value.h"
 #include "extension/native_message.h"
 
 #include <cstdint>
@@ -32,10 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vesko::NativeMessage message = vesko::readNativeMessage(input);
     // No waiting: a request that finds no answer is given up at once.
     const vesko::AgentFolder agentFolder(folder(), [](std::chrono::milliseconds) {});
-    const vesko::JsonValue reply = agentFolder.handle(message.message);
+    const vesko::Json reply = agentFolder.handle(message);
     const std::string frame = vesko::nativeMessageFrame(reply);
-    const std::string text = frame.substr(vesko::nativeMessageHeaderSize);
-    (void)vesko::JsonValue::parse(text);
+    (void)vesko::parseJson(std::string_view(frame).substr(vesko::nativeMessageHeaderSize));
     // The inbox collects what the messages carried; keep it from growing without end.
     std::error_code ignored;
     std::filesystem::remove_all(folder() / "inbox", ignored);

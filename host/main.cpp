@@ -9,10 +9,12 @@
 #include "host/safari_channel.h"
 #include "host/safari_services.h"
 #include "vesko_desktop/platform/asset_bundle.h"
+#include "vesko_desktop/platform/clock.h"
 #include "vesko_desktop/platform/command_runner.h"
 #include "vesko_desktop/platform/environment.h"
 #include "vesko_desktop/platform/method_channel.h"
 #include "vesko_desktop/platform/plugin_registry.h"
+#include "vesko_desktop/platform/system_appearance.h"
 #include "vesko_desktop/platform/user_service.h"
 
 #include <QApplication>
@@ -63,10 +65,13 @@ int main(int argc, char** argv) {
     addOptions(commandLine);
     commandLine.process(application);
 
+    // What the app needs from the system outlives the window and the app, which are made after it.
     vesko::SystemEnvironment environment;
     vesko::ProcessCommandRunner runner;
     const vesko::AppAssetBundle assets(QApplication::applicationDirPath());
     const auto userService = vesko::makeUserServiceManager(runner, environment);
+    // Reads the desktop's palette before the app's theme replaces it.
+    vesko::DesktopSystemAppearance appearance;
 
     vesko::MainWindow window;
     window.centre();
@@ -77,8 +82,10 @@ int main(int argc, char** argv) {
     const auto safari = vesko::makeSafariServices();
     vesko::SafariChannel::registerWith(channels, *safari);
 
-    const auto app =
-        vesko::runDesktopApp({environment, runner, assets, *userService, channels, plugins}, window);
+    // Destroyed before the window: the app deletes its screens first, then its services.
+    const auto app = vesko::runDesktopApp(
+        {environment, runner, assets, *userService, channels, plugins, appearance, vesko::systemClock()},
+        window);
     window.show();
     return QApplication::exec();
 }

@@ -5,9 +5,8 @@
 namespace vesko {
 
 void registerGeneratedPlugins(PluginRegistry& registry) {
-    // The update framework's bridge comes first and the analytics client last; they join here as the
-    // update and analytics services are built.
-    registry.registerPackageInfo(PackageInfo::fromBuild());
+    // In the platform's order: the update framework, the package information, the analytics client.
+    registry.add(std::make_unique<PackageInfo>(PackageInfo::fromBuild()));
 }
 
 } // namespace vesko

@@ -1,36 +1,29 @@
 #include "rules.h"
 
+#include "vesko_core/enum_names.h"
+
 #include <utility>
 
 namespace vesko {
 
+namespace {
+
+constexpr EnumNames filterLevelNames(FilterLevel::balanced, {{FilterLevel::always, "always"},
+                                                             {FilterLevel::balanced, "balanced"},
+                                                             {FilterLevel::full, "full"}});
+
+} // namespace
+
 std::optional<FilterLevel> parseFilterLevel(std::string_view name) {
-    if (name == "always") {
-        return FilterLevel::always;
-    }
-    if (name == "balanced") {
-        return FilterLevel::balanced;
-    }
-    if (name == "full") {
-        return FilterLevel::full;
-    }
-    return std::nullopt;
+    return filterLevelNames.parse(name);
 }
 
 FilterLevel filterLevelFromName(std::string_view name) {
-    return parseFilterLevel(name).value_or(FilterLevel::balanced);
+    return filterLevelNames.fromName(name);
 }
 
 std::string_view filterLevelName(FilterLevel level) {
-    switch (level) {
-    case FilterLevel::always:
-        return "always";
-    case FilterLevel::full:
-        return "full";
-    case FilterLevel::balanced:
-        break;
-    }
-    return "balanced";
+    return filterLevelNames.name(level);
 }
 
 FilterRule::FilterRule(std::string id, std::string name, std::string description, FilterLevel level)

@@ -191,17 +191,19 @@ void AgentClient::readAvailable() {
     if (available <= 0) {
         return;
     }
+    // Shared with the decoder's call, which outlives the client when a reply's awaiter deletes it.
+    const std::shared_ptr<FrameDecoder> decoder = m_decoder;
     try {
         // The socket's bytes go straight into the decoder's buffer, where the frames are parsed in place.
-        m_decoder.readInto(
+        decoder->readInto(
             static_cast<std::size_t>(available),
             [this](char* buffer, std::size_t size) {
                 return static_cast<std::size_t>(
                     std::max<qint64>(0, m_socket->read(buffer, static_cast<qint64>(size))));
             },
             [this](std::span<const std::string_view> payloads) { handlePayloads(payloads); });
-    } catch (const JsonError& error) {
-        qWarning("Agent connection closed: Malformed frame: %s", error.what());
+    } catch (const FrameFormatError& error) {
+        qWarning("Agent connection closed: %s", error.what());
         if (self) {
             m_socket->abort();
             closeStep();
@@ -230,7 +232,13 @@ void AgentClient::handlePayloads(std::span<const std::string_view> payloads) {
         if (i < newest && newest < payloads.size() && isStateNotification(payloads[i])) {
             continue;
         }
-        handleMessage(ParsedJson::parsePadded(payloads[i]));
+        ParsedJson message;
+        try {
+            message = ParsedJson::parsePadded(payloads[i]);
+        } catch (const JsonError& error) {
+            throw FrameFormatError(std::string("Malformed frame: ") + error.what());
+        }
+        handleMessage(message);
     }
 }
 
@@ -271,12 +279,16 @@ void AgentClient::closeStep() {
         return;
     }
     m_closed = true;
-    m_decoder.stop();
+    m_decoder->stop();
+    // A failed call resumes its awaiter at once, which may delete this client.
+    QPointer<AgentClient> self(this);
     auto pending = std::exchange(m_pending, {});
     for (auto& [id, reply] : pending) {
         reply->fail(std::make_exception_ptr(StateError(disconnectedMessage)));
     }
-    emit closed();
+    if (self) {
+        emit closed();
+    }
 }
 
 } // namespace vesko

@@ -26,7 +26,8 @@ namespace vesko {
 // every reply still completes its call, but a state notification followed by a newer one is only
 // classified and then skipped: its body is neither parsed nor checked.
 //
-// Owners delete a client with deleteLater(): its signals may be on the stack when they decide to.
+// Owners delete a client with deleteLater(): its signals may be on the stack when they decide to. A client
+// deleted from one of its callbacks all the same touches nothing of itself afterwards.
 class AgentClient : public QObject {
     Q_OBJECT
 
@@ -71,7 +72,8 @@ private:
     void closeStep();
 
     std::unique_ptr<QLocalSocket> m_socket;
-    FrameDecoder m_decoder;
+    // Shared with a chunk being decoded, which may outlive the client when a reply's awaiter deletes it.
+    std::shared_ptr<FrameDecoder> m_decoder = std::make_shared<FrameDecoder>();
     std::unordered_map<std::int64_t, std::shared_ptr<PendingReply>> m_pending;
     std::int64_t m_nextId = 1;
     bool m_closed = false;

@@ -2,30 +2,19 @@
 
 #include "agent_errors.h"
 #include "framing.h"
-#include "one_shot.h"
 
-#include <QTimer>
+#include <qcoro/qcorolocalsocket.h>
 
 namespace vesko {
 
 QCoro::Task<std::unique_ptr<AgentTransport>> AgentTransport::connect(AgentPaths paths, Json hello) {
     auto socket = std::make_unique<QLocalSocket>();
-    // Settles on the first of: connected, an error (a missing or refusing socket fails at once), the limit.
-    auto settled = std::make_shared<OneShot>();
-    QObject::connect(socket.get(), &QLocalSocket::connected, socket.get(), [settled] { settled->fire(); });
-    QObject::connect(socket.get(), &QLocalSocket::errorOccurred, socket.get(),
-                     [settled] { settled->fire(); });
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &limit, [settled] { settled->fire(); });
-    limit.start(connectTimeout);
-
+    // A missing or refusing socket fails inside connectToServer; only a connection still being made is
+    // awaited, for at most the limit.
     socket->connectToServer(QString::fromStdString(paths.socket()));
-    if (socket->state() == QLocalSocket::ConnectedState) {
-        settled->fire();
+    if (socket->state() == QLocalSocket::ConnectingState) {
+        co_await qCoro(*socket).waitForConnected(connectTimeout);
     }
-    co_await *settled;
-    socket->disconnect();
 
     if (socket->state() != QLocalSocket::ConnectedState) {
         const QString reason = socket->error() == QLocalSocket::UnknownSocketError ||

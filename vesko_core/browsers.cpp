@@ -1,52 +1,34 @@
 #include "browsers.h"
 
-#include <utility>
+#include "enum_names.h"
 
 namespace vesko {
 
+namespace {
+
+// The value protected_ is written "protected", a word the language keeps for itself.
+constexpr EnumNames browserStatusNames(BrowserStatus::notRunning,
+                                       {{BrowserStatus::protected_, "protected"},
+                                        {BrowserStatus::starting, "starting"},
+                                        {BrowserStatus::needsExtension, "needsExtension"},
+                                        {BrowserStatus::closing, "closing"},
+                                        {BrowserStatus::closedWithoutExtension, "closedWithoutExtension"},
+                                        {BrowserStatus::notRunning, "notRunning"},
+                                        {BrowserStatus::unsupported, "unsupported"},
+                                        {BrowserStatus::notInstalled, "notInstalled"}});
+
+} // namespace
+
 std::optional<BrowserStatus> parseBrowserStatus(std::string_view name) {
-    static constexpr std::pair<std::string_view, BrowserStatus> names[] = {
-        {"protected", BrowserStatus::protected_},
-        {"starting", BrowserStatus::starting},
-        {"needsExtension", BrowserStatus::needsExtension},
-        {"closing", BrowserStatus::closing},
-        {"closedWithoutExtension", BrowserStatus::closedWithoutExtension},
-        {"notRunning", BrowserStatus::notRunning},
-        {"unsupported", BrowserStatus::unsupported},
-        {"notInstalled", BrowserStatus::notInstalled},
-    };
-    for (const auto& [text, status] : names) {
-        if (text == name) {
-            return status;
-        }
-    }
-    return std::nullopt;
+    return browserStatusNames.parse(name);
 }
 
 BrowserStatus browserStatusFromName(std::string_view name) {
-    return parseBrowserStatus(name).value_or(BrowserStatus::notRunning);
+    return browserStatusNames.fromName(name);
 }
 
 std::string_view browserStatusName(BrowserStatus status) {
-    switch (status) {
-    case BrowserStatus::protected_:
-        return "protected";
-    case BrowserStatus::starting:
-        return "starting";
-    case BrowserStatus::needsExtension:
-        return "needsExtension";
-    case BrowserStatus::closing:
-        return "closing";
-    case BrowserStatus::closedWithoutExtension:
-        return "closedWithoutExtension";
-    case BrowserStatus::unsupported:
-        return "unsupported";
-    case BrowserStatus::notInstalled:
-        return "notInstalled";
-    case BrowserStatus::notRunning:
-        break;
-    }
-    return "notRunning";
+    return browserStatusNames.name(status);
 }
 
 } // namespace vesko

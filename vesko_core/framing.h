@@ -36,6 +36,11 @@ public:
 // one contiguous pending buffer, so a frame arriving in many small chunks costs time linear in its bytes.
 class FrameDecoder {
 public:
+    // A header that announces a payload longer than `maximumPayloadBytes` is malformed at once, before any
+    // of the payload is buffered.
+    explicit FrameDecoder(std::size_t maximumPayloadBytes = UINT32_MAX)
+        : m_maximumPayloadBytes(maximumPayloadBytes) {}
+
     // Takes the next chunk and hands every frame it completes to `onFrame`, in arrival order. A malformed
     // payload throws FrameFormatError after the frames before it were emitted; the decoder then takes
     // nothing more. `onFrame` may stop the decoder, which ends the chunk's frames there.
@@ -69,6 +74,7 @@ private:
     static Json parsePayload(std::string_view payload);
     static std::uint32_t readLength(const char* header);
 
+    std::size_t m_maximumPayloadBytes;
     std::string m_pending;
     std::vector<std::string_view> m_payloads;
     bool m_stopped = false;
@@ -141,6 +147,12 @@ std::size_t FrameDecoder::cutPayloads(std::string_view bytes, OnPayload&& onPayl
     std::size_t position = 0;
     while (!m_stopped && bytes.size() - position >= frameHeaderSize) {
         const std::uint64_t length = readLength(bytes.data() + position);
+        if (length > m_maximumPayloadBytes) {
+            m_stopped = true;
+            m_pending.clear();
+            throw FrameFormatError("A frame of " + std::to_string(length) + " bytes is over the limit of " +
+                                   std::to_string(m_maximumPayloadBytes));
+        }
         if (bytes.size() - position - frameHeaderSize < length) {
             break;
         }

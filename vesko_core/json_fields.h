@@ -40,6 +40,12 @@ std::optional<std::string_view> optionalText(const Value& object, std::string_vi
     return optionalTextOf(member(object, key), key);
 }
 
+// For a Json value, the text is a copy.
+inline std::optional<std::string> optionalText(const Json& object, std::string_view key) {
+    const auto text = optionalTextOf(member(object, key), key);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
 // A missing or null member is a TypeError too.
 template <typename Found>
 std::string_view requiredTextOf(const Found& found, std::string_view key) {
@@ -53,6 +59,10 @@ std::string_view requiredTextOf(const Found& found, std::string_view key) {
 template <typename Value>
 std::string_view requiredText(const Value& object, std::string_view key) {
     return requiredTextOf(member(object, key), key);
+}
+
+inline std::string requiredText(const Json& object, std::string_view key) {
+    return std::string(requiredTextOf(member(object, key), key));
 }
 
 template <typename Found>
@@ -161,6 +171,12 @@ std::optional<std::string_view> lenientText(const Value& object, std::string_vie
         return json::text(*value);
     }
     return std::nullopt;
+}
+
+// For a Json value, the string inside it, or null.
+inline const std::string* lenientText(const Json& object, std::string_view key) {
+    const Json* value = member(object, key);
+    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
 } // namespace vesko

@@ -1,5 +1,6 @@
 #include "profiles.h"
 
+#include "enum_names.h"
 #include "json_fields.h"
 #include "type_error.h"
 
@@ -8,62 +9,39 @@
 
 namespace vesko {
 
+namespace {
+
+constexpr EnumNames networkModeNames(NetworkMode::filtered, {{NetworkMode::feeds, "feeds"},
+                                                             {NetworkMode::filtered, "filtered"},
+                                                             {NetworkMode::blocked, "blocked"}});
+constexpr EnumNames blockLevelNames(BlockLevel::balanced, {{BlockLevel::light, "light"},
+                                                           {BlockLevel::balanced, "balanced"},
+                                                           {BlockLevel::full, "full"}});
+
+} // namespace
+
 std::optional<NetworkMode> parseNetworkMode(std::string_view name) {
-    if (name == "feeds") {
-        return NetworkMode::feeds;
-    }
-    if (name == "filtered") {
-        return NetworkMode::filtered;
-    }
-    if (name == "blocked") {
-        return NetworkMode::blocked;
-    }
-    return std::nullopt;
+    return networkModeNames.parse(name);
 }
 
 NetworkMode networkModeFromName(std::string_view name) {
-    return parseNetworkMode(name).value_or(NetworkMode::filtered);
+    return networkModeNames.fromName(name);
 }
 
 std::string_view networkModeName(NetworkMode mode) {
-    switch (mode) {
-    case NetworkMode::feeds:
-        return "feeds";
-    case NetworkMode::blocked:
-        return "blocked";
-    case NetworkMode::filtered:
-        break;
-    }
-    return "filtered";
+    return networkModeNames.name(mode);
 }
 
 std::optional<BlockLevel> parseBlockLevel(std::string_view name) {
-    if (name == "light") {
-        return BlockLevel::light;
-    }
-    if (name == "balanced") {
-        return BlockLevel::balanced;
-    }
-    if (name == "full") {
-        return BlockLevel::full;
-    }
-    return std::nullopt;
+    return blockLevelNames.parse(name);
 }
 
 BlockLevel blockLevelFromName(std::string_view name) {
-    return parseBlockLevel(name).value_or(BlockLevel::balanced);
+    return blockLevelNames.fromName(name);
 }
 
 std::string_view blockLevelName(BlockLevel level) {
-    switch (level) {
-    case BlockLevel::light:
-        return "light";
-    case BlockLevel::full:
-        return "full";
-    case BlockLevel::balanced:
-        break;
-    }
-    return "balanced";
+    return blockLevelNames.name(level);
 }
 
 std::string ScheduleBlock::toString() const {

@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "enum_names.h"
 #include "json_fields.h"
 #include "type_error.h"
 
@@ -7,22 +8,24 @@
 
 namespace vesko {
 
+namespace {
+
+constexpr EnumNames blockScreenStyleNames(BlockScreenStyle::staticScreen,
+                                          {{BlockScreenStyle::staticScreen, "staticScreen"},
+                                           {BlockScreenStyle::animatedMascot, "animatedMascot"}});
+
+} // namespace
+
 std::optional<BlockScreenStyle> parseBlockScreenStyle(std::string_view name) {
-    if (name == "staticScreen") {
-        return BlockScreenStyle::staticScreen;
-    }
-    if (name == "animatedMascot") {
-        return BlockScreenStyle::animatedMascot;
-    }
-    return std::nullopt;
+    return blockScreenStyleNames.parse(name);
 }
 
 BlockScreenStyle blockScreenStyleFromName(std::string_view name) {
-    return parseBlockScreenStyle(name).value_or(BlockScreenStyle::staticScreen);
+    return blockScreenStyleNames.fromName(name);
 }
 
 std::string_view blockScreenStyleName(BlockScreenStyle style) {
-    return style == BlockScreenStyle::animatedMascot ? "animatedMascot" : "staticScreen";
+    return blockScreenStyleNames.name(style);
 }
 
 namespace {

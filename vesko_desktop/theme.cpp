@@ -4,6 +4,8 @@
 #include "ui/keyboard_highlight.h"
 #include "ui/text_label.h"
 
+#include "vesko_core/enum_names.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QPainter>
@@ -342,25 +344,21 @@ QColor blendOver(const QColor& bottom, const QColor& top) {
                             static_cast<float>(alpha));
 }
 
+namespace {
+
+constexpr EnumNames themeModeNames(ThemeMode::light, {{ThemeMode::system, "system"},
+                                                      {ThemeMode::light, "light"},
+                                                      {ThemeMode::dark, "dark"}});
+
+} // namespace
+
 QString themeModeName(ThemeMode mode) {
-    switch (mode) {
-    case ThemeMode::system:
-        return QStringLiteral("system");
-    case ThemeMode::light:
-        return QStringLiteral("light");
-    case ThemeMode::dark:
-        return QStringLiteral("dark");
-    }
-    return QStringLiteral("light");
+    const std::string_view name = themeModeNames.name(mode);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 std::optional<ThemeMode> themeModeFromName(const QString& name) {
-    for (const auto mode : {ThemeMode::system, ThemeMode::light, ThemeMode::dark}) {
-        if (themeModeName(mode) == name) {
-            return mode;
-        }
-    }
-    return std::nullopt;
+    return themeModeNames.parse(name.toStdString());
 }
 
 VeskoTheme VeskoTheme::build(Brightness brightness, const VeskoColors& colors) {
@@ -396,14 +394,17 @@ ThemeController::ThemeController(SystemAppearance* system, ThemeMode mode, QObje
             return;
         }
         const qreal t = value.toReal();
+        applyColors(VeskoColors::mix(m_from, m_target->colors, t));
         if (t >= 0.5) {
             applyStyleSheet(*m_target);
         }
-        applyColors(VeskoColors::mix(m_from, m_target->colors, t));
     });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
-        applyStyleSheet(*m_target);
         applyColors(m_target->colors);
+        // Polishing copies the palette of that moment into every widget; the halfway swap copied a blend,
+        // so the widgets are polished once more with the final palette.
+        m_styled = nullptr;
+        applyStyleSheet(*m_target);
     });
     if (m_system) {
         connect(m_system, &SystemAppearance::changed, this, [this] {
@@ -450,8 +451,9 @@ void ThemeController::resolve(bool animate) {
     m_target = &target;
     m_animation->stop();
     if (!animate || m_switchDurationMs <= 0) {
-        applyStyleSheet(target);
+        // The palette first: polishing by the style sheet keeps the palette each widget has then.
         applyColors(target.colors);
+        applyStyleSheet(target);
         return;
     }
     m_from = m_colors;

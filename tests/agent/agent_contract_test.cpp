@@ -14,9 +14,16 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QTest>
+#include <array>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
 #include <qcoro/qcorotask.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vesko {
@@ -50,8 +57,13 @@ protected:
     }
     AgentPaths paths() const { return AgentPaths{dataDir().toStdString()}; }
 
-    std::unique_ptr<QProcess> launch(const QStringList& arguments = {"serve"}) {
+    // `prepare` runs in the child before the agent starts.
+    std::unique_ptr<QProcess> launch(const QStringList& arguments = {"serve"},
+                                     const std::function<void()>& prepare = {}) {
         auto process = std::make_unique<QProcess>();
+        if (prepare) {
+            process->setChildProcessModifier(prepare);
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", homeDir());
         environment.insert("VESKO_DATA_DIR", dataDir());
@@ -60,8 +72,8 @@ protected:
         return process;
     }
 
-    void startAgent() {
-        m_agent = launch();
+    void startAgent(const std::function<void()>& prepare = {}) {
+        m_agent = launch({"serve"}, prepare);
         ASSERT_TRUE(m_agent->waitForStarted(waitMs));
         const bool answering = QTest::qWaitFor(
             [&] {
@@ -245,6 +257,25 @@ TEST_F(AgentContractTest, TwoConnectionsSeeEachOthersChanges) {
     call(first, "updateProfile", {{"id", id}, {"patch", {{"name", "Renamed"}}}});
     runTask(second.getState());
     EXPECT_EQ(seenBySecond.size(), 1u); // only the getState reply
+}
+
+TEST_F(AgentContractTest, AStateThatReturnsIsNotifiedAgain) {
+    AgentClient& watcher = connect();
+    AgentClient& changer = connect();
+    const std::string id = call(watcher, "createProfile", {{"name", "First"}})["createdProfileId"];
+    std::vector<std::string> names;
+    QObject::connect(&watcher, &AgentClient::states, [&](const ParsedJson& state) {
+        names.push_back((*profileIn(state.toJson(), id))["name"]);
+    });
+    for (const char* name : {"Second", "First"}) {
+        call(changer, "updateProfile", {{"id", id}, {"patch", {{"name", name}}}});
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return names == std::vector<std::string>{"Second", "First"};
+        },
+        waitMs))
+        << names.size();
 }
 
 TEST_F(AgentContractTest, KeepsItsStateAcrossARestart) {
@@ -450,6 +481,203 @@ TEST_F(AgentContractTest, ExchangesFilesWithSafari) {
     EXPECT_FALSE(QFile::exists(safari("policy.json.json")));
     EXPECT_TRUE(readJson(safari("policy.json")).is_object());
 }
+
+// A connection to the agent that writes what it is told and reads nothing until asked: a QLocalSocket
+// would read everything that arrives into its own buffer.
+class RawClient {
+public:
+    explicit RawClient(const AgentPaths& paths)
+        : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, paths.socket().c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+    ~RawClient() { ::close(m_fd); }
+
+    // Stops early when the agent closes the connection.
+    void write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent <= 0) {
+                return;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+    }
+
+    // Reads and drops what arrives until the agent closes the connection or the time is up; the event
+    // loop runs meanwhile.
+    bool closedByTheAgent(int withinMs = waitMs) {
+        std::array<char, 65536> buffer{};
+        return QTest::qWaitFor(
+            [&] {
+                pollfd readable{m_fd, POLLIN, 0};
+                while (::poll(&readable, 1, 0) > 0) {
+                    if (::recv(m_fd, buffer.data(), buffer.size(), 0) <= 0) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            withinMs);
+    }
+
+private:
+    int m_fd;
+};
+
+const std::string hello = encodeFrameText(R"({"role":"app"})");
+
+std::string getStateRequests(int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        bytes +=
+            encodeFrameText(R"({"jsonrpc":"2.0","id":)" + std::to_string(i) + R"(,"method":"getState"})");
+    }
+    return bytes;
+}
+
+struct HostileClient {
+    std::string name;
+    std::string bytes;
+};
+
+class HostileClientTest : public AgentContractTest, public ::testing::WithParamInterface<HostileClient> {};
+
+TEST_P(HostileClientTest, IsDisconnectedAndTheAgentServesOn) {
+    AgentClient& client = connect();
+    // Answered, so its hello has arrived before the writes below hold up this test's event loop.
+    call(client, "getState");
+    RawClient raw(paths());
+    raw.write(GetParam().bytes);
+    EXPECT_TRUE(raw.closedByTheAgent());
+    EXPECT_TRUE(call(client, "getState").is_object());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clients, HostileClientTest,
+    ::testing::Values(HostileClient{"SaysNoHello", ""},
+                      // The 2 GiB that the header announces never come.
+                      HostileClient{"AnnouncesAnOverlongFrame", hello + std::string("\xff\xff\xff\x7f{", 5)},
+                      // Each reply is a few kilobytes, and nothing is read.
+                      HostileClient{"AsksWithoutReading", hello + getStateRequests(20'000)}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(AgentContractTest, ClientsThatDoNotReadHoldUpShutdownOnlyBriefly) {
+    AgentClient& client = connect();
+    // A state of about 50 kB, so that the replies fill the socket buffers at once.
+    Json sites = Json::array();
+    for (int i = 0; i < 2'000; ++i) {
+        sites.push_back("site-" + std::to_string(i) + ".example.com");
+    }
+    const std::string id = call(client, "createProfile", {{"name", "Big"}})["createdProfileId"];
+    call(client, "updateProfile", {{"id", id}, {"patch", {{"sites", sites}}}});
+    std::vector<std::unique_ptr<RawClient>> stuck;
+    for (int i = 0; i < 5; ++i) {
+        stuck.push_back(std::make_unique<RawClient>(paths()));
+        stuck.back()->write(hello + getStateRequests(100));
+    }
+    // Once this is answered, the agent has most likely taken every earlier request.
+    call(client, "getState");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(call(client, "shutdown"), true);
+    EXPECT_LT(timer.elapsed(), 1000);
+    ASSERT_TRUE(exited(*m_agent));
+    EXPECT_LT(timer.elapsed(), 3000);
+}
+
+TEST_F(AgentContractTest, RunningOutOfDescriptorsLeavesTheSocketReachable) {
+    m_agent->kill();
+    ASSERT_TRUE(exited(*m_agent));
+    startAgent([] {
+        const rlimit few{48, 48};
+        ::setrlimit(RLIMIT_NOFILE, &few);
+    });
+
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (int i = 0; i < 80; ++i) {
+        crowd.push_back(std::make_unique<RawClient>(paths()));
+        crowd.back()->write(hello);
+    }
+    QTest::qWait(300);
+    crowd.clear();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(paths().socket())));
+    AgentClient& client = connect();
+    EXPECT_TRUE(call(client, "getState").is_object());
+    EXPECT_EQ(m_agent->state(), QProcess::Running);
+}
+
+TEST_F(AgentContractTest, LinksInTheSafariFolderAreNotFollowed) {
+    // What the links point at: a folder of the user's with an old file, and a project's file.
+    const QString documents = m_root.filePath("documents");
+    const QString project = m_root.filePath("project");
+    ASSERT_TRUE(QDir().mkpath(documents) && QDir().mkpath(project));
+    writeAtomically(documents + "/old.json", "{}");
+    QFile old(documents + "/old.json");
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    old.close();
+    writeAtomically(project + "/package.json",
+                    R"({"type": "events", "events": [{"kind": "ads", "count": 9}]})");
+    const auto documentsMode = QFileInfo(documents).permissions();
+    const auto projectMode = QFileInfo(project).permissions();
+    const auto restart = [&](const std::function<void()>& plant) {
+        m_clients.clear();
+        m_agent->kill();
+        ASSERT_TRUE(exited(*m_agent));
+        plant();
+        startAgent();
+    };
+
+    // The outbox is a link, and a message in the inbox links to the project's file.
+    restart([&] {
+        ASSERT_TRUE(QDir(safari("outbox")).removeRecursively());
+        ASSERT_TRUE(QFile::link(documents, safari("outbox")));
+        ASSERT_TRUE(QFile::link(project + "/package.json", safari("inbox/1717400000000000-L.json")));
+        writeAtomically(safari("inbox/1717400000000001-R.json"),
+                        R"({"type": "request", "id": "r1", "method": "ping"})");
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(safari("inbox")).isEmpty(); }, waitMs));
+    // The inbox itself is a link.
+    restart([&] {
+        ASSERT_TRUE(QDir(safari("inbox")).removeRecursively());
+        ASSERT_TRUE(QFile::link(project, safari("inbox")));
+    });
+    AgentClient& client = connect();
+    EXPECT_EQ(call(client, "getState")["today"]["ads"], 0);
+
+    EXPECT_TRUE(QFile::exists(documents + "/old.json"));
+    EXPECT_FALSE(QFile::exists(documents + "/r1.json"));
+    EXPECT_EQ(QFileInfo(documents).permissions(), documentsMode);
+    EXPECT_TRUE(QFile::exists(project + "/package.json"));
+    EXPECT_EQ(QFileInfo(project).permissions(), projectMode);
+}
+
+class HostileHeartbeatTest : public AgentContractTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(HostileHeartbeatTest, LeavesSafariUnprotected) {
+    AgentClient& client = connect();
+    writeAtomically(dataDir() + "/browsers.json",
+                    R"({"browsers": [{"id": "safari", "name": "Safari", "running": true}]})");
+    writeAtomically(safari("heartbeat.json"), R"({"at": )" + GetParam() + "}");
+    // A later change of the browsers file shows that the agent has read both files meanwhile.
+    QTest::qWait(300);
+    writeAtomically(dataDir() + "/browsers.json",
+                    R"({"browsers": [{"id": "safari", "name": "Safari 2", "running": true}]})");
+    ASSERT_TRUE(waitForState(
+        client, [](const Json& state) { return browserIn(state, "safari")["name"] == "Safari 2"; }));
+    const Json browser = browserIn(call(client, "getState"), "safari");
+    EXPECT_EQ(browser["connected"], false);
+    EXPECT_NE(browser["status"], "protected");
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, HostileHeartbeatTest,
+                         ::testing::Values("-9223372036854775808", "9223372036854775807", "1e300", "-1e300",
+                                           "253402300800000"));
 
 // Deep enough to overflow the stack of any code that walks the tree recursively.
 std::string deeplyNested() {

@@ -68,7 +68,7 @@ constexpr auto fullWait = (AgentFolder::replyAttempts - 1) * AgentFolder::replyP
 struct FolderCase {
     std::string name;
     std::optional<std::string> policy; // policy.json, absent when nullopt
-    std::string message;               // compact, so that the inbox copy can be compared as text
+    std::string message;               // the inbox copy must be this very text
     std::vector<AgentWrite> agent;
     std::string reply;
     bool inbox;
@@ -92,7 +92,7 @@ TEST_P(AgentFolderCaseTest, AnswersFromTheFolder) {
     ScriptedAgent agent(folder, c.agent);
     const AgentFolder bridge(folder.path(), [&](std::chrono::milliseconds pause) { agent.sleep(pause); });
 
-    const JsonValue reply = bridge.handle(JsonValue::parse(c.message));
+    const Json reply = bridge.handle(parseNativeMessage(c.message));
 
     EXPECT_EQ(reply.dump(), c.reply);
     EXPECT_EQ(agent.elapsed(), c.waited);
@@ -103,7 +103,7 @@ TEST_P(AgentFolderCaseTest, AnswersFromTheFolder) {
     } else {
         EXPECT_TRUE(inbox.empty());
     }
-    EXPECT_EQ(folder.exists("heartbeat.json"), reply.find("ok")->asBool());
+    EXPECT_EQ(folder.exists("heartbeat.json"), reply.value("ok", false));
     for (const auto& name : c.present) {
         EXPECT_TRUE(folder.exists(name)) << name;
     }
@@ -208,10 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                    0ms,
                    {},
                    {}},
-        // Other keys and the numbers' own text reach the agent unchanged.
+        // The message reaches the agent as the text that arrived, numbers and escapes included.
         FolderCase{"EventsGoToTheInboxAndAreAnsweredAtOnce",
                    policy3,
-                   R"({"type":"events","appliedPolicyVersion":3,"hits":[1.50,2e3,-0],"who":"\u0001é"})",
+                   R"({"type":"events", "appliedPolicyVersion":3,"hits":[1.50,2e3,-0],"who":"\u0001\u00e9"})",
                    {},
                    R"({"ok":true})",
                    true,
@@ -379,7 +379,7 @@ class AgentFolderTest : public ::testing::Test {
 protected:
     void SetUp() override { m_folder.write("policy.json", policy3); }
 
-    JsonValue heartbeat() const { return JsonValue::parse(m_folder.read("heartbeat.json").value_or("")); }
+    Json heartbeat() const { return parseJson(m_folder.read("heartbeat.json").value_or("")); }
 
     SharedFolder m_folder;
     AgentFolder m_bridge{m_folder.path(), [](std::chrono::milliseconds) {}};
@@ -391,30 +391,30 @@ TEST_F(AgentFolderTest, HeartbeatKeepsEarlierValuesForKeysTheMessageLacks) {
         R"({"at":1,"extensionVersion":"1.0","appliedPolicyVersion":2,"tabs":[{"id":1}],"seen":"agent"})");
 
     const auto before = nowMs();
-    m_bridge.handle(JsonValue::parse(R"({"type":"sync","extensionVersion":"1.1"})"));
+    m_bridge.handle(parseNativeMessage(R"({"type":"sync","extensionVersion":"1.1"})"));
     const auto after = nowMs();
 
     auto beat = heartbeat();
-    const auto at = beat.find("at")->toInt64().value_or(0);
+    const auto at = beat.value("at", std::int64_t{0});
     EXPECT_GE(at, before);
     EXPECT_LE(at, after);
-    beat.set("at", 0);
+    beat["at"] = 0;
     EXPECT_EQ(
         beat.dump(),
         R"({"at":0,"extensionVersion":"1.1","appliedPolicyVersion":2,"tabs":[{"id":1}],"seen":"agent"})");
 
-    m_bridge.handle(JsonValue::parse(R"({"type":"events","appliedPolicyVersion":3,"tabs":[]})"));
+    m_bridge.handle(parseNativeMessage(R"({"type":"events","appliedPolicyVersion":3,"tabs":[]})"));
     beat = heartbeat();
-    beat.set("at", 0);
+    beat["at"] = 0;
     EXPECT_EQ(beat.dump(),
               R"({"at":0,"extensionVersion":"1.1","appliedPolicyVersion":3,"tabs":[],"seen":"agent"})");
 }
 
 TEST_F(AgentFolderTest, BrokenHeartbeatIsStartedAfresh) {
     m_folder.write("heartbeat.json", R"({"at":1,"tabs":)");
-    m_bridge.handle(JsonValue::parse(R"({"tabs":[1]})"));
+    m_bridge.handle(parseNativeMessage(R"({"tabs":[1]})"));
     auto beat = heartbeat();
-    beat.set("at", 0);
+    beat["at"] = 0;
     EXPECT_EQ(beat.dump(), R"({"at":0,"tabs":[1]})");
 }
 
@@ -422,8 +422,8 @@ TEST_F(AgentFolderTest, InboxFilesAreNamedByMicrosecondsAndUuidAndAreOwnerOnly) 
     const auto before = std::chrono::duration_cast<std::chrono::microseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
-    m_bridge.handle(JsonValue::parse(R"({"type":"events","n":1})"));
-    m_bridge.handle(JsonValue::parse(R"({"type":"events","n":2})"));
+    m_bridge.handle(parseNativeMessage(R"({"type":"events","n":1})"));
+    m_bridge.handle(parseNativeMessage(R"({"type":"events","n":2})"));
     const auto after = std::chrono::duration_cast<std::chrono::microseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
@@ -454,22 +454,53 @@ TEST_F(AgentFolderTest, InboxFilesAreNamedByMicrosecondsAndUuidAndAreOwnerOnly) 
     }
 }
 
-// The message comes from code here, so it can hold a string that no JSON text can.
-TEST_F(AgentFolderTest, MessageThatIsNotValidJsonIsNotPutInTheInbox) {
-    JsonValue message = JsonValue::object();
-    message.set("type", "events");
-    message.set("appliedPolicyVersion", 3);
-    message.set("note", std::string("\xff"));
-
-    EXPECT_EQ(m_bridge.handle(message).dump(), R"({"ok":true})");
-    EXPECT_TRUE(m_folder.list("inbox").empty());
-    EXPECT_TRUE(m_folder.exists("heartbeat.json"));
-}
-
 TEST_F(AgentFolderTest, MessageThatIsNotAnObjectIsHandledAsEmpty) {
-    EXPECT_EQ(m_bridge.handle(JsonValue::parse(R"(["request"])")).dump(),
+    EXPECT_EQ(m_bridge.handle(parseNativeMessage(R"(["request"])")).dump(),
               R"({"ok":true,"policy":)" + policy3 + "}");
     EXPECT_TRUE(m_folder.list("inbox").empty());
+}
+
+// Whoever can write the shared folder must not steer the bridge to files elsewhere through links.
+class AgentFolderLinkTest : public AgentFolderTest {
+protected:
+    std::filesystem::path elsewhere() const { return m_elsewhere.path().toStdString(); }
+    void link(const std::filesystem::path& target, const std::string& name) const {
+        std::filesystem::create_symlink(target, m_folder.path() / name);
+    }
+
+    testing::TempDataDir m_elsewhere;
+};
+
+TEST_F(AgentFolderLinkTest, LinkedOutboxOrAnswerIsNeitherReadNorDeleted) {
+    std::ofstream(elsewhere() / "r1.json") << R"({"secret":1})";
+    link(elsewhere(), "outbox");
+    const auto request = R"({"type":"request","id":"r1","appliedPolicyVersion":3})";
+    EXPECT_EQ(m_bridge.handle(parseNativeMessage(request)).dump(), R"({"ok":true})");
+
+    std::filesystem::remove(m_folder.path() / "outbox");
+    std::filesystem::create_directory(m_folder.path() / "outbox");
+    link(elsewhere() / "r1.json", "outbox/r1.json");
+    EXPECT_EQ(m_bridge.handle(parseNativeMessage(request)).dump(), R"({"ok":true})");
+    EXPECT_TRUE(std::filesystem::exists(elsewhere() / "r1.json"));
+}
+
+TEST_F(AgentFolderLinkTest, NothingIsWrittenThroughALinkedInbox) {
+    link(elsewhere(), "inbox");
+    EXPECT_EQ(m_bridge.handle(parseNativeMessage(R"({"type":"events","appliedPolicyVersion":3})")).dump(),
+              R"({"ok":true})");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere()));
+}
+
+TEST_F(AgentFolderLinkTest, LinkedFolderOrPolicyCannotBeReached) {
+    std::ofstream(elsewhere() / "policy.json") << policy3;
+    std::filesystem::remove(m_folder.path() / "policy.json");
+    link(elsewhere() / "policy.json", "policy.json");
+    EXPECT_EQ(m_bridge.handle(parseNativeMessage("{}")).dump(), unreachable);
+
+    const AgentFolder linkedFolder(m_folder.path() / "linked", [](std::chrono::milliseconds) {});
+    link(elsewhere(), "linked");
+    EXPECT_EQ(linkedFolder.handle(parseNativeMessage("{}")).dump(), unreachable);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere() / "heartbeat.json"));
 }
 
 TEST(AgentFolderRealTimeTest, UnansweredRequestWaitsAboutThreeSeconds) {
@@ -479,7 +510,7 @@ TEST(AgentFolderRealTimeTest, UnansweredRequestWaitsAboutThreeSeconds) {
 
     const auto start = std::chrono::steady_clock::now();
     const auto reply =
-        bridge.handle(JsonValue::parse(R"({"type":"request","id":"r1","appliedPolicyVersion":3})"));
+        bridge.handle(parseNativeMessage(R"({"type":"request","id":"r1","appliedPolicyVersion":3})"));
     const auto waited = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(reply.dump(), R"({"ok":true})");

@@ -1,5 +1,5 @@
-#include "extension/json_value.h"
 #include "folder_fixture.h"
+#include "vesko_core/json.h"
 
 #include <QProcess>
 #include <QTest>
@@ -28,8 +28,7 @@ std::string replyOf(const QByteArray& output) {
     std::uint32_t length = 0;
     std::memcpy(&length, output.constData(), sizeof length);
     EXPECT_EQ(length, static_cast<std::uint32_t>(output.size() - 4));
-    return JsonValue::parse(
-               std::string_view(output.constData() + 4, static_cast<std::size_t>(output.size() - 4)))
+    return parseJson(std::string_view(output.constData() + 4, static_cast<std::size_t>(output.size() - 4)))
         .dump();
 }
 

@@ -89,9 +89,10 @@ TEST(SafariChannelTest, PassesOnWhatSafariReports) {
 TEST(PluginRegistrationTest, GivesThePackageInformationOfTheBuild) {
     PluginRegistry registry;
     registerGeneratedPlugins(registry);
-    ASSERT_TRUE(registry.packageInfo());
-    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(registry.packageInfo()->version).hasMatch());
-    EXPECT_GT(registry.packageInfo()->buildNumber, 0);
+    const PackageInfo* info = registry.find<PackageInfo>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(info->version).hasMatch());
+    EXPECT_GT(info->buildNumber, 0);
 }
 
 TEST(ProgramTest, InstallsAndStartsTheAgentWhichOutlivesTheProgram) {

@@ -1,24 +1,8 @@
 #include "fake_agent_peer.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "wait_until.h"
 
 namespace vesko::testing {
-
-namespace {
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
-
-} // namespace
 
 FakeAgentPeer::FakeAgentPeer(const QString& socketPath, QObject* parent)
     : QObject(parent) {

@@ -30,6 +30,14 @@ void FakeCommandRunner::startDetached(const QString& program, const QStringList&
     }
 }
 
+std::optional<QString> FakeCommandRunner::findProgram(const QString& name) const {
+    const auto found = programs.find(name);
+    if (found == programs.end()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
 QStringList FakeCommandRunner::commandLines() const {
     QStringList lines;
     for (const auto& command : commands) {

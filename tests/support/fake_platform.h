@@ -3,6 +3,7 @@
 #include "vesko_desktop/platform/asset_bundle.h"
 #include "vesko_desktop/platform/command_runner.h"
 #include "vesko_desktop/platform/environment.h"
+#include "vesko_desktop/platform/system_appearance.h"
 
 #include <QMap>
 #include <functional>
@@ -14,6 +15,17 @@ class FakeEnvironment final : public Environment {
 public:
     QMap<QString, QString> variables;
     std::optional<QString> value(const QString& name) const override;
+};
+
+// The desktop's appearance as the test sets it; `setDark` announces a change.
+class FakeSystemAppearance final : public SystemAppearance {
+public:
+    bool dark = false;
+    bool prefersDark() const override { return dark; }
+    void setDark(bool value) {
+        dark = value;
+        emit changed();
+    }
 };
 
 class FakeAssetBundle final : public AssetBundle {
@@ -34,11 +46,14 @@ public:
     };
 
     std::vector<Command> commands;
+    // Installed programs by name, with their paths.
+    QMap<QString, QString> programs;
     std::function<CommandResult(const Command&)> onRun;
     std::function<void(const Command&)> onStartDetached;
 
     QCoro::Task<CommandResult> run(QString program, QStringList arguments) override;
     void startDetached(const QString& program, const QStringList& arguments) override;
+    std::optional<QString> findProgram(const QString& name) const override;
 
     // The commands as "program arg arg", for readable assertions.
     QStringList commandLines() const;

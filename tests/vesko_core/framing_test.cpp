@@ -111,6 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
                    0}),
     [](const auto& info) { return info.param.name; });
 
+TEST(FrameDecoderTest, HeaderAnnouncingMoreThanTheLimitIsMalformedAtOnce) {
+    FrameDecoder decoder(8);
+    std::vector<Json> decoded;
+    const auto collect = [&](Json value) { decoded.push_back(std::move(value)); };
+    decoder.push(frameOf("[1,2,34]"), collect);
+    // Only the header of a nine-byte payload has arrived.
+    EXPECT_THROW(decoder.push(frameOf("[1,2,345]").substr(0, 4), collect), FrameFormatError);
+    EXPECT_EQ(decoded, std::vector<Json>{Json::parse("[1,2,34]")});
+    EXPECT_TRUE(decoder.isStopped());
+    EXPECT_EQ(decoder.pendingBytes(), 0u);
+}
+
 TEST(FrameDecoderTest, StopsInsideAChunkWhenTheConsumerStops) {
     FrameDecoder decoder;
     int seen = 0;

@@ -31,6 +31,14 @@ struct Document<json::Element> {
 template <typename Value>
 class JsonFieldsTest : public ::testing::Test {};
 
+// Lenient text as either representation gives it: a pointer into a Json value, or a view.
+std::optional<std::string> shown(const std::string* text) {
+    return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
+}
+std::optional<std::string> shown(std::optional<std::string_view> text) {
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
 using Representations = ::testing::Types<Json, json::Element>;
 TYPED_TEST_SUITE(JsonFieldsTest, Representations);
 
@@ -68,11 +76,11 @@ TYPED_TEST(JsonFieldsTest, FlagsAndTextReadOnlyTheirOwnType) {
     EXPECT_TRUE(isFalse(object, "no"));
     EXPECT_FALSE(isTrue(object, "one"));
     EXPECT_FALSE(isFalse(object, "missing"));
-    EXPECT_EQ(lenientText(object, "text"), "a");
-    EXPECT_EQ(lenientText(object, "list"), std::nullopt);
-    EXPECT_EQ(lenientText(object, "missing"), std::nullopt);
+    EXPECT_EQ(shown(lenientText(object, "text")), "a");
+    EXPECT_EQ(shown(lenientText(object, "list")), std::nullopt);
+    EXPECT_EQ(shown(lenientText(object, "missing")), std::nullopt);
     // A repeated key reads as its last occurrence, as nlohmann's parser keeps it.
-    EXPECT_EQ(lenientText(object, "twice"), "b");
+    EXPECT_EQ(shown(lenientText(object, "twice")), "b");
 }
 
 TYPED_TEST(JsonFieldsTest, StrictReadsNameTheKeyOfAWrongType) {

@@ -3,16 +3,16 @@
 #include "vesko_core/agent_errors.h"
 #include "vesko_core/agent_protocol.h"
 
-#include <QDateTime>
-
 namespace vesko {
 
-AgentController::AgentController(Connect connect, std::chrono::milliseconds retryInterval, QObject* parent)
+AgentController::AgentController(Connect connect, std::chrono::milliseconds retryInterval, Clock& clock,
+                                 QObject* parent)
     : QObject(parent)
-    , m_connect(std::move(connect)) {
-    m_retryTimer.setSingleShot(true);
-    m_retryTimer.setInterval(retryInterval);
-    QObject::connect(&m_retryTimer, &QTimer::timeout, this, &AgentController::connectNow);
+    , m_connect(std::move(connect))
+    , m_clock(clock)
+    , m_retryInterval(retryInterval)
+    , m_retryTimer(clock.createTimer()) {
+    QObject::connect(m_retryTimer.get(), &ClockTimer::timeout, this, &AgentController::connectNow);
 }
 
 AgentController::~AgentController() {
@@ -20,7 +20,7 @@ AgentController::~AgentController() {
 }
 
 void AgentController::connectNow() {
-    m_retryTimer.stop();
+    m_retryTimer->stop();
     if (m_connecting) {
         return;
     }
@@ -83,12 +83,14 @@ void AgentController::lost(AgentClient* lostClient) {
 }
 
 void AgentController::scheduleRetry() {
-    m_retryTimer.start();
+    m_retryTimer->start(m_retryInterval);
 }
 
-void AgentController::setState(const ParsedJson& document) {
-    m_state.emplace(document, QDateTime::currentDateTime());
+AgentState AgentController::setState(const ParsedJson& document) {
+    const AgentState state(document, m_clock.now());
+    m_state = state;
     emit changed();
+    return state;
 }
 
 QCoro::Task<AgentController::Outcome>
@@ -106,9 +108,10 @@ AgentController::request(std::string method, Json params, std::function<void(con
         co_return QString::fromStdString(error.message());
     }
     if (result.isObject() && self) {
-        setState(result);
-        if (onState && self) {
-            onState(*m_state);
+        // The state of this reply: after `changed` the controller may hold another one, or be gone.
+        const AgentState replied = setState(result);
+        if (onState) {
+            onState(replied);
         }
     }
     co_return std::nullopt;

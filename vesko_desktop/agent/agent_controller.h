@@ -4,11 +4,11 @@
 #include "vesko_core/json.h"
 #include "vesko_core/settings.h"
 #include "vesko_desktop/agent/agent_state.h"
+#include "vesko_desktop/platform/clock.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -31,8 +31,9 @@ public:
 
     static constexpr std::chrono::milliseconds defaultRetryInterval{2000};
 
+    // The clock stamps each state's arrival and times the retries.
     explicit AgentController(Connect connect, std::chrono::milliseconds retryInterval = defaultRetryInterval,
-                             QObject* parent = nullptr);
+                             Clock& clock = systemClock(), QObject* parent = nullptr);
     ~AgentController() override;
 
     // The latest state document; nullopt until the first one arrives. Kept while reconnecting.
@@ -42,12 +43,12 @@ public:
     bool isConnected() const { return m_client != nullptr; }
     // The text form of the last failed connection attempt; cleared on success.
     const std::optional<QString>& error() const { return m_error; }
-    bool isRetryPending() const { return m_retryTimer.isActive(); }
+    bool isRetryPending() const { return m_retryTimer->isActive(); }
 
     // Starts a connection attempt without waiting for it; a pending retry is cancelled first.
     void connectNow();
 
-    // Sends the request. A JSON object result replaces the state, which is handed to `onState`.
+    // Sends the request. A JSON object result replaces the state, which is then handed to `onState`.
     QCoro::Task<Outcome> request(std::string method, Json params = Json::object(),
                                  std::function<void(const AgentState&)> onState = {});
 
@@ -72,12 +73,14 @@ private:
     QCoro::Task<> connectAttempt();
     void lost(AgentClient* lostClient);
     // Adopts the document without copying it.
-    void setState(const ParsedJson& document);
+    AgentState setState(const ParsedJson& document);
     void scheduleRetry();
     void dropClient();
 
     Connect m_connect;
-    QTimer m_retryTimer;
+    Clock& m_clock;
+    std::chrono::milliseconds m_retryInterval;
+    std::unique_ptr<ClockTimer> m_retryTimer;
     std::unique_ptr<AgentClient> m_client;
     std::optional<AgentState> m_state;
     std::optional<QString> m_error;

@@ -2,7 +2,6 @@
 
 #include "vesko_core/agent_errors.h"
 #include "vesko_core/agent_protocol.h"
-#include "vesko_core/one_shot.h"
 #include "vesko_desktop/platform/asset_bundle.h"
 #include "vesko_desktop/platform/command_runner.h"
 #include "vesko_desktop/platform/user_service.h"
@@ -11,8 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 #include <cstdio>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 #include <unistd.h>
 
@@ -20,34 +19,51 @@ namespace vesko {
 
 namespace {
 
-QCoro::Task<> sleepFor(std::chrono::milliseconds duration) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await timer;
+// Emits `ended` once the task it runs has ended, failures included. A task still running when the
+// watch goes keeps running on its own.
+class TaskEnd final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TaskEnd(QCoro::Task<> task) { watch(std::move(task)); }
+
+    bool hasEnded() const { return m_ended; }
+
+signals:
+    void ended();
+
+private:
+    QCoro::Task<> watch(QCoro::Task<> task) {
+        QPointer<TaskEnd> self(this);
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            // Failing counts as ending: the owner only waits.
+        }
+        if (self) {
+            m_ended = true;
+            emit self->ended();
+        }
+    }
+
+    bool m_ended = false;
+};
+
+// Awaits the task for at most `limit`; true when it ended in time.
+QCoro::Task<bool> finishesWithin(QCoro::Task<> task, std::chrono::milliseconds limit) {
+    TaskEnd end(std::move(task));
+    if (end.hasEnded()) {
+        co_return true;
+    }
+    const auto ended = co_await qCoro(&end, &TaskEnd::ended, limit);
+    co_return ended.has_value();
 }
 
-// Awaits the task for at most `limit`; true when it ended in time, failures included. A task that is
-// still running afterwards goes its own way.
-QCoro::Task<bool> finishesWithin(QCoro::Task<> task, std::chrono::milliseconds limit) {
-    auto settled = std::make_shared<OneShot>();
-    auto finished = std::make_shared<bool>(false);
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &timer, [settled] { settled->fire(); });
-    timer.start(limit);
-    [](QCoro::Task<> inner, std::shared_ptr<OneShot> done, std::shared_ptr<bool> ended) -> QCoro::Task<> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            // Failing counts as ending: the caller only waits.
-        }
-        *ended = true;
-        done->fire();
-    }(std::move(task), settled, finished);
-    co_await *settled;
-    co_return *finished;
-}
+// The launcher's own clients go through deleteLater: their signals may be on the stack when the launcher
+// is done with them.
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
 
 QString qtPath(const std::string& path) {
     return QString::fromStdString(path);
@@ -71,7 +87,7 @@ QCoro::Task<std::unique_ptr<AgentClient>> AgentLauncher::connect() {
     if (!client) {
         co_await start();
         for (int attempt = 0; attempt < m_timings.startTries && !client; ++attempt) {
-            co_await sleepFor(m_timings.startTryInterval);
+            co_await QCoro::sleepFor(m_timings.startTryInterval);
             client = co_await tryConnect();
         }
     }
@@ -141,7 +157,7 @@ QCoro::Task<> AgentLauncher::install() {
 }
 
 QCoro::Task<> AgentLauncher::stopRunningAgent() {
-    auto client = co_await tryConnect();
+    const std::unique_ptr<AgentClient, DeleteLater> client((co_await tryConnect()).release());
     if (!client) {
         co_return;
     }
@@ -154,7 +170,7 @@ QCoro::Task<> AgentLauncher::stopRunningAgent() {
         }(target),
         m_timings.shutdownReplyWait);
     if (!client->isClosed()) {
-        co_await finishesWithin(client->done(), m_timings.shutdownCloseWait);
+        co_await qCoro(client.get(), &AgentClient::closed, m_timings.shutdownCloseWait);
     }
     if (!client->isClosed()) {
         co_await client->close();
@@ -176,3 +192,5 @@ QCoro::Task<> AgentLauncher::start() {
 }
 
 } // namespace vesko
+
+#include "agent_launcher.moc"

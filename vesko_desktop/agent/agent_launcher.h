@@ -38,9 +38,6 @@ public:
     // CommandError when an outside program cannot be run.
     QCoro::Task<std::unique_ptr<AgentClient>> connect();
 
-    const AgentPaths& paths() const { return m_paths; }
-    bool isDevelopmentMode() const { return m_developmentMode; }
-
 private:
     QCoro::Task<> install();
     QCoro::Task<std::unique_ptr<AgentClient>> tryConnect();

@@ -132,6 +132,15 @@ std::vector<View> entryViews(const ParsedJson& document, std::string_view key) {
     return views;
 }
 
+// The entries of a list that holds only `entry`, parsed from its written form.
+template <typename Entries>
+std::shared_ptr<Entries> loneEntry(const Json& entry, std::size_t index) {
+    auto entries = std::make_shared<Entries>();
+    entries->document = ParsedJson::parse(entry.dump());
+    entries->items.push_back({entries->document.value(), index});
+    return entries;
+}
+
 Counts countsOf(const Element& object, std::string_view key) {
     const auto counts = member(object, key);
     return counts ? Counts::fromJson(*counts) : Counts{};
@@ -152,6 +161,9 @@ Counts Counts::fromJson(const Element& value) {
 NetworkView::NetworkView(std::shared_ptr<detail::NetworkEntries> entries, std::size_t slot)
     : m_entries(std::move(entries))
     , m_slot(slot) {}
+
+NetworkView::NetworkView(std::shared_ptr<const Json> entry, std::size_t index)
+    : NetworkView(loneEntry<detail::NetworkEntries>(*entry, index), 0) {}
 
 QString NetworkView::id() const {
     const auto& slot = m_entries->items[m_slot];
@@ -222,6 +234,12 @@ ProfileView::ProfileView(std::shared_ptr<detail::ProfileEntries> entries, std::s
     : m_entries(std::move(entries))
     , m_slot(slot) {}
 
+ProfileView::ProfileView(std::shared_ptr<const Json> entry, std::size_t index)
+    : ProfileView(loneEntry<detail::ProfileEntries>(*entry, index), 0) {
+    auto& slot = m_entries->items.front();
+    slot.schedule = withinEntry("profiles", index, [&] { return Profile::checkElement(slot.entry); });
+}
+
 const Profile& ProfileView::profile() const {
     auto& slot = m_entries->items[m_slot];
     if (!slot.profile) {
@@ -272,6 +290,9 @@ std::optional<QDateTime> ProfileView::runsUntil() const {
 BrowserView::BrowserView(std::shared_ptr<const detail::BrowserEntries> entries, std::size_t slot)
     : m_entries(std::move(entries))
     , m_slot(slot) {}
+
+BrowserView::BrowserView(std::shared_ptr<const Json> entry, std::size_t index)
+    : BrowserView(loneEntry<detail::BrowserEntries>(*entry, index), 0) {}
 
 namespace {
 

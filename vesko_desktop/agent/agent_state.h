@@ -45,6 +45,9 @@ struct Counts {
 class NetworkView {
 public:
     NetworkView(std::shared_ptr<detail::NetworkEntries> entries, std::size_t slot);
+    // A view of a lone entry, for fixtures and screens that show an entry of their own; `index` is its
+    // place in errors.
+    NetworkView(std::shared_ptr<const Json> entry, std::size_t index);
 
     QString id() const;
     // The id when the entry has no name.
@@ -67,6 +70,8 @@ class ProfileView {
 public:
     // The entry has been checked as a profile record.
     ProfileView(std::shared_ptr<detail::ProfileEntries> entries, std::size_t slot);
+    // A view of a lone entry, as for NetworkView. Throws TypeError when it is not a valid profile record.
+    ProfileView(std::shared_ptr<const Json> entry, std::size_t index);
 
     // Made from the entry on first use and kept.
     const Profile& profile() const;
@@ -94,6 +99,8 @@ private:
 class BrowserView {
 public:
     BrowserView(std::shared_ptr<const detail::BrowserEntries> entries, std::size_t slot);
+    // A view of a lone entry, as for NetworkView.
+    BrowserView(std::shared_ptr<const Json> entry, std::size_t index);
 
     QString id() const;
     // The id when the entry has no name.

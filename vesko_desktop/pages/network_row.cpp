@@ -216,6 +216,11 @@ void NetworkRow::setInput(const NetworkRowInput& input) {
     m_chevron->setIcon(input.expanded ? Icon::chevronDown : Icon::chevronRight);
     m_chevron->setToolTipText(input.expanded ? QStringLiteral("Hide filters")
                                              : QStringLiteral("Show filters"));
+    // Seven rows of the same chevron and segments: a screen reader hears which network each is for.
+    m_chevron->setAccessibleName(
+        (input.expanded ? QStringLiteral("Hide %1 filters") : QStringLiteral("Show %1 filters"))
+            .arg(input.name));
+    m_mode->setAccessibleContext(input.name);
 
     const bool open = filtered && input.expanded;
     if (open) {

@@ -17,6 +17,13 @@ namespace vesko {
 
 namespace {
 
+// The lock menu's value for "Until the schedule ends"; the others are numbers of minutes.
+const QString untilScheduleEndsValue = QStringLiteral("untilScheduleEnds");
+
+} // namespace
+
+namespace {
+
 QString starts(const QDateTime& time, const QDateTime& now) {
     const QString moment = momentLabel(time, now);
     return moment.contains(QLatin1Char(' ')) ? QStringLiteral("Starts %1").arg(moment)
@@ -107,7 +114,7 @@ void LockMenu::setLocked(bool locked) {
     update();
 }
 
-void LockMenu::setOnLock(std::function<void(int)> onLock) {
+void LockMenu::setOnLock(std::function<void(LockLength)> onLock) {
     m_onLock = std::move(onLock);
     const bool enabled = static_cast<bool>(m_onLock);
     if (enabled != hasAction()) {
@@ -186,14 +193,15 @@ void LockMenu::open() {
     };
     if (m_hasSchedule) {
         entries.push_back(
-            PopupMenuEntry::item(QStringLiteral("-1"), QStringLiteral("Until the schedule ends")));
+            PopupMenuEntry::item(untilScheduleEndsValue, QStringLiteral("Until the schedule ends")));
     }
     auto* menu = new PopupMenu(std::move(entries), this);
     menu->setObjectName(QStringLiteral("lockMenuPopup"));
     menu->setOnChosen([self = QPointer<LockMenu>(this)](const QString& value) {
         if (self && self->m_onLock) {
             const auto onLock = self->m_onLock;
-            onLock(value.toInt());
+            onLock(value == untilScheduleEndsValue ? LockLength(UntilScheduleEnds{})
+                                                   : LockLength(std::chrono::minutes(value.toInt())));
         }
     });
     m_menu = menu;

@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
+#include <variant>
 
 namespace vesko {
 
@@ -35,9 +37,15 @@ private:
     TextLabel* m_text;
 };
 
+// How long a lock lasts: a number of minutes, or until the profile's schedule ends.
+struct UntilScheduleEnds {
+    bool operator==(const UntilScheduleEnds&) const = default;
+};
+using LockLength = std::variant<std::chrono::minutes, UntilScheduleEnds>;
+
 // The header's lock button (objectName "lockMenu"): a face reading "Lock" or, tinted, "Locked", that
-// opens a menu of lock lengths under itself. The lock action gets the minutes, or -1 for "Until the
-// schedule ends". Without a lock action it is disabled.
+// opens a menu of lock lengths under itself and hands the chosen one to the lock action. Without a
+// lock action it is disabled.
 class LockMenu : public Pressable {
     Q_OBJECT
 
@@ -47,7 +55,7 @@ public:
     void setLocked(bool locked);
     bool locked() const { return m_locked; }
     void setHasSchedule(bool hasSchedule) { m_hasSchedule = hasSchedule; }
-    void setOnLock(std::function<void(int minutes)> onLock);
+    void setOnLock(std::function<void(LockLength)> onLock);
 
     // The open menu (objectName "lockMenuPopup"), null while closed.
     PopupMenu* menu() const { return m_menu; }
@@ -65,7 +73,7 @@ private:
 
     bool m_locked = false;
     bool m_hasSchedule = false;
-    std::function<void(int)> m_onLock;
+    std::function<void(LockLength)> m_onLock;
     QPointer<PopupMenu> m_menu;
 };
 

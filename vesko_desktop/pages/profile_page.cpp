@@ -10,7 +10,9 @@
 #include "vesko_desktop/ui/coalesced_refresh.h"
 #include "vesko_desktop/ui/group.h"
 #include "vesko_desktop/ui/icons.h"
+#include "vesko_desktop/ui/inert_veil.h"
 #include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/reading_order.h"
 #include "vesko_desktop/ui/segmented.h"
 #include "vesko_desktop/ui/switch.h"
 #include "vesko_desktop/ui/text_label.h"
@@ -44,37 +46,6 @@ Profile withoutOverrides(const Profile& profile) {
     fields.filters.clear();
     return Profile(std::move(fields));
 }
-
-// Lies over a read-only body: lays the surface colour over it at 45 %, which shows it at 55 % opacity,
-// and swallows the pointer; the wheel still reaches the page's scrolling.
-class InputShield : public QWidget {
-public:
-    explicit InputShield(QWidget* parent)
-        : QWidget(parent) {
-        setObjectName(QStringLiteral("readOnlyShield"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), withOpacity(VeskoColors::of(this).surface, 0.45));
-    }
-
-    bool event(QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::ContextMenu:
-        case QEvent::ToolTip:
-            event->accept();
-            return true;
-        default:
-            return QWidget::event(event);
-        }
-    }
-};
 
 // A filled circle with an exclamation mark, in `danger`.
 class ErrorSign : public QWidget {
@@ -155,7 +126,6 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
     // Body: the four sections.
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("profileBody"));
-    m_body->installEventFilter(this);
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
@@ -215,10 +185,9 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
     });
     addLayout->addWidget(m_siteField, 1);
     addLayout->addSpacing(12);
-    auto* add = new VButton(QStringLiteral("Add"), ButtonKind::secondary);
-    add->setObjectName(QStringLiteral("addSite"));
-    add->setAction([this] { addSite(); });
-    addLayout->addWidget(add, 0, Qt::AlignVCenter);
+    m_addSite = new VButton(QStringLiteral("Add"), ButtonKind::secondary);
+    m_addSite->setObjectName(QStringLiteral("addSite"));
+    addLayout->addWidget(m_addSite, 0, Qt::AlignVCenter);
     m_sitesGroup->addRow(addRow);
     section(body, QStringLiteral("Blocked websites"),
             QStringLiteral("Website blocks apply while this profile runs."), m_sitesGroup);
@@ -270,14 +239,14 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
     section(body, QStringLiteral("Schedule"),
             QStringLiteral("Choose when this profile activates, or keep it running 24/7."), scheduleGroup);
 
-    m_shield = new InputShield(m_body);
-    m_shield->hide();
+    m_veil = new InertVeil(m_body, 0.55);
     addContent(m_body);
 
     if (m_controller) {
         m_refresh->watch(m_controller.data(), &AgentController::changed);
     }
     refresh();
+    followReadingOrder(this);
 }
 
 ProfilePage::~ProfilePage() = default;
@@ -297,6 +266,7 @@ std::optional<ProfileView> ProfilePage::view() const {
 void ProfilePage::refresh() {
     const std::optional<ProfileView> current = view();
     const bool connected = m_controller && m_controller->isConnected();
+    setConnected(connected && current);
     if (!current) {
         // Nothing to act on: the last values stay on screen, inert.
         setReadOnly(true);
@@ -314,14 +284,18 @@ void ProfilePage::refresh() {
     refreshSchedule(profile, state);
 }
 
+// Controls that send requests are disabled while there is no connection.
+void ProfilePage::setConnected(bool connected) {
+    m_siteField->setEnabled(connected);
+    if (connected != m_addSite->hasAction()) {
+        m_addSite->setAction(connected ? std::function<void()>([this] { addSite(); }) : nullptr);
+    }
+}
+
 void ProfilePage::setReadOnly(bool readOnly) {
     m_readOnly = readOnly;
     m_name->setReadOnly(readOnly);
-    if (readOnly != m_shield->isVisible()) {
-        m_shield->setGeometry(m_body->rect());
-        m_shield->setVisible(readOnly);
-        m_shield->raise();
-    }
+    m_veil->setActive(readOnly);
 }
 
 void ProfilePage::refreshHeader(const ProfileView& view, const AgentState& state) {
@@ -336,7 +310,7 @@ void ProfilePage::refreshHeader(const ProfileView& view, const AgentState& state
     m_lockMenu->setLocked(view.locked());
     m_lockMenu->setHasSchedule(profile.schedule().has_value());
     if (connected) {
-        m_lockMenu->setOnLock([this](int minutes) { lock(minutes); });
+        m_lockMenu->setOnLock([this](LockLength length) { lock(length); });
         m_moreMenu->setActions([this] { duplicate(); }, [this] { remove(); });
     } else {
         m_lockMenu->setOnLock({});
@@ -425,12 +399,6 @@ void ProfilePage::refreshGlobalFilters(const Profile& profile, const AgentState&
     m_blockAds->setValue(profile.blockAds());
     m_appBanners->setValue(isGlobalFilterActive(profile, state, kAppPrompts));
     m_grayscale->setValue(isGlobalFilterActive(profile, state, kGrayscale));
-    if (m_readOnly) {
-        m_blockAds->setOnChanged({});
-        m_appBanners->setOnChanged({});
-        m_grayscale->setOnChanged({});
-        return;
-    }
     m_blockAds->setOnChanged([this](bool value) {
         Json patch = Json::object();
         patch["blockAds"] = value;
@@ -468,7 +436,8 @@ void ProfilePage::refreshSchedule(const Profile& profile, const AgentState& stat
 }
 
 void ProfilePage::update(Json patch) {
-    if (!m_controller) {
+    // The veil keeps a read-only body from acting; nothing that slips past it is sent either.
+    if (!m_controller || m_readOnly) {
         return;
     }
     report(this, m_controller->updateProfile(m_profileId, std::move(patch)));
@@ -589,8 +558,10 @@ void ProfilePage::addSite() {
         setSiteError(QStringLiteral("%1 is already on the list.").arg(*domain));
         return;
     }
-    m_siteField->clear();
     setSiteError(std::nullopt);
+    if (!m_controller || m_readOnly) {
+        return;
+    }
     Json list = Json::array();
     for (const std::string& site : sites) {
         list.push_back(site);
@@ -598,7 +569,16 @@ void ProfilePage::addSite() {
     list.push_back(stored);
     Json patch = Json::object();
     patch["sites"] = std::move(list);
-    update(std::move(patch));
+    runAddSite(this, m_controller->updateProfile(m_profileId, std::move(patch)), m_siteField->text());
+}
+
+QCoro::Task<> ProfilePage::runAddSite(QPointer<ProfilePage> page, QCoro::Task<std::optional<QString>> pending,
+                                      QString typed) {
+    const bool added = co_await report(page, std::move(pending));
+    // The text stays for another try unless the site was added; text typed meanwhile stays too.
+    if (added && page && page->m_siteField->text() == typed) {
+        page->m_siteField->clear();
+    }
 }
 
 void ProfilePage::removeSite(const QString& domain) {
@@ -686,20 +666,21 @@ void ProfilePage::scheduleChosen(const ScheduleChoice& choice) {
     update(std::move(patch));
 }
 
-void ProfilePage::lock(int minutes) {
+void ProfilePage::lock(LockLength length) {
     const std::optional<ProfileView> current = view();
     if (!current) {
         return;
     }
     const QDateTime now = m_headerNow;
+    const auto* minutes = std::get_if<std::chrono::minutes>(&length);
     std::optional<QDateTime> until;
-    if (minutes == -1) {
+    if (minutes != nullptr) {
+        until = now.addSecs(std::chrono::seconds(*minutes).count());
+    } else {
         until = current->runsUntil();
         if (!until) {
             until = current->nextStart();
         }
-    } else {
-        until = now.addSecs(std::int64_t(minutes) * 60);
     }
     const QString when = until ? momentLabel(*until, now) : QStringLiteral("its schedule ends");
     const QString name = QString::fromStdString(current->profile().name());
@@ -708,7 +689,8 @@ void ProfilePage::lock(int minutes) {
         QStringLiteral("Until %1 you can't change, turn off or delete this profile, and its filters can't be "
                        "paused while it runs. A lock can be made longer, never shorter.")
             .arg(when),
-        minutes == -1 ? std::nullopt : std::optional<std::int64_t>(minutes), minutes == -1);
+        minutes != nullptr ? std::optional<std::int64_t>(minutes->count()) : std::nullopt,
+        minutes == nullptr);
 }
 
 QCoro::Task<> ProfilePage::runLock(QPointer<ProfilePage> page, QPointer<AgentController> controller,
@@ -773,8 +755,6 @@ void ProfilePage::showEvent(QShowEvent* event) {
 bool ProfilePage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_name && event->type() == QEvent::FocusOut) {
         commitName();
-    } else if (watched == m_body && event->type() == QEvent::Resize) {
-        m_shield->setGeometry(m_body->rect());
     }
     return VPage::eventFilter(watched, event);
 }

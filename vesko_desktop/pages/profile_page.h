@@ -2,6 +2,7 @@
 
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/agent/agent_state.h"
+#include "vesko_desktop/pages/profile_header.h"
 #include "vesko_desktop/ui/keyed_rows.h"
 #include "vesko_desktop/ui/page.h"
 #include "vesko_desktop/ui/schedule_editor.h"
@@ -20,6 +21,7 @@ namespace vesko {
 class CoalescedRefresh;
 class Group;
 class GroupRow;
+class InertVeil;
 class LockMenu;
 class MoreMenu;
 class NetworkRow;
@@ -71,6 +73,7 @@ private:
     void refreshGlobalFilters(const Profile& profile, const AgentState& state);
     void refreshSites(const Profile& profile);
     void refreshSchedule(const Profile& profile, const AgentState& state);
+    void setConnected(bool connected);
     void setReadOnly(bool readOnly);
 
     // The page's one write path for profile fields.
@@ -87,10 +90,12 @@ private:
     void chooseScheduleKind(bool scheduled);
     void editSchedule(const Schedule& initial);
     void scheduleChosen(const ScheduleChoice& choice);
-    void lock(int minutes);
+    void lock(LockLength length);
     void duplicate();
     void remove();
 
+    static QCoro::Task<> runAddSite(QPointer<ProfilePage> page, QCoro::Task<std::optional<QString>> pending,
+                                    QString typed);
     static QCoro::Task<> runEditor(QPointer<ProfilePage> page, QDateTime now,
                                    std::vector<OtherSchedule> others, QString name, Schedule initial);
     static QCoro::Task<> runLock(QPointer<ProfilePage> page, QPointer<AgentController> controller, QString id,
@@ -116,7 +121,7 @@ private:
     StatusLine* m_status;
 
     QWidget* m_body;
-    QWidget* m_shield;
+    InertVeil* m_veil;
     Group* m_networksGroup;
     std::unique_ptr<KeyedRows<QString, NetworkRow>> m_networkRows;
     VSwitch* m_blockAds;
@@ -125,6 +130,7 @@ private:
     Group* m_sitesGroup;
     std::unique_ptr<KeyedRows<QString, SiteRow>> m_siteRows;
     QLineEdit* m_siteField;
+    VButton* m_addSite;
     QWidget* m_siteErrorLine;
     TextLabel* m_siteErrorText;
     GroupRow* m_scheduleRow;

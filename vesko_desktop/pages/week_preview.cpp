@@ -1,9 +1,11 @@
 #include "week_preview.h"
 
 #include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/tabular_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 
 namespace vesko {
 
@@ -13,7 +15,6 @@ constexpr qreal kStripHeight = 14;
 constexpr qreal kStripGap = 4;
 constexpr qreal kRowPadding = 2.5;
 constexpr qreal kBarHeight = 8;
-constexpr qreal kRowHeight = kRowPadding + kBarHeight + kRowPadding;
 
 const QStringList kDayNames{QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
                             QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
@@ -25,7 +26,19 @@ WeekPreview::WeekPreview(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("weekPreview"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(static_cast<int>(kStripHeight + kStripGap + 7 * kRowHeight + 0.5));
+    setFixedHeight(static_cast<int>(std::ceil(kStripHeight + kStripGap + 7 * rowHeight())));
+}
+
+QFont WeekPreview::dayFont(bool today) const {
+    QFont label = font();
+    label.setPixelSize(12);
+    label.setWeight(today ? QFont::DemiBold : QFont::Normal);
+    return label;
+}
+
+// A row holds its day label and the bar, with 2.5 above and below the taller of them.
+qreal WeekPreview::rowHeight() const {
+    return kRowPadding + qMax(kBarHeight, QFontMetricsF(dayFont(true)).height()) + kRowPadding;
 }
 
 void WeekPreview::setSchedule(const Schedule& schedule) {
@@ -67,26 +80,22 @@ void WeekPreview::paintEvent(QPaintEvent*) {
     for (int hour = 0; hour <= 24; hour += 6) {
         const QString text = QStringLiteral("%1:00").arg(hour, 2, 10, QLatin1Char('0'));
         const qreal shift = hour == 0 ? 0 : hour == 24 ? 26 : 13;
+        const qreal textWidth = tabularWidth(metrics, text);
         // A font wider than the shift allows for still keeps the last label inside the strip.
-        const qreal x =
-            qMin(labelWidth + hour / 24.0 * stripWidth - shift, width() - metrics.horizontalAdvance(text));
-        painter.drawText(QRectF(x, 0, metrics.horizontalAdvance(text) + 1, kStripHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        const qreal x = qMin(labelWidth + hour / 24.0 * stripWidth - shift, width() - textWidth);
+        drawTabular(painter, QRectF(x, 0, textWidth, kStripHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 
-    QFont label = font();
-    label.setPixelSize(12);
-    QFont todayLabel = label;
-    todayLabel.setWeight(QFont::DemiBold);
+    const qreal row = rowHeight();
     const QColor brand = VeskoColors::brandOrange();
     for (int day = 1; day <= 7; ++day) {
-        const qreal top = kStripHeight + kStripGap + (day - 1) * kRowHeight;
+        const qreal top = kStripHeight + kStripGap + (day - 1) * row;
         const bool today = day == m_today;
-        painter.setFont(today ? todayLabel : label);
+        painter.setFont(dayFont(today));
         painter.setPen(today ? colors.accent : colors.textSecondary);
-        painter.drawText(QRectF(0, top, labelWidth, kRowHeight),
+        painter.drawText(QRectF(0, top, labelWidth, row),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, kDayNames[day - 1]);
-        const QRectF bar(labelWidth, top + kRowPadding, stripWidth, kBarHeight);
+        const QRectF bar(labelWidth, top + (row - kBarHeight) / 2, stripWidth, kBarHeight);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors.track);
         painter.drawRoundedRect(bar, 4, 4);

@@ -26,6 +26,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QFont dayFont(bool today) const;
+    qreal rowHeight() const;
+
     Schedule m_schedule;
     int m_today = 1;
 };

@@ -1,6 +1,7 @@
 #include "command_runner.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <memory>
 #include <qcoro/qcoroprocess.h>
 
@@ -41,6 +42,14 @@ void ProcessCommandRunner::startDetached(const QString& program, const QStringLi
     if (!process.startDetached()) {
         throw CommandError(describe(program, process.errorString()));
     }
+}
+
+std::optional<QString> ProcessCommandRunner::findProgram(const QString& name) const {
+    const QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return path;
 }
 
 } // namespace vesko

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
 
@@ -29,12 +30,16 @@ public:
 
     // Starts the program on its own. Fails with CommandError when it cannot be started.
     virtual void startDetached(const QString& program, const QStringList& arguments) = 0;
+
+    // The full path of the named program on the search path; nullopt when it is not installed.
+    virtual std::optional<QString> findProgram(const QString& name) const = 0;
 };
 
 class ProcessCommandRunner final : public CommandRunner {
 public:
     QCoro::Task<CommandResult> run(QString program, QStringList arguments) override;
     void startDetached(const QString& program, const QStringList& arguments) override;
+    std::optional<QString> findProgram(const QString& name) const override;
 };
 
 } // namespace vesko

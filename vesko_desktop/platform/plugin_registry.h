@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
-#include <optional>
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
 
 namespace vesko {
 
@@ -15,22 +16,26 @@ struct PackageInfo {
     static PackageInfo fromBuild();
 };
 
-// The platform services the host hands the library, each registered under its plug-in name. The
-// order of registration is kept, since the host registers them in a fixed order.
+// The platform plug-ins the host hands the library, one of each kind, found by their type: the update
+// framework, the package information and the analytics client. Each kind is an interface (or, for the
+// package information, a value) of the library's own; the host registers the platform's one.
 class PluginRegistry {
 public:
-    static constexpr const char* packageInfoPluginName = "package_info";
+    // Registers `plugin` as the one of its kind, replacing any registered before.
+    template <typename Plugin>
+    void add(std::unique_ptr<Plugin> plugin) {
+        m_plugins.insert_or_assign(std::type_index(typeid(Plugin)), std::shared_ptr<void>(std::move(plugin)));
+    }
 
-    void registerPackageInfo(PackageInfo info);
-    const std::optional<PackageInfo>& packageInfo() const { return m_packageInfo; }
-
-    const QStringList& registeredNames() const { return m_names; }
+    // The registered plug-in of this kind; null when the host registered none.
+    template <typename Plugin>
+    Plugin* find() const {
+        const auto found = m_plugins.find(std::type_index(typeid(Plugin)));
+        return found != m_plugins.end() ? static_cast<Plugin*>(found->second.get()) : nullptr;
+    }
 
 private:
-    void noteRegistration(const QString& name);
-
-    QStringList m_names;
-    std::optional<PackageInfo> m_packageInfo;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_plugins;
 };
 
 } // namespace vesko

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <memory>
+
+class QDBusVariant;
 
 namespace vesko {
 
@@ -22,6 +23,24 @@ signals:
 // On Linux the desktop portal's colour scheme, followed live; where the portal is missing or has no
 // preference, the application palette as it stood before the app applied its own theme (so create
 // this before the theme controller).
-std::unique_ptr<SystemAppearance> createSystemAppearance();
+class DesktopSystemAppearance final : public SystemAppearance {
+    Q_OBJECT
+
+public:
+    explicit DesktopSystemAppearance(QObject* parent = nullptr);
+
+    bool prefersDark() const override;
+
+private slots:
+    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+private:
+    void watchPortal();
+    void setPortalScheme(int scheme);
+
+    bool m_paletteDark;
+    // The portal's "color-scheme": 0 no preference, 1 dark, 2 light.
+    int m_portalScheme = 0;
+};
 
 } // namespace vesko

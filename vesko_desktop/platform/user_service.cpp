@@ -1,6 +1,7 @@
 #include "user_service.h"
 
-#include <QDir>
+#include "vesko_core/service_definition.h"
+
 #include <QFileInfo>
 
 namespace vesko {
@@ -14,8 +15,8 @@ LaunchdUserService::LaunchdUserService(CommandRunner& runner, const Environment&
     , m_environment(environment) {}
 
 QString LaunchdUserService::definitionPath() const {
-    return m_environment.value(QStringLiteral("HOME")).value_or(QString()) + "/Library/LaunchAgents/" +
-           label + ".plist";
+    return QString::fromStdString(
+        launchAgentPlistPath(m_environment.value(QStringLiteral("HOME")).value_or(QString()).toStdString()));
 }
 
 QCoro::Task<> LaunchdUserService::start() {
@@ -23,7 +24,8 @@ QCoro::Task<> LaunchdUserService::start() {
     const QStringList idArguments{QString("-u")};
     const CommandResult id = co_await m_runner.run(QString("id"), idArguments);
     const QString uid = QString::fromUtf8(id.standardOutput).trimmed();
-    const QStringList kickstart{QString("kickstart"), QString("gui/%1/%2").arg(uid, label)};
+    const QStringList kickstart{QString("kickstart"),
+                                QString("gui/%1/%2").arg(uid, QString::fromUtf8(agentServiceLabel))};
     co_await m_runner.run(QString("launchctl"), kickstart);
 }
 
@@ -32,16 +34,12 @@ SystemdUserService::SystemdUserService(CommandRunner& runner, const Environment&
     , m_environment(environment) {}
 
 QString SystemdUserService::definitionPath() const {
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory rules say.
-    QString configHome = m_environment.value(QStringLiteral("XDG_CONFIG_HOME")).value_or(QString());
-    if (!QDir::isAbsolutePath(configHome)) {
-        configHome = m_environment.value(QStringLiteral("HOME")).value_or(QString()) + "/.config";
-    }
-    return configHome + "/systemd/user/" + label + ".service";
+    return QString::fromStdString(systemdUnitPath(userConfigHome(m_environment.lookup())));
 }
 
 QCoro::Task<> SystemdUserService::start() {
-    const QStringList arguments{QString("--user"), QString("start"), QString(label) + ".service"};
+    const QStringList arguments{QString("--user"), QString("start"),
+                                QString::fromStdString(agentServiceUnitName())};
     co_await m_runner.run(QString("systemctl"), arguments);
 }
 

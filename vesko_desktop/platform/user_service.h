@@ -9,12 +9,10 @@
 
 namespace vesko {
 
-// The per-user service "com.vesko.agent" as the system's service manager knows it: a launchd agent on
-// macOS, a systemd user unit on Linux. The agent's "install" command writes the definition.
+// The agent's per-user service as the system's service manager knows it: a launchd agent on macOS, a
+// systemd user unit on Linux. The agent's "install" command writes the definition.
 class UserServiceManager {
 public:
-    static constexpr const char* label = "com.vesko.agent";
-
     virtual ~UserServiceManager() = default;
 
     // Where the service's definition lives.

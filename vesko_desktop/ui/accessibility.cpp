@@ -11,6 +11,7 @@ namespace vesko {
 namespace {
 
 constexpr const char* kRoleProperty = "veskoAccessibleRole";
+constexpr const char* kInertProperty = "veskoAccessibleInert";
 
 class PressableAccessible final : public QAccessibleWidget {
 public:
@@ -66,6 +67,37 @@ public:
         : QAccessibleWidget(widget, role) {}
 };
 
+// A widget whose subtree can be taken out of the tree: while inert it reports no children and no focus.
+class InertSubtreeAccessible final : public QAccessibleWidget {
+public:
+    explicit InertSubtreeAccessible(QWidget* widget)
+        : QAccessibleWidget(widget) {}
+
+    int childCount() const override { return inert() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override {
+        return inert() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return inert() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        return inert() ? nullptr : QAccessibleWidget::childAt(x, y);
+    }
+    QAccessibleInterface* focusChild() const override {
+        return inert() ? nullptr : QAccessibleWidget::focusChild();
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (inert()) {
+            state.invisible = true;
+        }
+        return state;
+    }
+
+private:
+    bool inert() const { return widget()->property(kInertProperty).toBool(); }
+};
+
 QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
     Q_UNUSED(className)
     if (!object || !object->isWidgetType()) {
@@ -73,6 +105,9 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
     }
     if (auto* pressable = qobject_cast<Pressable*>(object)) {
         return new PressableAccessible(pressable);
+    }
+    if (object->property(kInertProperty).isValid()) {
+        return new InertSubtreeAccessible(static_cast<QWidget*>(object));
     }
     const QVariant role = object->property(kRoleProperty);
     if (role.isValid()) {
@@ -90,6 +125,26 @@ void installKitAccessibility() {
         return true;
     }();
     Q_UNUSED(installed)
+}
+
+void setAccessibleInertSubtree(QWidget* widget, bool inert) {
+    installKitAccessibility();
+    const bool known = widget->property(kInertProperty).isValid();
+    widget->setProperty(kInertProperty, inert);
+    if (!known) {
+        // An interface made before the widget could be inert is dropped; the next one comes from the kit.
+        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+        if (made && !dynamic_cast<InertSubtreeAccessible*>(made)) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        }
+        return;
+    }
+    QAccessible::State changed;
+    changed.invisible = true;
+    QAccessibleStateChangeEvent stateEvent(widget, changed);
+    QAccessible::updateAccessibility(&stateEvent);
+    QAccessibleEvent reorder(widget, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
 }
 
 void setKitAccessibleRole(QWidget* widget, QAccessible::Role role) {

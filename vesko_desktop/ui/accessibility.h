@@ -10,6 +10,10 @@ namespace vesko {
 // with their role, name, checked state and press action; other kit widgets with the role given below.
 void installKitAccessibility();
 
+// Hides, while `inert`, the widget and everything in it from assistive technology; the widget keeps
+// its place in the tree, marked invisible and without children.
+void setAccessibleInertSubtree(QWidget* widget, bool inert);
+
 // Gives a non-interactive kit widget a role; its accessible name stays the widget's accessibleName.
 void setKitAccessibleRole(QWidget* widget, QAccessible::Role role);
 

@@ -34,7 +34,8 @@ private:
     ButtonKind m_kind;
 };
 
-// A 28 × 28 icon button. The tooltip text is also its accessible name.
+// A 28 × 28 icon button. The tooltip text is also its accessible name, unless an accessible name is set
+// for a button whose tooltip needs the screen around it ("Show filters" beside "YouTube").
 class VIconButton : public Pressable {
     Q_OBJECT
 
@@ -46,7 +47,9 @@ public:
     void setIcon(Icon icon);
     void setIconSize(int size);
 
-    QString accessibleText() const override { return toolTip(); }
+    QString accessibleText() const override {
+        return accessibleName().isEmpty() ? toolTip() : accessibleName();
+    }
     QSize sizeHint() const override { return {28, 28}; }
 
 protected:

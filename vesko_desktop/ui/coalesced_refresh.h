@@ -15,7 +15,6 @@ public:
 
     // Marks the owner dirty; connect change signals here.
     void markDirty();
-    bool isDirty() const { return m_dirty; }
 
     // Refreshes now if dirty (the queued refresh then does nothing).
     void flush();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reading_order.h"
+
 #include <QBoxLayout>
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +17,8 @@ namespace vesko {
 // its id (so its focus, hover, typed text and animations survive), created for a new id, removed for
 // a gone one and moved in place when the order changes. The rows occupy the layout from position
 // `first` on; other items may come before them. Keys need std::hash and ==; a repeated id in a list
-// is shown once, at its first place.
+// is shown once, at its first place. After each reconcile Tab visits the layout's widgets in the order
+// they are shown.
 template <typename Key, typename Row = QWidget>
 class KeyedRows {
 public:
@@ -66,6 +69,9 @@ public:
             }
         }
         m_rows = std::move(next);
+        if (QWidget* parent = m_layout->parentWidget()) {
+            followReadingOrder(parent);
+        }
     }
 
     Row* row(const Key& key) const {

@@ -440,7 +440,7 @@ void showMessage(QWidget* context, const std::optional<QString>& message) {
     OverlayHost::of(context)->showMessage(*message);
 }
 
-QCoro::Task<> report(QWidget* page, QCoro::Task<std::optional<QString>> pending) {
+QCoro::Task<bool> report(QWidget* page, QCoro::Task<std::optional<QString>> pending) {
     const QPointer<QWidget> guard(page);
     std::optional<QString> message;
     try {
@@ -451,12 +451,12 @@ QCoro::Task<> report(QWidget* page, QCoro::Task<std::optional<QString>> pending)
         message = QString::fromUtf8(error.what());
     } catch (...) {
         qWarning() << "Agent request failed with an unknown error";
-        co_return;
+        co_return false;
     }
-    if (!guard || !guard->isVisible()) {
-        co_return;
+    if (guard && guard->isVisible()) {
+        showMessage(guard, message);
     }
-    showMessage(guard, message);
+    co_return !message.has_value();
 }
 
 } // namespace vesko

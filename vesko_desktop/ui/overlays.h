@@ -257,7 +257,7 @@ void showMessage(QWidget* context, const std::optional<QString>& message);
 
 // Runs an agent request for a page: waits for its result (a message on failure, none on success)
 // and shows the message, but only if `page` is still alive and on screen by then. The returned task
-// may be dropped; it catches everything itself.
-QCoro::Task<> report(QWidget* page, QCoro::Task<std::optional<QString>> pending);
+// may be dropped; it catches everything itself. It yields whether the request succeeded.
+QCoro::Task<bool> report(QWidget* page, QCoro::Task<std::optional<QString>> pending);
 
 } // namespace vesko

@@ -88,6 +88,8 @@ VPage::VPage(QWidget* title, QWidget* parent)
     , m_titleSlot(new QVBoxLayout)
     , m_content(new QVBoxLayout) {
     setFrameShape(QFrame::NoFrame);
+    // No Tab stop, and a click on the page's empty space or on a control leaves a text field's focus alone.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QVBoxLayout(m_column);

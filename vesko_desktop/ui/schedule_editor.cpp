@@ -3,11 +3,15 @@
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/buttons.h"
+#include "vesko_desktop/ui/flow_layout.h"
+#include "vesko_desktop/ui/hairline.h"
 #include "vesko_desktop/ui/icons.h"
+#include "vesko_desktop/ui/inert_veil.h"
 #include "vesko_desktop/ui/keyboard_highlight.h"
 #include "vesko_desktop/ui/popup_menu.h"
 #include "vesko_desktop/ui/segmented.h"
 #include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/tabular_text.h"
 #include "vesko_desktop/ui/text_label.h"
 
 #include <QApplication>
@@ -20,7 +24,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStaticText>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -63,141 +67,6 @@ QFont pixelFont(const QFont& base, int pixelSize, int weight = 400) {
     font.setWeight(static_cast<QFont::Weight>(weight));
     return font;
 }
-
-// A 0.5-wide hairline in a 1-pixel slot, horizontal or vertical.
-class Hairline : public QWidget {
-public:
-    Hairline(Qt::Orientation orientation, QWidget* parent)
-        : QWidget(parent)
-        , m_orientation(orientation) {
-        if (orientation == Qt::Horizontal) {
-            setFixedHeight(1);
-            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        } else {
-            setFixedSize(1, 16);
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QColor color = VeskoColors::of(this).hairline;
-        if (m_orientation == Qt::Horizontal) {
-            painter.fillRect(QRectF(0, 0, width(), 0.5), color);
-        } else {
-            painter.fillRect(QRectF(0, 0, 0.5, height()), color);
-        }
-    }
-
-private:
-    Qt::Orientation m_orientation;
-};
-
-// Lays its items out in lines aligned to the right, wrapping onto more lines when short of room.
-class RightFlowLayout : public QLayout {
-public:
-    RightFlowLayout(QWidget* parent, int spacing, int lineSpacing)
-        : QLayout(parent)
-        , m_spacing(spacing)
-        , m_lineSpacing(lineSpacing) {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~RightFlowLayout() override {
-        while (QLayoutItem* item = takeAt(0)) {
-            delete item;
-        }
-    }
-
-    void addItem(QLayoutItem* item) override { m_items.push_back(item); }
-    int count() const override { return static_cast<int>(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override {
-        return index >= 0 && index < count() ? m_items[static_cast<size_t>(index)] : nullptr;
-    }
-    QLayoutItem* takeAt(int index) override {
-        if (index < 0 || index >= count()) {
-            return nullptr;
-        }
-        QLayoutItem* item = m_items[static_cast<size_t>(index)];
-        m_items.erase(m_items.begin() + index);
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-    QSize sizeHint() const override {
-        int width = 0;
-        int height = 0;
-        for (QLayoutItem* item : m_items) {
-            if (item->isEmpty()) {
-                continue;
-            }
-            width += (width > 0 ? m_spacing : 0) + item->sizeHint().width();
-            height = qMax(height, item->sizeHint().height());
-        }
-        return {width, height};
-    }
-    QSize minimumSize() const override {
-        QSize size;
-        for (QLayoutItem* item : m_items) {
-            if (!item->isEmpty()) {
-                size = size.expandedTo(item->minimumSize());
-            }
-        }
-        return size;
-    }
-
-private:
-    int arrange(const QRect& rect, bool apply) const {
-        std::vector<std::vector<QLayoutItem*>> lines(1);
-        int used = 0;
-        for (QLayoutItem* item : m_items) {
-            if (item->isEmpty()) {
-                continue;
-            }
-            const int width = item->sizeHint().width();
-            if (!lines.back().empty() && used + m_spacing + width > rect.width()) {
-                lines.emplace_back();
-                used = 0;
-            }
-            used += (lines.back().empty() ? 0 : m_spacing) + width;
-            lines.back().push_back(item);
-        }
-        int y = rect.top();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const auto& line = lines[i];
-            if (line.empty()) {
-                continue;
-            }
-            int width = 0;
-            int height = 0;
-            for (QLayoutItem* item : line) {
-                width += (width > 0 ? m_spacing : 0) + item->sizeHint().width();
-                height = qMax(height, item->sizeHint().height());
-            }
-            if (i > 0) {
-                y += m_lineSpacing;
-            }
-            int x = rect.right() + 1 - width;
-            for (QLayoutItem* item : line) {
-                const QSize size = item->sizeHint();
-                if (apply) {
-                    item->setGeometry(QRect(QPoint(x, y + (height - size.height()) / 2), size));
-                }
-                x += size.width() + m_spacing;
-            }
-            y += height;
-        }
-        return y - rect.top();
-    }
-
-    std::vector<QLayoutItem*> m_items;
-    int m_spacing;
-    int m_lineSpacing;
-};
 
 // The clickable text next to the overlay switch.
 class TextToggle : public Pressable {
@@ -244,8 +113,7 @@ protected:
         for (int i = 0; i <= 24; ++i) {
             const QRectF box(0, inset + hourHeight * i - 7, width() - 8, 14);
             if (box.intersects(event->rect())) {
-                painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                                 minutesLabel(i * 60));
+                drawTabular(painter, box, Qt::AlignRight | Qt::AlignVCenter, minutesLabel(i * 60));
             }
         }
     }
@@ -275,27 +143,6 @@ protected:
 
 private:
     ScheduleEditor* m_editor;
-};
-
-// Lays the surface colour over the week at 65 %, which shows it at 35 % opacity, and takes every
-// pointer event meant for it. Cheaper and steadier than an opacity effect over a scrolling area.
-class WeekVeil : public QWidget {
-public:
-    explicit WeekVeil(QWidget* parent)
-        : QWidget(parent) {
-        setObjectName(QStringLiteral("scheduleVeil"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), withOpacity(VeskoColors::of(this).surface, 0.65));
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
-    void wheelEvent(QWheelEvent* event) override { event->accept(); }
 };
 
 // A short text on a `surface` card with a `hairline` border.
@@ -597,6 +444,7 @@ const QPixmap& ScheduleCanvas::blockFace(QSize pixels, bool selected, bool hover
     const qreal ratio = devicePixelRatioF();
     if (m_faceAccent != colors.accent.rgba() || m_faceRatio != ratio || m_faces.size() > 512) {
         m_faces.clear();
+        m_labels.clear();
         m_faceAccent = colors.accent.rgba();
         m_faceRatio = ratio;
     }
@@ -645,29 +493,39 @@ void ScheduleCanvas::paintBlock(QPainter& painter, const QRectF& box, const Sche
     if (box.height() < 26) {
         return;
     }
-    const QString label = blockLabel(block);
-    auto found = m_labels.find(label);
-    if (found == m_labels.end()) {
-        if (m_labels.size() > 512) {
-            m_labels.clear();
+    // The whole range when it fits 7 from the left and 18 from the right, else its start, else nothing:
+    // never a label cut mid-glyph. The room is measured on the exact column width, so every day agrees.
+    const qreal room = box.width() - 25;
+    const QPixmap* label = &labelPicture(blockLabel(block));
+    if (label->deviceIndependentSize().width() > room) {
+        label = &labelPicture(minutesLabel(block.start()));
+        if (label->deviceIndependentSize().width() > room) {
+            return;
         }
-        QStaticText text(label);
-        text.setTextFormat(Qt::PlainText);
-        text.setPerformanceHint(QStaticText::AggressiveCaching);
-        found = m_labels.insert(label, text);
     }
-    // One line, clipped to 7 from the left, 8 from the top and 18 from the right.
-    const QRectF room(at.x() + 7, at.y() + 8, qMax(qreal(0), box.width() - 25), box.height() - 8);
-    const bool clip = found->size().width() > room.width() || found->size().height() > room.height();
-    if (clip) {
-        painter.save();
-        painter.setClipRect(room, Qt::IntersectClip);
+    painter.drawPixmap(QPointF(at.x() + 7, at.y() + 8), *label);
+}
+
+// A block label in the label font, `accent` and tabular figures, drawn once per text and kept.
+const QPixmap& ScheduleCanvas::labelPicture(const QString& text) {
+    if (const auto found = m_labels.find(text); found != m_labels.end()) {
+        return *found;
     }
+    if (m_labels.size() > 512) {
+        m_labels.clear();
+    }
+    const QFontMetricsF metrics(m_labelFont);
+    const QSizeF size(std::ceil(tabularWidth(metrics, text)), std::ceil(metrics.height()));
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap((size * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(m_labelFont);
     painter.setPen(VeskoColors::of(this).accent);
-    painter.drawStaticText(room.topLeft(), *found);
-    if (clip) {
-        painter.restore();
-    }
+    drawTabular(painter, QRectF(QPointF(0, 0), size), Qt::AlignLeft | Qt::AlignTop, text);
+    painter.end();
+    return *m_labels.insert(text, pixmap);
 }
 
 void ScheduleCanvas::paintEvent(QPaintEvent* event) {
@@ -855,19 +713,25 @@ ScheduleEditor::ScheduleEditor(QDateTime now, std::vector<OtherSchedule> others,
     setObjectName(QStringLiteral("scheduleEditor"));
     setAccessibleName(QStringLiteral("Schedule editor"));
     setFocusPolicy(Qt::ClickFocus);
-    const bool hasOthers = !others.empty();
-    const int nowMinute = now.time().hour() * 60 + now.time().minute();
-
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Inside the frame's outline, so that the week and the scroll bar never paint over it.
+    layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
+    layout->addLayout(buildHeader(name, !others.empty()));
+    layout->addWidget(new Hairline(Qt::Horizontal, 0, this));
+    layout->addWidget(buildWeek(now.time().hour() * 60 + now.time().minute(), std::move(others)), 1);
+    layout->addWidget(new Hairline(Qt::Horizontal, 0, this));
+    layout->addLayout(buildFooter());
+    addShortcuts();
+    refresh();
+}
 
-    // Header: the title, then the kind, the presets, Clear and the overlay switch.
+// The title, then the kind, the presets, Clear and the overlay switch.
+QLayout* ScheduleEditor::buildHeader(const QString& name, bool hasOthers) {
     auto* header = new QVBoxLayout;
     header->setContentsMargins(22, 20, 22, 14);
     header->setSpacing(0);
-    auto* title = new TextLabel(QStringLiteral("When does ‘%1’ run?").arg(name),
-                                {.pixelSize = 15, .weight = 600}, this);
+    auto* title = new TextLabel(QStringLiteral("When does ‘%1’ run?").arg(name), textStyles::heading, this);
     title->setObjectName(QStringLiteral("scheduleTitle"));
     title->setSingleLine(true);
     header->addWidget(title);
@@ -885,7 +749,7 @@ ScheduleEditor::ScheduleEditor(QDateTime now, std::vector<OtherSchedule> others,
     controls->addWidget(m_kind, 0, Qt::AlignTop);
     controls->addSpacing(16);
     auto* tools = new QWidget(this);
-    auto* flow = new RightFlowLayout(tools, 2, 6);
+    auto* flow = new FlowLayout(tools, 2, 6, Qt::AlignRight);
     for (size_t i = 0; i < presets().size(); ++i) {
         const Preset& preset = presets()[i];
         auto* button = new VButton(preset.label, ButtonKind::plain, tools);
@@ -901,35 +765,46 @@ ScheduleEditor::ScheduleEditor(QDateTime now, std::vector<OtherSchedule> others,
     m_clear->setObjectName(QStringLiteral("scheduleClear"));
     flow->addWidget(m_clear);
     if (hasOthers) {
-        auto* separator = new QWidget(tools);
-        separator->setFixedSize(21, 16);
-        auto* line = new Hairline(Qt::Vertical, separator);
-        line->move(10, 0);
-        flow->addWidget(separator);
-        auto* text = new TextToggle(QStringLiteral("Show other profiles"), tools);
-        text->setObjectName(QStringLiteral("showOthersText"));
-        text->setAction([this] {
-            m_state.setShowOthers(!m_state.showOthers());
-            m_canvas->sync();
-            refresh();
-        });
-        flow->addWidget(text);
-        m_othersSwitch = new VSwitch(tools);
-        m_othersSwitch->setObjectName(QStringLiteral("showOthers"));
-        m_othersSwitch->setAccessibleLabel(QStringLiteral("Show other profiles"));
-        m_othersSwitch->setOnChanged([this](bool show) {
-            m_state.setShowOthers(show);
-            m_canvas->sync();
-            refresh();
-        });
-        flow->addWidget(m_othersSwitch);
+        flow->addWidget(buildOthersToggle(tools));
     }
     controls->addWidget(tools, 1);
     header->addLayout(controls);
-    layout->addLayout(header);
-    layout->addWidget(new Hairline(Qt::Horizontal, this));
+    return header;
+}
 
-    // The week: day row, divider and the scrolling grid, with the "all the time" card over it.
+// The separator, "Show other profiles" and its switch: one item of the flow, so that they wrap together.
+QWidget* ScheduleEditor::buildOthersToggle(QWidget* parent) {
+    auto* group = new QWidget(parent);
+    group->setObjectName(QStringLiteral("showOthersGroup"));
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addSpacing(12);
+    row->addWidget(new Hairline(Qt::Vertical, 16, group), 0, Qt::AlignVCenter);
+    row->addSpacing(12);
+    auto* text = new TextToggle(QStringLiteral("Show other profiles"), group);
+    text->setObjectName(QStringLiteral("showOthersText"));
+    text->setAction([this] {
+        m_state.setShowOthers(!m_state.showOthers());
+        m_canvas->sync();
+        refresh();
+    });
+    row->addWidget(text);
+    row->addSpacing(2);
+    m_othersSwitch = new VSwitch(group);
+    m_othersSwitch->setObjectName(QStringLiteral("showOthers"));
+    m_othersSwitch->setAccessibleLabel(QStringLiteral("Show other profiles"));
+    m_othersSwitch->setOnChanged([this](bool show) {
+        m_state.setShowOthers(show);
+        m_canvas->sync();
+        refresh();
+    });
+    row->addWidget(m_othersSwitch);
+    return group;
+}
+
+// The day row, a divider and the scrolling grid, with the "all the time" card over them.
+QWidget* ScheduleEditor::buildWeek(int nowMinute, std::vector<OtherSchedule> others) {
     auto* week = new QWidget(this);
     auto* weekLayout = new QGridLayout(week);
     weekLayout->setContentsMargins(0, 0, 0, 0);
@@ -940,10 +815,11 @@ ScheduleEditor::ScheduleEditor(QDateTime now, std::vector<OtherSchedule> others,
     weekColumn->setSpacing(0);
     m_dayRow = new ScheduleDayRow(m_today, m_weekContent);
     weekColumn->addWidget(m_dayRow);
-    weekColumn->addWidget(new Hairline(Qt::Horizontal, m_weekContent));
+    weekColumn->addWidget(new Hairline(Qt::Horizontal, 0, m_weekContent));
     m_scroll = new QScrollArea(m_weekContent);
     m_scroll->setObjectName(QStringLiteral("scheduleScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
@@ -963,18 +839,19 @@ ScheduleEditor::ScheduleEditor(QDateTime now, std::vector<OtherSchedule> others,
     m_scroll->setWidget(content);
     weekColumn->addWidget(m_scroll, 1);
     weekLayout->addWidget(m_weekContent, 0, 0);
-    m_veil = new WeekVeil(week);
-    weekLayout->addWidget(m_veil, 0, 0);
+    // "All the time" shows the week at 35 % and makes it inert.
+    m_veil = new InertVeil(m_weekContent, 0.35);
     m_allTheTimeCard = new CardLabel(QStringLiteral("This profile runs all the time."), week);
     weekLayout->addWidget(m_allTheTimeCard, 0, 0, Qt::AlignCenter);
-    layout->addWidget(week, 1);
-    layout->addWidget(new Hairline(Qt::Horizontal, this));
+    return week;
+}
 
-    // Footer: the hint, Cancel and Save.
+// The hint, Cancel and Save.
+QLayout* ScheduleEditor::buildFooter() {
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(22, 12, 16, 12);
     footer->setSpacing(0);
-    m_hint = new TextLabel({}, {.pixelSize = 12, .color = ColorRole::textSecondary}, this);
+    m_hint = new TextLabel({}, textStyles::smallSecondary, this);
     m_hint->setObjectName(QStringLiteral("scheduleHint"));
     m_hint->setSingleLine(true);
     footer->addWidget(m_hint, 1, Qt::AlignVCenter);
@@ -987,9 +864,7 @@ ScheduleEditor::ScheduleEditor(QDateTime now, std::vector<OtherSchedule> others,
     m_save = new VButton(QStringLiteral("Save"), ButtonKind::primary, this);
     m_save->setObjectName(QStringLiteral("scheduleSave"));
     footer->addWidget(m_save);
-    layout->addLayout(footer);
-
-    refresh();
+    return footer;
 }
 
 ScheduleEditor::~ScheduleEditor() = default;
@@ -1014,10 +889,9 @@ void ScheduleEditor::refresh() {
 
     // "All the time" dims the week and makes it inert.
     m_weekContent->setEnabled(scheduled);
-    m_veil->setVisible(!scheduled);
+    m_veil->setActive(!scheduled);
     m_allTheTimeCard->setVisible(!scheduled);
     if (!scheduled) {
-        m_veil->raise();
         m_allTheTimeCard->raise();
     }
 
@@ -1063,24 +937,28 @@ void ScheduleEditor::finish(std::optional<ScheduleChoice> choice) {
     }
 }
 
-void ScheduleEditor::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Save) ||
-        ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-         !(event->modifiers() &
-           (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier)))) {
-        event->accept();
-        save();
-        return;
+void ScheduleEditor::deleteSelected() {
+    if (m_state.deleteSelected()) {
+        m_canvas->sync();
+        refresh();
     }
-    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
-        event->accept();
-        if (m_state.deleteSelected()) {
-            m_canvas->sync();
-            refresh();
-        }
-        return;
+}
+
+// The keyboard shortcuts hold wherever the focus is inside the dialog: a shortcut is offered to the
+// shortcut map before the focused control sees the key, so Enter saves even on a focused button
+// (which answers Space).
+void ScheduleEditor::addShortcuts() {
+    const std::pair<QKeySequence, void (ScheduleEditor::*)()> table[] = {
+        {QKeySequence::Save, &ScheduleEditor::save},
+        {QKeySequence(Qt::Key_Return), &ScheduleEditor::save},
+        {QKeySequence(Qt::Key_Enter), &ScheduleEditor::save},
+        {QKeySequence(Qt::Key_Delete), &ScheduleEditor::deleteSelected},
+        {QKeySequence(Qt::Key_Backspace), &ScheduleEditor::deleteSelected},
+    };
+    for (const auto& [keys, action] : table) {
+        auto* shortcut = new QShortcut(keys, this, this, action, Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(false);
     }
-    DialogFrame::keyPressEvent(event);
 }
 
 void ScheduleEditor::showEvent(QShowEvent* event) {

@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
-#include <QStaticText>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -22,6 +21,7 @@ class QScrollArea;
 
 namespace vesko {
 
+class InertVeil;
 class ScheduleDayRow;
 class TextLabel;
 class VButton;
@@ -116,6 +116,7 @@ private:
     const QPixmap& background();
     const QBrush& hatchBrush(const QColor& color);
     const QPixmap& blockFace(QSize pixels, bool selected, bool hovered);
+    const QPixmap& labelPicture(const QString& text);
     void paintBlock(QPainter& painter, const QRectF& box, const ScheduleBlock& block, bool selected,
                     bool hovered);
 
@@ -165,7 +166,7 @@ private:
     QRgb m_faceAccent = 0;
     qreal m_faceRatio = 0;
     QFont m_labelFont;
-    QHash<QString, QStaticText> m_labels;
+    QHash<QString, QPixmap> m_labels;
 };
 
 // The dialog itself (objectName "scheduleEditor"), which is also the focus target of the shortcuts:
@@ -189,12 +190,17 @@ public:
 
     void save();
     void cancel();
+    void deleteSelected();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    QLayout* buildHeader(const QString& name, bool hasOthers);
+    QWidget* buildOthersToggle(QWidget* parent);
+    QWidget* buildWeek(int nowMinute, std::vector<OtherSchedule> others);
+    QLayout* buildFooter();
+    void addShortcuts();
     void refresh();
     void alignDayRow();
     void finish(std::optional<ScheduleChoice> choice);
@@ -208,7 +214,7 @@ private:
     VButton* m_clear;
     VSwitch* m_othersSwitch = nullptr;
     QWidget* m_weekContent;
-    QWidget* m_veil;
+    InertVeil* m_veil;
     QWidget* m_allTheTimeCard;
     ScheduleDayRow* m_dayRow;
     QScrollArea* m_scroll;

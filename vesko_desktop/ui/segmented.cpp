@@ -38,6 +38,19 @@ void SegmentButton::setText(const QString& text) {
     QAccessible::updateAccessibility(&event);
 }
 
+void SegmentButton::setAccessibleContext(const QString& context) {
+    if (context == m_context) {
+        return;
+    }
+    m_context = context;
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+QString SegmentButton::accessibleText() const {
+    return m_context.isEmpty() ? m_text : QStringLiteral("%1: %2").arg(m_context, m_text);
+}
+
 void SegmentButton::setSelected(bool selected) {
     if (selected == m_selected) {
         return;
@@ -92,11 +105,19 @@ SegmentButton* SegmentedBase::segment(int index) const {
     return index >= 0 && index < count() ? m_segments[static_cast<size_t>(index)] : nullptr;
 }
 
+void SegmentedBase::setAccessibleContext(const QString& context) {
+    m_context = context;
+    for (SegmentButton* segment : m_segments) {
+        segment->setAccessibleContext(context);
+    }
+}
+
 void SegmentedBase::setLabels(const QStringList& labels) {
     const int wanted = static_cast<int>(labels.size());
     while (count() < wanted) {
         auto* button = new SegmentButton(this);
         button->setObjectName(QStringLiteral("segment"));
+        button->setAccessibleContext(m_context);
         m_segments.push_back(button);
         m_layout->addWidget(button);
         connectSegment(count() - 1);

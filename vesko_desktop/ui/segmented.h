@@ -24,8 +24,10 @@ public:
     void setText(const QString& text);
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
+    // Said before the label, "{context}: {label}", where the label alone does not say what it is about.
+    void setAccessibleContext(const QString& context);
 
-    QString accessibleText() const override { return m_text; }
+    QString accessibleText() const override;
     std::optional<bool> accessibleChecked() const override { return m_selected; }
     QSize sizeHint() const override;
 
@@ -34,6 +36,7 @@ protected:
 
 private:
     QString m_text;
+    QString m_context;
     bool m_selected = false;
 };
 
@@ -44,6 +47,8 @@ class SegmentedBase : public QWidget {
 public:
     int count() const { return static_cast<int>(m_segments.size()); }
     SegmentButton* segment(int index) const;
+    // What every segment's announcement starts with ("YouTube: Blocked"); empty for the label alone.
+    void setAccessibleContext(const QString& context);
 
 protected:
     explicit SegmentedBase(QWidget* parent);
@@ -62,6 +67,7 @@ private:
 
     QHBoxLayout* m_layout;
     std::vector<SegmentButton*> m_segments;
+    QString m_context;
     int m_selected = -1;
     bool m_choosable = false;
 };

@@ -67,6 +67,12 @@ void VSwitch::setAccessibleLabel(const QString& label) {
     }
 }
 
+void VSwitch::setFittedSize(QSize box) {
+    m_fitted = box;
+    setFixedSize(box);
+    update();
+}
+
 void VSwitch::paintEvent(QPaintEvent*) {
     const PressableState face = state();
     const VeskoColors& colors = VeskoColors::of(this);
@@ -75,8 +81,16 @@ void VSwitch::paintEvent(QPaintEvent*) {
     if (!face.enabled) {
         painter.setOpacity(0.45);
     }
-    // Scaled about the right-centre point: the switch hugs the right edge of its box.
-    const QRectF track(width() - 3 - kTrackWidth, (height() - kTrackHeight) / 2, kTrackWidth, kTrackHeight);
+    if (m_fitted) {
+        // The track fills the box's height or width, whichever is reached first.
+        const qreal scale = qMin(width() / kTrackWidth, height() / kTrackHeight);
+        painter.translate(width(), height() / 2.0);
+        painter.scale(scale, scale);
+        painter.translate(-width(), -height() / 2.0);
+    }
+    // Scaled about the right-centre point: the track ends at the box's right edge, flush with the other
+    // trailing controls of a row.
+    const QRectF track(width() - kTrackWidth, (height() - kTrackHeight) / 2, kTrackWidth, kTrackHeight);
     const qreal radius = kTrackHeight / 2;
     const qreal t = m_position;
 
@@ -105,7 +119,8 @@ void VSwitch::paintEvent(QPaintEvent*) {
     painter.drawEllipse(centre, diameter / 2, diameter / 2);
 
     painter.setOpacity(1);
-    focusRing(painter, this, track.adjusted(-3, -3, 3, 3), face.focused, false, radius + 3);
+    // The track reaches the box's edge, so the ring lies on the track's edge, as a segment's does.
+    focusRing(painter, this, track, face.focused, false, radius);
 }
 
 } // namespace vesko

@@ -56,6 +56,13 @@ void TextLabel::setSingleLine(bool singleLine) {
     changed();
 }
 
+void TextLabel::setMaximumLines(int lines) {
+    if (lines != m_maximumLines) {
+        m_maximumLines = lines;
+        changed();
+    }
+}
+
 void TextLabel::setAlignment(Qt::Alignment alignment) {
     if (alignment != m_alignment) {
         m_alignment = alignment;
@@ -105,6 +112,11 @@ std::vector<TextLabel::Line> TextLabel::breakLines(qreal width) const {
         if (m_singleLine) {
             break;
         }
+    }
+    if (m_maximumLines > 0 && static_cast<int>(lines.size()) > m_maximumLines) {
+        // The last line kept runs to the end of the text, so painting cuts it with an ellipsis.
+        lines.resize(static_cast<size_t>(m_maximumLines));
+        lines.back().length = static_cast<int>(m_text.size()) - lines.back().start;
     }
     return lines;
 }
@@ -173,7 +185,8 @@ void TextLabel::paintEvent(QPaintEvent*) {
         while (piece.endsWith(QLatin1Char(' '))) {
             piece.chop(1);
         }
-        if (m_singleLine) {
+        if (m_singleLine || (m_maximumLines > 0 && &line == &lines.back())) {
+            piece.replace(QLatin1Char('\n'), QLatin1Char(' '));
             piece = metrics.elidedText(piece, Qt::ElideRight, width);
         }
         const qreal advance = metrics.horizontalAdvance(piece);

@@ -64,6 +64,8 @@ public:
 
     // One line, cut with an ellipsis, instead of wrapping.
     void setSingleLine(bool singleLine);
+    // Wrapped text stops after this many lines, the last one cut with an ellipsis; 0 for no limit.
+    void setMaximumLines(int lines);
     void setAlignment(Qt::Alignment alignment);
 
     QSize sizeHint() const override;
@@ -89,6 +91,7 @@ private:
     QString m_text;
     TextStyle m_style;
     bool m_singleLine = false;
+    int m_maximumLines = 0;
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };
 

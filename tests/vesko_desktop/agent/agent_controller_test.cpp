@@ -1,4 +1,5 @@
 #include "tests/support/fake_agent_peer.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_core/agent_errors.h"
@@ -169,7 +170,8 @@ TEST_F(AgentControllerTest, LostConnectionKeepsTheStateAndReconnects) {
     ASSERT_TRUE(peer->waitForReceived(2)); // hello and getState on the new connection
 }
 
-TEST_F(AgentControllerTest, FailedAttemptsRecordTheErrorAndRetry) {
+TEST_F(AgentControllerTest, FailedAttemptsRecordTheErrorAndRetryEveryInterval) {
+    testing::ManualClock clock;
     int attempts = 0;
     controller = std::make_unique<AgentController>(
         [&]() -> QCoro::Task<std::unique_ptr<AgentClient>> {
@@ -178,14 +180,22 @@ TEST_F(AgentControllerTest, FailedAttemptsRecordTheErrorAndRetry) {
             }
             return AgentClient::connect(dir.paths());
         },
-        10ms);
-    QSignalSpy changed(controller.get(), &AgentController::changed);
+        2000ms, clock);
     controller->connectNow();
     EXPECT_EQ(controller->error(), QString("Bad state: Vesko's agent didn't start. See /x/agent.log."));
     EXPECT_TRUE(controller->isRetryPending());
+
+    clock.advance(1999ms);
+    EXPECT_EQ(attempts, 1);
+    clock.advance(1ms);
+    EXPECT_EQ(attempts, 2);
+    clock.advance(2000ms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().has_value(); }, 2000));
     EXPECT_EQ(attempts, 3);
     EXPECT_FALSE(controller->error());
+    EXPECT_FALSE(controller->isRetryPending());
+    // The document arrived at the clock's time: its "now" minus that is the agent's clock offset.
+    EXPECT_EQ(controller->state()->clockOffset(), 1767225600000 - clock.now().toMSecsSinceEpoch());
 }
 
 TEST_F(AgentControllerTest, FailedFirstStateFetchClosesThatConnection) {

@@ -8,6 +8,7 @@
 #include "vesko_desktop/platform/user_service.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -107,6 +108,31 @@ TEST_F(AgentLauncherTest, IdenticalInstalledAgentIsLeftAlone) {
     EXPECT_EQ(peer->received()[1]["method"], "registerBrowsers");
 }
 
+// An outdated agent that neither answers "shutdown" nor leaves: the launcher waits out both limits,
+// closes that connection itself and goes on with the one that answers.
+TEST_F(AgentLauncherTest, OutdatedAgentIgnoringShutdownIsWaitedForThenLeft) {
+    assets.assets[agentAssetName()] = "agent build 2";
+    writeFile(executable(), "agent build 1");
+    peer = std::make_unique<FakeAgentPeer>(socket());
+    std::vector<std::string> requests;
+    peer->autoReply = [&](const Json& request) -> std::optional<Json> {
+        requests.push_back(request["method"]);
+        return std::nullopt;
+    };
+    AgentLauncher launcher(data.paths(), false, AgentLauncher::Services{assets, runner, *userService},
+                           LauncherTimings{5, 10ms, 150ms, 100ms});
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto client = runTask(launcher.connect());
+    EXPECT_GE(elapsed.elapsed(), 240) << "150 ms for the reply, then 100 ms for the close";
+    EXPECT_EQ(readFile(executable()), "agent build 2");
+    EXPECT_TRUE(peer->waitForDisconnections(1)) << "the launcher closed the connection itself";
+    EXPECT_FALSE(client->isClosed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 2000));
+    EXPECT_EQ(requests, (std::vector<std::string>{"shutdown", "registerBrowsers"}));
+}
+
 TEST_F(AgentLauncherTest, DevelopmentModeStartsWithServeAndRegistersNoBrowsers) {
     assets.assets[agentAssetName()] = "agent build 1";
     onRun = [this](const FakeCommandRunner::Command& command) {
@@ -157,6 +183,27 @@ TEST_F(AgentLauncherTest, MissingAssetUsesAnInstalledAgentOrFails) {
     peer = std::make_unique<FakeAgentPeer>(socket());
     auto client = runTask(launcher->connect());
     EXPECT_EQ(readFile(executable()), "installed earlier");
+}
+
+// An old agent that drops the connection on "shutdown" ends the launcher's wait from inside the client's
+// own close; the launcher must not delete that client under it.
+TEST_F(AgentLauncherTest, OldAgentThatHangsUpOnShutdownIsReplaced) {
+    assets.assets[agentAssetName()] = "agent build 2";
+    writeFile(executable(), "agent build 1");
+    peer = std::make_unique<FakeAgentPeer>(socket());
+    peer->autoReply = [this](const Json& request) -> std::optional<Json> {
+        if (request["method"] == "shutdown") {
+            peer->closeConnection();
+            return std::nullopt;
+        }
+        return FakeAgentPeer::resultReply(request["id"], true);
+    };
+
+    auto client = runTask(makeLauncher(false)->connect());
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(readFile(executable()), "agent build 2");
+    EXPECT_EQ(peer->disconnections(), 1);
+    EXPECT_FALSE(client->isClosed());
 }
 
 TEST_F(AgentLauncherTest, AgentThatNeverAnswersFailsNamingTheLog) {

@@ -14,6 +14,7 @@
 #include "vesko_desktop/ui/switch.h"
 #include "vesko_desktop/ui/text_label.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -174,6 +175,22 @@ protected:
     ProfilePage* page = nullptr;
     QStringList shown;
 };
+
+// The widgets Tab visits from the name field until it comes back to it (at most 60).
+std::vector<QWidget*> tabCycleFrom(QWidget* start) {
+    QCoreApplication::processEvents();
+    start->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> order;
+    while (order.size() < 60) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (now == start || !now) {
+            break;
+        }
+        order.push_back(now);
+    }
+    return order;
+}
 
 struct RenameCase {
     const char* name;
@@ -578,11 +595,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Json{{"id", "work"}, {"minutes", 240}}},
         LockCase{"UntilTheRunningScheduleEnds",
                  Json{{"active", true}, {"runsUntil", at(0, 17, 0)}, {"nextStart", at(1, 9, 0)}},
-                 QStringLiteral("-1"), QStringLiteral("17:00"),
+                 QStringLiteral("untilScheduleEnds"), QStringLiteral("17:00"),
                  Json{{"id", "work"}, {"untilScheduleEnds", true}}},
-        LockCase{"UntilTheNextRunEnds", Json{{"nextStart", at(1, 9, 0)}}, QStringLiteral("-1"),
+        LockCase{"UntilTheNextRunEnds", Json{{"nextStart", at(1, 9, 0)}}, QStringLiteral("untilScheduleEnds"),
                  QStringLiteral("tomorrow 09:00"), Json{{"id", "work"}, {"untilScheduleEnds", true}}},
-        LockCase{"UntilAnUnknownEnd", Json::object(), QStringLiteral("-1"),
+        LockCase{"UntilAnUnknownEnd", Json::object(), QStringLiteral("untilScheduleEnds"),
                  QStringLiteral("its schedule ends"), Json{{"id", "work"}, {"untilScheduleEnds", true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -669,7 +686,7 @@ TEST_F(ProfilePageTest, ALockedProfileIsReadOnlyButCanBeExtendedAndDuplicated) {
     profile()["lockedUntil"] = at(0, 18, 30);
     open();
     EXPECT_TRUE(page->isReadOnly());
-    EXPECT_TRUE(find(QStringLiteral("readOnlyShield"))->isVisible());
+    EXPECT_TRUE(find(QStringLiteral("inertVeil"))->isVisible());
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("profileName"))->isReadOnly());
     EXPECT_EQ(find<StatusLine>(QStringLiteral("statusLine"))->text(),
               QStringLiteral("Running now. Locked until 18:30; this profile can't be changed"));
@@ -686,7 +703,11 @@ TEST_F(ProfilePageTest, ALockedProfileIsReadOnlyButCanBeExtendedAndDuplicated) {
                     typeName(QStringLiteral("Renamed"));
                     find<QLineEdit>(QStringLiteral("profileName"))->clearFocus();
                 }).empty());
-    EXPECT_FALSE(ads->isEnabled()) << "the global switches have no action";
+    EXPECT_TRUE(ads->isEnabled()) << "dimmed once, by the veil, not again as a disabled switch";
+
+    // Nor does the keyboard reach the body: Tab goes from the name to the two menus and back.
+    EXPECT_EQ(tabCycleFrom(find(QStringLiteral("profileName"))),
+              (std::vector<QWidget*>{find(QStringLiteral("lockMenu")), find(QStringLiteral("moreMenu"))}));
 
     auto* lock = find<LockMenu>(QStringLiteral("lockMenu"));
     EXPECT_EQ(lock->toolTip(), QStringLiteral("Extend the lock"));
@@ -712,10 +733,133 @@ TEST_F(ProfilePageTest, WithoutAConnectionEverythingIsInert) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isConnected(); }, 2000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->isReadOnly());
-    EXPECT_TRUE(find(QStringLiteral("readOnlyShield"))->isVisible());
+    EXPECT_TRUE(find(QStringLiteral("inertVeil"))->isVisible());
     EXPECT_FALSE(find(QStringLiteral("lockMenu"))->isEnabled());
     EXPECT_FALSE(find(QStringLiteral("moreMenu"))->isEnabled());
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("profileName"))->isReadOnly());
+}
+
+TEST_F(ProfilePageTest, TabFollowsTheScreenFromTheHeaderToTheSchedule) {
+    open();
+    clickThroughWindow(find<NetworkRow>(QStringLiteral("network-youtube"))->chevron());
+    QCoreApplication::processEvents();
+    const auto segments = [&](const QString& name) {
+        auto* segmented = find<SegmentedBase>(name);
+        return std::vector<QWidget*>{segmented->segment(0), segmented->segment(1)};
+    };
+    const auto filterCheck = [&](const char* network, const char* filter) -> QWidget* {
+        return find<NetworkRow>(QStringLiteral("network-%1").arg(QLatin1String(network)))
+            ->findChild<QWidget*>(QStringLiteral("filter-%1").arg(QLatin1String(filter)))
+            ->findChild<QCheckBox*>();
+    };
+    std::vector<QWidget*> expected{find(QStringLiteral("lockMenu")), find(QStringLiteral("moreMenu")),
+                                   find<NetworkRow>(QStringLiteral("network-youtube"))->chevron()};
+    for (QWidget* widget : segments(QStringLiteral("mode-youtube"))) {
+        expected.push_back(widget);
+    }
+    // "autoplay" is always on: its box takes no focus.
+    expected.push_back(filterCheck("youtube", "shorts"));
+    expected.push_back(filterCheck("youtube", "comments"));
+    expected.push_back(find<NetworkRow>(QStringLiteral("network-instagram"))->chevron());
+    for (QWidget* widget : segments(QStringLiteral("mode-instagram"))) {
+        expected.push_back(widget);
+    }
+    for (const char* name : {"globalAds", "globalAppBanners", "globalGrayscale"}) {
+        expected.push_back(find(QLatin1String(name)));
+    }
+    expected.push_back(find<SiteRow>(QStringLiteral("site-reddit.com"))->removeButton());
+    expected.push_back(find<SiteRow>(QStringLiteral("site-news.example.org"))->removeButton());
+    expected.push_back(find(QStringLiteral("add-website")));
+    expected.push_back(find(QStringLiteral("addSite")));
+    for (QWidget* widget : segments(QStringLiteral("profileScheduleKind"))) {
+        expected.push_back(widget);
+    }
+    expected.push_back(find(QStringLiteral("editSchedule")));
+    const auto names = [](const std::vector<QWidget*>& widgets) {
+        std::vector<std::string> result;
+        for (QWidget* widget : widgets) {
+            result.push_back(
+                (widget->objectName().isEmpty() ? widget->parentWidget()->objectName() : widget->objectName())
+                    .toStdString());
+        }
+        return result;
+    };
+    EXPECT_EQ(names(tabCycleFrom(find(QStringLiteral("profileName")))), names(expected));
+
+    // A network the agent adds later takes its place on screen, also for Tab.
+    document["networks"].insert(document["networks"].begin(),
+                                network("tiktok", Json::array({filter("feed", "balanced")})));
+    publish();
+    const std::vector<QWidget*> cycle = tabCycleFrom(find(QStringLiteral("profileName")));
+    ASSERT_GE(cycle.size(), 3u);
+    EXPECT_EQ(cycle[2], find<NetworkRow>(QStringLiteral("network-tiktok"))->chevron());
+}
+
+TEST_F(ProfilePageTest, ANetworksControlsSayWhichNetworkTheyAreFor) {
+    document["networks"][0]["name"] = "YouTube";
+    open();
+    auto* row = find<NetworkRow>(QStringLiteral("network-youtube"));
+    const auto spoken = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(spoken(row->chevron()), QStringLiteral("Show YouTube filters"));
+    EXPECT_EQ(row->chevron()->toolTip(), QStringLiteral("Show filters"));
+    auto* mode = find<SegmentedBase>(QStringLiteral("mode-youtube"));
+    EXPECT_EQ(spoken(mode->segment(0)), QStringLiteral("YouTube: Filtered"));
+    EXPECT_EQ(spoken(mode->segment(1)), QStringLiteral("YouTube: Blocked"));
+    clickThroughWindow(row->chevron());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spoken(row->chevron()), QStringLiteral("Hide YouTube filters"));
+}
+
+TEST_F(ProfilePageTest, ClickingAControlLeavesTheNameBeingTyped) {
+    open();
+    auto* name = find<QLineEdit>(QStringLiteral("profileName"));
+    EXPECT_TRUE(sentBy([&] {
+                    typeName(QStringLiteral("Deep work"));
+                    clickThroughWindow(
+                        find<SegmentedBase>(QStringLiteral("profileScheduleKind"))->segment(1));
+                    clickThroughWindow(find(QStringLiteral("profileBody")));
+                    // The editor opened by "On a schedule" is cancelled.
+                    if (auto* editor = window.findChild<ScheduleEditor*>()) {
+                        editor->cancel();
+                    }
+                }).empty())
+        << "no blur, so no rename";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(name->hasFocus());
+    EXPECT_EQ(name->text(), QStringLiteral("Deep work"));
+    EXPECT_EQ(page->focusPolicy(), Qt::NoFocus) << "the page is no Tab stop";
+}
+
+TEST_F(ProfilePageTest, AWebsiteTypedWhileTheAgentIsAwayIsKept) {
+    open();
+    auto* field = find<QLineEdit>(QStringLiteral("add-website"));
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("example.com"));
+    // The agent refuses: the text stays for another try.
+    peer->autoReply = [](const Json& request) -> std::optional<Json> {
+        return Json{{"jsonrpc", "2.0"},
+                    {"id", request["id"]},
+                    {"error", {{"code", -32000}, {"message", "Profile is locked"}}}};
+    };
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !peer->received().empty() &&
+                   peer->received().back().value("method", "") == "updateProfile";
+        },
+        2000));
+    QTest::qWait(50);
+    EXPECT_EQ(field->text(), QStringLiteral("example.com"));
+
+    agentReachable = false;
+    peer->closeConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isConnected(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("example.com"));
+    EXPECT_FALSE(field->hasFocus()) << "an inert field gives the focus up";
+    EXPECT_FALSE(field->isEnabled());
 }
 
 struct StatusCase {
@@ -733,7 +877,7 @@ class ProfileStatusTest : public ::testing::TestWithParam<StatusCase> {};
 TEST_P(ProfileStatusTest, SaysTheFirstThingThatApplies) {
     Json entry = Json{{"id", "p"}, {"schedule", Schedule::weekly({1, 2, 3, 4, 5}, 540, 1020).toJson()}};
     entry.update(GetParam().entry);
-    const ProfileView view = AgentState(Json{{"profiles", Json::array({entry})}}, kNow).profiles().front();
+    const ProfileView view(std::make_shared<const Json>(entry), 0);
     EXPECT_EQ(profileStatusText(view, kNow), GetParam().text);
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/run_task.h"
 #include "vesko_desktop/format.h"
+#include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/buttons.h"
 #include "vesko_desktop/ui/popup_menu.h"
 #include "vesko_desktop/ui/schedule_editor.h"
@@ -11,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -206,6 +208,105 @@ TEST_F(ScheduleEditorTest, DeleteAndBackspaceRemoveTheSelectedBlock) {
     QTest::mouseClick(canvas, Qt::LeftButton, {}, at(3, 660));
     QTest::keyClick(editor, Qt::Key_Backspace);
     EXPECT_TRUE(blocks().empty());
+}
+
+// Enter saves wherever the focus is inside the dialog, also on "Cancel"; Space is what presses a button.
+TEST_F(ScheduleEditorTest, EnterSavesEvenWithTheFocusOnCancel) {
+    open({});
+    QTest::mouseClick(find("preset-0"), Qt::LeftButton);
+    auto* cancel = find("scheduleCancel");
+    cancel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cancel, Qt::Key_Return);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(finish(), ScheduleChoice{Schedule::weekly({1, 2, 3, 4, 5}, 540, 1020)});
+}
+
+TEST_F(ScheduleEditorTest, SpaceOnCancelCancels) {
+    open({{1, 540, 600}});
+    auto* cancel = find("scheduleCancel");
+    cancel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cancel, Qt::Key_Space);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(finish(), std::nullopt);
+}
+
+// At any window width a block shows its whole range, a shorter form, or nothing, the same on every day:
+// ink never runs into the right edge of the label's room.
+TEST_F(ScheduleEditorTest, BlockLabelsAreNeverCutAndAgreeFromDayToDay) {
+    open({});
+    QTest::mouseClick(find("preset-0"), Qt::LeftButton);
+    for (int width = 680; width <= 1160; width += 16) {
+        window->resize(width, 900);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return editor->width() == std::clamp(width - 80, 600, 1080); }, 1000));
+        QCoreApplication::processEvents();
+        const QImage image = canvas->grab().toImage();
+        const ScheduleGridGeometry grid = canvas->geometry();
+        std::vector<std::vector<bool>> inkByDay;
+        for (int day = 1; day <= 5; ++day) {
+            const QRectF box = grid.blockRect({day, 540, 1020});
+            const QRect room = QRectF(box.left() + 7, box.top() + 8, box.width() - 25, 16).toAlignedRect();
+            std::vector<bool> columns;
+            for (int x = room.left(); x <= room.right() + 6; ++x) {
+                bool ink = false;
+                for (int y = room.top(); y <= room.bottom(); ++y) {
+                    ink |= image.pixelColor(x, y).green() < 170;
+                }
+                columns.push_back(ink);
+            }
+            const int roomColumns = room.width();
+            for (int x = roomColumns - 1; x < static_cast<int>(columns.size()); ++x) {
+                EXPECT_FALSE(columns[static_cast<size_t>(x)])
+                    << "label ink at the edge of its room on day " << day << " at width " << width;
+            }
+            // Compared without the blank columns around the ink: blocks sit on whole pixels.
+            const auto first = std::find(columns.begin(), columns.end(), true);
+            const auto last = std::find(columns.rbegin(), columns.rend(), true).base();
+            inkByDay.emplace_back(first, first < last ? last : first);
+        }
+        for (int day = 2; day <= 5; ++day) {
+            EXPECT_EQ(inkByDay[static_cast<size_t>(day - 1)], inkByDay[0])
+                << "day " << day << " reads differently at width " << width;
+        }
+    }
+}
+
+// The dialog's outline runs unbroken down both sides, past the week and the scroll bar's thumb.
+TEST_F(ScheduleEditorTest, NothingPaintsOverTheOutline) {
+    open({{1, 0, 1440}});
+    QCoreApplication::processEvents();
+    const QImage image = editor->grab().toImage();
+    const int right = image.width() - 1;
+    const QRgb outline = image.pixel(0, 40); // beside the header, where nothing else is drawn
+    ASSERT_NE(outline, VeskoColors::light().surface.rgb());
+    const QScrollBar* bar = editor->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const int thumbY = bar->mapTo(editor, QPoint(0, bar->height() / 8)).y();
+    for (const int y : {thumbY, editor->height() / 2, editor->height() - 80}) {
+        EXPECT_EQ(image.pixel(0, y), outline) << "left edge at " << y;
+        EXPECT_EQ(image.pixel(right, y), outline) << "right edge at " << y;
+    }
+}
+
+// However the header wraps, the separator stays on the line of "Show other profiles".
+TEST_F(ScheduleEditorTest, TheSeparatorWrapsWithTheOtherProfilesToggle) {
+    open({}, {{QStringLiteral("Evenings"), Schedule::weekly({1}, 1080, 1380)}});
+    auto* text = find("showOthersText");
+    QWidget* separator = nullptr;
+    for (auto* line : editor->findChildren<QWidget*>(QStringLiteral("hairline"))) {
+        if (line->height() == 16) {
+            separator = line;
+        }
+    }
+    ASSERT_NE(separator, nullptr);
+    for (int width = 600; width <= 1160; width += 40) {
+        window->resize(width, 900);
+        QCoreApplication::processEvents();
+        const QPoint textAt = text->mapTo(editor, QPoint(0, text->height() / 2));
+        const QPoint lineAt = separator->mapTo(editor, QPoint(0, separator->height() / 2));
+        EXPECT_EQ(lineAt.y(), textAt.y()) << "at width " << width;
+        EXPECT_LT(lineAt.x(), textAt.x()) << "at width " << width;
+    }
 }
 
 struct ZoneCase {

@@ -1,6 +1,7 @@
 #include "kit_window.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/group.h"
+#include "vesko_desktop/ui/switch.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,23 @@ TEST(GroupTest, AHiddenRowHasNoDivider) {
     window.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(hairlineRows(group).size(), 2u);
+}
+
+// A switch ends where a row's other trailing controls do, at the row's right edge.
+TEST(GroupRowTest, ATrailingSwitchIsFlushWithTheRightEdge) {
+    testing::KitWindow window;
+    auto* row = window.add(new GroupRow(QStringLiteral("Block ads")));
+    auto* toggle = new VSwitch;
+    toggle->setValue(true);
+    toggle->setOnChanged([](bool) {});
+    row->setTrailing(toggle);
+    window.show();
+    QCoreApplication::processEvents();
+    const QImage image = testing::renderOver(row, VeskoColors::light().surface);
+    const int y = toggle->geometry().center().y();
+    const QColor edge = image.pixelColor(row->width() - 2, y);
+    EXPECT_GT(edge.red(), 200);
+    EXPECT_LT(edge.blue(), 80) << "the brand-orange track reaches the edge";
 }
 
 } // namespace

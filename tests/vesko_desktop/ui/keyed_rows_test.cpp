@@ -2,6 +2,7 @@
 #include "vesko_desktop/ui/group.h"
 #include "vesko_desktop/ui/keyed_rows.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -90,6 +91,35 @@ TEST_F(KeyedRowsTest, RowsStartAfterTheItemsBeforeThem) {
     EXPECT_EQ(group->rowLayout()->itemAt(0)->widget(), header);
     EXPECT_EQ(group->rowLayout()->itemAt(1)->widget(), rows.row("b"));
     EXPECT_EQ(group->rowLayout()->itemAt(2)->widget(), rows.row("a"));
+}
+
+// Rows join the window after the fields around them, yet Tab visits them where they are shown, also
+// after they are added, removed and reordered.
+TEST_F(KeyedRowsTest, TabFollowsTheRowsAsShown) {
+    rows = KeyedRows<QString, SiteRow>(group->rowLayout());
+    auto* after = window.add(new QLineEdit);
+    auto* before = new QLineEdit;
+    window.column()->insertWidget(0, before);
+    const auto tabOrderFrom = [&](QWidget* start) {
+        QCoreApplication::processEvents(); // widgets added to a shown window show on the next turn
+        std::vector<QWidget*> order;
+        start->setFocus(Qt::TabFocusReason);
+        for (QWidget* at = QApplication::focusWidget(); order.size() < 6; at = QApplication::focusWidget()) {
+            QTest::keyClick(at, Qt::Key_Tab);
+            order.push_back(QApplication::focusWidget());
+            if (order.back() == start) {
+                break;
+            }
+        }
+        return order;
+    };
+
+    show({{"a", "a.com"}, {"b", "b.com"}, {"c", "c.com"}});
+    EXPECT_EQ(tabOrderFrom(before), (std::vector<QWidget*>{rows.row("a")->field, rows.row("b")->field,
+                                                           rows.row("c")->field, after, before}));
+    show({{"c", "c.com"}, {"a", "a.com"}, {"d", "d.com"}});
+    EXPECT_EQ(tabOrderFrom(before), (std::vector<QWidget*>{rows.row("c")->field, rows.row("a")->field,
+                                                           rows.row("d")->field, after, before}));
 }
 
 } // namespace

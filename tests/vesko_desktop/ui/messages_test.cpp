@@ -83,14 +83,14 @@ TEST_F(MessagesTest, ReportShowsAFailureAndStaysSilentOnSuccess) {
     PendingRequest failing;
     auto failed = report(page, failing.outcome());
     emit failing.resolved(QStringLiteral("Vesko isn't running yet."));
-    runTask(std::move(failed));
+    EXPECT_FALSE(runTask(std::move(failed)));
     ASSERT_EQ(bars().size(), 1u);
     EXPECT_EQ(bars()[0]->text(), QStringLiteral("Vesko isn't running yet."));
 
     PendingRequest succeeding;
     auto succeeded = report(page, succeeding.outcome());
     emit succeeding.resolved(std::nullopt);
-    runTask(std::move(succeeded));
+    EXPECT_TRUE(runTask(std::move(succeeded)));
     ASSERT_EQ(bars().size(), 1u);
     EXPECT_EQ(bars()[0]->text(), QStringLiteral("Vesko isn't running yet."));
 }

@@ -1,6 +1,8 @@
 #include "kit_window.h"
+#include "tests/support/fake_platform.h"
 #include "vesko_desktop/platform/system_appearance.h"
 #include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/page.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -10,15 +12,7 @@
 namespace vesko {
 namespace {
 
-class FakeSystemAppearance : public SystemAppearance {
-public:
-    bool prefersDark() const override { return dark; }
-    void setDark(bool value) {
-        dark = value;
-        emit changed();
-    }
-    bool dark = false;
-};
+using testing::FakeSystemAppearance;
 
 TEST(ThemeTest, SwitchingAnimatesToTheOtherThemeAndAppliesItsPalette) {
     ThemeController theme(nullptr);
@@ -40,6 +34,31 @@ TEST(ThemeTest, SwitchingAnimatesToTheOtherThemeAndAppliesItsPalette) {
     EXPECT_EQ(VeskoColors::of(nullptr), VeskoColors::dark());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), VeskoColors::dark().surface);
     EXPECT_EQ(qApp->styleSheet(), VeskoTheme::dark().styleSheet);
+}
+
+// A page painted after every switch, instant and animated, in both directions, shows the theme in force:
+// widgets re-polished by the style sheet must not keep the palette of the moment it was applied.
+TEST(ThemeTest, APagePaintsTheSurfaceOfTheThemeInForceAfterEverySwitch) {
+    ThemeController theme(nullptr);
+    theme.setSwitchDuration(60);
+    testing::KitWindow window;
+    auto* page = window.add(new VPage(new PageTitle(QStringLiteral("Title"))));
+    window.showActive();
+    const auto background = [&] {
+        return page->grab().toImage().pixelColor(page->width() - 5, page->height() - 5);
+    };
+    ASSERT_EQ(background(), VeskoColors::light().surface);
+
+    for (const bool animate : {false, true}) {
+        for (const auto& [mode, colors] : {std::pair{ThemeMode::dark, &VeskoColors::dark()},
+                                           std::pair{ThemeMode::light, &VeskoColors::light()}}) {
+            theme.setMode(mode, animate);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return theme.colors() == *colors; }, 2000));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(background().rgba(), colors->surface.rgba())
+                << (animate ? "animated" : "instant") << " switch to " << themeModeName(mode).toStdString();
+        }
+    }
 }
 
 TEST(ThemeTest, SystemModeFollowsTheDesktop) {

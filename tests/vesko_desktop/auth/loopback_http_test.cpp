@@ -1,0 +1,171 @@
+#include "tests/support/fake_http_server.h"
+#include "tests/support/run_task.h"
+#include "tests/support/sign_in_peers.h"
+#include "vesko_desktop/auth/loopback_http.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+namespace vesko {
+namespace {
+
+using testing::processEventsUntil;
+using testing::sendRaw;
+
+TEST(RequestHeadTest, ReadsRequestLineHeadersAndLength) {
+    const auto head = parseRequestHead("POST /apple/x%3D/complete?a=1 HTTP/1.1\r\n"
+                                       "Host: localhost:5000\r\n"
+                                       "Content-Type:application/json \r\n"
+                                       "CONTENT-LENGTH: 12\r\n"
+                                       "\r\n");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->method, "POST");
+    EXPECT_EQ(head->path, "/apple/x%3D/complete");
+    EXPECT_EQ(head->query, "a=1");
+    ASSERT_NE(head->header("host"), nullptr);
+    EXPECT_EQ(*head->header("host"), "localhost:5000");
+    EXPECT_EQ(*head->header("content-type"), "application/json");
+    EXPECT_EQ(head->contentLength, 12);
+    EXPECT_EQ(head->header("origin"), nullptr);
+}
+
+TEST(RequestHeadTest, RefusesMalformedHeads) {
+    const char* cases[] = {
+        "",
+        "\r\n\r\n",
+        "GET / HTTP/1.1",                           // no line end
+        "GET /\r\n\r\n",                            // no version
+        "GET / HTTP/2.0\r\n\r\n",                   // unsupported version
+        "GET http://example.com/ HTTP/1.1\r\n\r\n", // not a path
+        "GET /a b HTTP/1.1\r\n\r\n",                // space in the target
+        "G(T / HTTP/1.1\r\n\r\n",                   // method is not a token
+        "GET / HTTP/1.1\r\nNoColon\r\n\r\n",
+        "GET / HTTP/1.1\r\n: empty name\r\n\r\n",
+        "GET / HTTP/1.1\r\nBad Name: x\r\n\r\n",
+        "GET / HTTP/1.1\r\nA: b\r\n folded\r\n\r\n",
+        "GET / HTTP/1.1\r\nA: b\x01\r\n\r\n", // control character
+        "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length: 1e3\r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n",
+        "GET / HTTP/1.1\r\n\r\nextra",
+    };
+    for (const char* text : cases) {
+        EXPECT_FALSE(parseRequestHead(QByteArrayView(text))) << text;
+    }
+}
+
+TEST(RequestHeadTest, HeaderCountAndSizeAreBounded) {
+    QByteArray many = "GET / HTTP/1.1\r\n";
+    for (int i = 0; i < 64; ++i) {
+        many += "X-" + QByteArray::number(i) + ": v\r\n";
+    }
+    EXPECT_TRUE(parseRequestHead(many + "\r\n"));
+    EXPECT_FALSE(parseRequestHead(many + "X-last: v\r\n\r\n"));
+    const QByteArray big = "GET / HTTP/1.1\r\nX: " + QByteArray(8200, 'a') + "\r\n\r\n";
+    EXPECT_FALSE(parseRequestHead(big));
+}
+
+// A server whose handler echoes the body it read, or says how the read ended.
+struct EchoServer {
+    explicit EchoServer(LoopbackLimits limits = {},
+                        std::chrono::milliseconds bodyLimit = std::chrono::seconds(2))
+        : server(
+              [this, bodyLimit](LoopbackExchange& exchange) -> QCoro::Task<> {
+                  ++requests;
+                  if (!exchange.head().contentLength) {
+                      exchange.respond(HttpResponse{200, {}, exchange.head().path});
+                      co_return;
+                  }
+                  const auto read = co_await exchange.readBody(bodyLimit);
+                  lastRead = read;
+                  if (read == LoopbackExchange::BodyRead::complete) {
+                      exchange.respond(HttpResponse{200, {}, exchange.body()});
+                  } else if (read == LoopbackExchange::BodyRead::timedOut) {
+                      exchange.respond(HttpResponse{408, {}, {}});
+                  }
+              },
+              limits) {
+        EXPECT_TRUE(server.listen());
+    }
+    LoopbackHttpServer server;
+    int requests = 0;
+    std::optional<LoopbackExchange::BodyRead> lastRead;
+};
+
+TEST(LoopbackHttpServerTest, AnswersOneRequestAndClosesTheConnection) {
+    EchoServer echo;
+    const auto reply = sendRaw(echo.server.port(), "POST /x HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(reply.closed);
+    EXPECT_TRUE(reply.bytes.endsWith("\r\n\r\nhello"));
+    EXPECT_TRUE(reply.bytes.contains("Content-Length: 5\r\n"));
+    EXPECT_TRUE(reply.bytes.contains("Connection: close\r\n"));
+}
+
+TEST(LoopbackHttpServerTest, RefusesBadOrOversizedHeadsWithoutCallingTheHandler) {
+    EchoServer echo;
+    EXPECT_EQ(sendRaw(echo.server.port(), "NONSENSE\r\n\r\n").status, 400);
+    EXPECT_EQ(sendRaw(echo.server.port(), "GET / HTTP/1.1\r\nX: " + QByteArray(9000, 'a')).status, 431);
+    EXPECT_EQ(echo.requests, 0);
+}
+
+TEST(LoopbackHttpServerTest, SlowHeadAndSlowBodyRunOutOfTime) {
+    LoopbackLimits limits;
+    limits.headTimeout = std::chrono::milliseconds(150);
+    EchoServer echo(limits, std::chrono::milliseconds(150));
+    EXPECT_EQ(sendRaw(echo.server.port(), "GET / HTTP/1.1\r\nHost: x").status, 408);
+    EXPECT_EQ(echo.requests, 0);
+    EXPECT_EQ(sendRaw(echo.server.port(), "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc").status, 408);
+    EXPECT_EQ(echo.lastRead, LoopbackExchange::BodyRead::timedOut);
+}
+
+TEST(LoopbackHttpServerTest, HeadArrivingInPiecesIsStillRead) {
+    EchoServer echo;
+    QTcpSocket socket;
+    QByteArray answer;
+    QObject::connect(&socket, &QIODevice::readyRead, [&] { answer += socket.readAll(); });
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), echo.server.port());
+    ASSERT_TRUE(processEventsUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    for (const char* piece : {"GET /pie", "ces HTTP/1.1\r", "\n\r", "\n"}) {
+        socket.write(piece);
+        socket.flush();
+        processEventsUntil([] { return false; }, 20);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return answer.endsWith("/pieces"); }));
+}
+
+TEST(LoopbackHttpServerTest, ExcessConnectionsAreDroppedAndCloseDropsTheRest) {
+    LoopbackLimits limits;
+    limits.maxConnections = 2;
+    EchoServer echo(limits);
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), echo.server.port());
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return echo.server.openConnections() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return idle[2]->state() == QAbstractSocket::UnconnectedState; }));
+
+    // A reader waiting for a body is released by the close, without an answer.
+    idle[0]->abort();
+    ASSERT_TRUE(processEventsUntil([&] { return echo.server.openConnections() == 1; }));
+    QTcpSocket reader;
+    reader.connectToHost(QHostAddress(QHostAddress::LocalHost), echo.server.port());
+    reader.write("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+    ASSERT_TRUE(processEventsUntil([&] { return echo.requests == 1; }));
+    echo.server.close();
+    EXPECT_EQ(echo.lastRead, LoopbackExchange::BodyRead::broken);
+    EXPECT_EQ(echo.server.openConnections(), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return reader.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(reader.readAll(), QByteArray());
+
+    // The port is free again.
+    QTcpServer again;
+    EXPECT_TRUE(again.listen(QHostAddress(QHostAddress::LocalHost), echo.server.port()));
+}
+
+} // namespace
+} // namespace vesko

@@ -1,0 +1,327 @@
+// The shell against the reference agent, driven with real clicks and keys.
+
+#include "fake_session.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/reference_agent.h"
+#include "tests/support/run_task.h"
+#include "tests/support/temp_dir.h"
+#include "vesko_core/agent_client.h"
+#include "vesko_desktop/agent/agent_controller.h"
+#include "vesko_desktop/app.h"
+#include "vesko_desktop/pages/activity_page.h"
+#include "vesko_desktop/pages/browsers_page.h"
+#include "vesko_desktop/pages/profile_page.h"
+#include "vesko_desktop/pages/settings_page.h"
+#include "vesko_desktop/platform/method_channel.h"
+#include "vesko_desktop/system.h"
+#include "vesko_desktop/ui/browser_prompt.h"
+#include "vesko_desktop/ui/buttons.h"
+#include "vesko_desktop/ui/segmented.h"
+#include "vesko_desktop/ui/text_label.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace vesko {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeCommandRunner;
+using testing::FakeSession;
+using testing::ReferenceAgent;
+using testing::runTask;
+using testing::TempDataDir;
+
+constexpr int waitMs = 5000;
+
+// A shell in a window of its own, on a controller that starts the reference agent the way the launcher
+// does when nothing answers, unless the test keeps it down.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        controller = std::make_unique<AgentController>(
+            [this] {
+                if (agentMayRun && !agent.isRunning()) {
+                    agent.start();
+                }
+                return AgentClient::connect(data.paths());
+            },
+            100ms);
+        controller->connectNow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().has_value(); }, waitMs));
+        shell = std::make_unique<Shell>(ShellInputs{
+            .controller = controller.get(),
+            .paths = data.paths(),
+            .session = &session,
+            .system = &system,
+            .setThemeMode = [this](ThemeMode mode) { themeModes.push_back(mode); },
+        });
+        shell->resize(1040, 720);
+        shell->show();
+        shell->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+        settle();
+    }
+
+    void TearDown() override {
+        shell.reset();
+        controller.reset();
+    }
+
+    // Lets queued refreshes run.
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+        shell->flush();
+    }
+
+    bool waitFor(const std::function<bool()>& condition) {
+        const bool met = QTest::qWaitFor(
+            [&] {
+                shell->flush();
+                return condition();
+            },
+            waitMs);
+        settle();
+        return met;
+    }
+
+    // Another app connection, as a change made elsewhere.
+    Json elsewhere(const std::string& method, Json params = Json::object()) {
+        if (!other) {
+            other = runTask(AgentClient::connect(data.paths()));
+        }
+        return runTask(other->call(method, std::move(params)));
+    }
+
+    QString createElsewhere(const char* name) {
+        const Json reply = elsewhere("createProfile", Json{{"name", name}});
+        const QString id = QString::fromStdString(reply["createdProfileId"].get<std::string>());
+        EXPECT_TRUE(waitFor([&] { return shell->sidebar()->profileRow(id) != nullptr; }));
+        return id;
+    }
+
+    size_t profileCount() const { return controller->state() ? controller->state()->profiles().size() : 0; }
+
+    template <typename W = QWidget>
+    W* find(const QString& name) const {
+        return shell->findChild<W*>(name);
+    }
+    template <typename W = QWidget>
+    W* find(const char* name) const {
+        return find<W>(QString::fromLatin1(name));
+    }
+    ProfilePage* profilePage() const { return qobject_cast<ProfilePage*>(shell->page()); }
+    SidebarToggle* toggle(const QString& id) const {
+        return shell->sidebar()->profileRow(id)->findChild<SidebarToggle*>(QStringLiteral("profileToggle"));
+    }
+    void keys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QTest::keyClick(shell->windowHandle(), key, modifiers);
+        settle();
+    }
+
+    TempDataDir data;
+    TempDataDir home;
+    ReferenceAgent agent{VESKO_AGENT_BINARY, data.path(), home.path()};
+    bool agentMayRun = true;
+    std::unique_ptr<AgentController> controller;
+    std::unique_ptr<AgentClient> other;
+    FakeSession session;
+    FakeCommandRunner runner;
+    MethodChannels channels;
+    System system{runner, channels, DesktopOs::linuxDesktop};
+    std::vector<ThemeMode> themeModes;
+    std::unique_ptr<Shell> shell;
+};
+
+TEST_F(ShellTest, NewProfileFromThePlusButtonAndCtrlNOpensItWithItsNameToType) {
+    EXPECT_NE(find("noProfilesPage"), nullptr);
+    EXPECT_EQ(shell->sidebar()->status()->headline(), QStringLiteral("Protected"));
+
+    QTest::mouseClick(find<VIconButton>("newProfile"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return profilePage() != nullptr; }));
+    ASSERT_EQ(profileCount(), 1u);
+    const QString first = QString::fromStdString(controller->state()->profiles()[0].profile().id());
+    EXPECT_EQ(profilePage()->profileId(), first);
+    EXPECT_EQ(shell->createdProfile(), first);
+    auto* name = profilePage()->findChild<QLineEdit*>(QStringLiteral("profileName"));
+    ASSERT_TRUE(waitFor([&] { return name->hasFocus(); }));
+    EXPECT_EQ(name->text(), QStringLiteral("New profile"));
+    EXPECT_TRUE(shell->sidebar()->profileRow(first)->isSelected());
+
+    // Ctrl+N works while the name field has focus, too.
+    keys(Qt::Key_N);
+    ASSERT_TRUE(
+        waitFor([&] { return profileCount() == 2 && profilePage() && profilePage()->profileId() != first; }));
+    const QString second = profilePage()->profileId();
+    EXPECT_EQ(shell->createdProfile(), second);
+
+    // Picking a profile in the sidebar clears the created mark.
+    QTest::mouseClick(shell->sidebar()->profileRow(first), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return profilePage() && profilePage()->profileId() == first; }));
+    EXPECT_EQ(shell->createdProfile(), std::nullopt);
+    EXPECT_TRUE(shell->sidebar()->profileRow(first)->isSelected());
+    EXPECT_FALSE(shell->sidebar()->profileRow(second)->isSelected());
+}
+
+TEST_F(ShellTest, SidebarAndShortcutsOpenThePages) {
+    createElsewhere("Work");
+    QStringList screens;
+    QObject::connect(shell.get(), &Shell::screenNameChanged,
+                     [&](const QString& name) { screens.append(name); });
+
+    keys(Qt::Key_Comma);
+    ASSERT_NE(qobject_cast<SettingsPage*>(shell->page()), nullptr);
+    EXPECT_TRUE(find<SidebarRow>("settingsRow")->isSelected());
+    auto* theme = find<Segmented<ThemeMode>>("themeChoice");
+    QTest::mouseClick(theme->segment(1), Qt::LeftButton);
+    EXPECT_EQ(themeModes, std::vector<ThemeMode>{ThemeMode::dark});
+
+    QTest::mouseClick(find<SidebarRow>("activityRow"), Qt::LeftButton);
+    settle();
+    ASSERT_NE(qobject_cast<ActivityPage*>(shell->page()), nullptr);
+    QTest::mouseClick(find<SidebarRow>("browsersRow"), Qt::LeftButton);
+    settle();
+    ASSERT_NE(qobject_cast<BrowsersPage*>(shell->page()), nullptr);
+    EXPECT_EQ(screens, (QStringList{QStringLiteral("desktop_settings"), QStringLiteral("desktop_activity"),
+                                    QStringLiteral("desktop_browsers")}));
+
+    // The menus carry the same commands.
+    QStringList titles;
+    for (QAction* menu : shell->menuBar()->actions()) {
+        titles.append(menu->text());
+    }
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Vesko"), QStringLiteral("File"), QStringLiteral("Window")}));
+    find<QAction>("settingsAction")->trigger();
+    settle();
+    EXPECT_NE(qobject_cast<SettingsPage*>(shell->page()), nullptr);
+}
+
+TEST_F(ShellTest, SidebarToggleSwitchesAProfileOff) {
+    const QString id = createElsewhere("Work");
+    SidebarRow* row = shell->sidebar()->profileRow(id);
+    EXPECT_EQ(row->subtitle(), QStringLiteral("Always"));
+    QTest::mouseClick(toggle(id), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !controller->state()->profiles()[0].profile().enabled(); }));
+    EXPECT_EQ(row->subtitle(), QStringLiteral("Off"));
+    EXPECT_FALSE(toggle(id)->value());
+    EXPECT_EQ(shell->sidebar()->profileRow(id), row);
+}
+
+TEST_F(ShellTest, LosingTheAgentShowsTheBarAndKeepsWhatTheUserWasDoing) {
+    const QString id = createElsewhere("Work");
+    ProfilePage* page = profilePage();
+    ASSERT_NE(page, nullptr);
+    auto* name = page->findChild<QLineEdit*>(QStringLiteral("profileName"));
+    name->setFocus();
+    name->end(false);
+    QTest::keyClicks(name, QStringLiteral(" and more"));
+    EXPECT_FALSE(find("connectionBar")->isVisible());
+    EXPECT_EQ(find("titleStrip")->height(), 14);
+
+    agentMayRun = false;
+    agent.kill();
+    ASSERT_TRUE(waitFor([&] { return find<TextLabel>("connectionError")->isVisible(); }));
+    EXPECT_TRUE(find("connectionBar")->isVisible());
+    EXPECT_EQ(find<TextLabel>("connectionError")->text(), *controller->error());
+    EXPECT_EQ(find("titleStrip")->height(), 30);
+    EXPECT_EQ(shell->sidebar()->status()->headline(), QStringLiteral("Agent disconnected"));
+    EXPECT_FALSE(toggle(id)->isEnabled());
+    EXPECT_FALSE(find("newProfile")->isEnabled());
+    EXPECT_TRUE(page->isReadOnly());
+    keys(Qt::Key_N);
+    EXPECT_EQ(profilePage(), page) << "no new profile without the agent";
+
+    agentMayRun = true;
+    ASSERT_TRUE(waitFor([&] { return controller->isConnected(); }));
+    EXPECT_FALSE(find("connectionBar")->isVisible());
+    EXPECT_EQ(profilePage(), page);
+    EXPECT_EQ(shell->section(), Section::profile);
+    EXPECT_EQ(shell->selectedProfile(), id);
+    EXPECT_EQ(name->text(), QStringLiteral("Work and more"));
+    EXPECT_TRUE(toggle(id)->isEnabled());
+}
+
+TEST_F(ShellTest, ProfileDeletedElsewhereSelectsTheFirstRemaining) {
+    const QString work = createElsewhere("Work");
+    const QString home = createElsewhere("Home");
+    QTest::mouseClick(shell->sidebar()->profileRow(home), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return profilePage() && profilePage()->profileId() == home; }));
+
+    elsewhere("deleteProfile", Json{{"id", home.toStdString()}});
+    ASSERT_TRUE(waitFor([&] { return profilePage() && profilePage()->profileId() == work; }));
+    EXPECT_EQ(shell->selectedProfile(), work);
+    EXPECT_EQ(shell->sidebar()->profileRow(home), nullptr);
+
+    elsewhere("deleteProfile", Json{{"id", work.toStdString()}});
+    ASSERT_TRUE(waitFor([&] { return find("noProfilesPage") != nullptr; }));
+}
+
+TEST_F(ShellTest, RestartAgentStopsItAndTheConnectionBringsItBack) {
+    QTest::mouseClick(find<SidebarRow>("settingsRow"), Qt::LeftButton);
+    settle();
+    QTest::mouseClick(find<VButton>("restartAgent"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agent.isRunning(); }, waitMs));
+    ASSERT_TRUE(waitFor([&] { return agent.starts() == 2 && controller->isConnected(); }));
+    EXPECT_FALSE(find("connectionBar")->isVisible());
+    EXPECT_NE(qobject_cast<SettingsPage*>(shell->page()), nullptr);
+}
+
+// The browsers file of the reference agent, written whole.
+void writeBrowsers(const QString& path, const Json& browsers) {
+    QSaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::string text = Json{{"browsers", browsers}}.dump();
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    ASSERT_TRUE(file.commit());
+}
+
+TEST_F(ShellTest, BrowserPromptLastsItsEpisodeAndClosingHidesItAtOnce) {
+    writeBrowsers(data.filePath(QStringLiteral("browsers.json")),
+                  Json::array({Json{{"id", "chrome"}, {"name", "Google Chrome"}, {"running", true}},
+                               Json{{"id", "edge"}, {"name", "Microsoft Edge"}, {"running", true}}}));
+    ASSERT_TRUE(waitFor([&] { return shell->browserOverlays()->prompt() != nullptr; }));
+    EXPECT_EQ(shell->browserOverlays()->prompt()->browser().id(), QStringLiteral("chrome"));
+    EXPECT_EQ(shell->sidebar()->status()->headline(), QStringLiteral("2 browsers need Vesko"));
+
+    // Dismissed, the next browser's prompt comes up.
+    QTest::mouseClick(
+        shell->browserOverlays()->prompt()->findChild<VButton*>(QStringLiteral("promptDismiss")),
+        Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+        BrowserPrompt* prompt = shell->browserOverlays()->prompt();
+        return prompt && prompt->browser().id() == QStringLiteral("edge");
+    }));
+
+    QTest::mouseClick(shell->browserOverlays()->prompt()->findChild<VButton*>(QStringLiteral("promptClose")),
+                      Qt::LeftButton);
+    EXPECT_EQ(shell->browserOverlays()->prompt(), nullptr) << "hidden before the agent answers";
+    // The agent closes the browser in its world; its warning keeps the episode, so no prompt returns.
+    ASSERT_TRUE(waitFor([&] {
+        QFile file(data.filePath(QStringLiteral("browsers.json")));
+        return file.open(QIODevice::ReadOnly) &&
+               Json::parse(file.readAll().toStdString())["browsers"][1]["running"] == false;
+    }));
+    EXPECT_TRUE(waitFor([&] { return shell->dismissedEpisodes().size() == 2; }));
+    EXPECT_EQ(shell->browserOverlays()->prompt(), nullptr);
+}
+
+TEST_F(ShellTest, QuitEndsTheRunAndLeavesTheAgentRunning) {
+    QTimer::singleShot(0, shell.get(),
+                       [this] { QTest::keyClick(shell->windowHandle(), Qt::Key_Q, Qt::ControlModifier); });
+    // A safety net: Ctrl+Q must end the loop well before this.
+    QTimer::singleShot(waitMs, qApp, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(agent.isRunning());
+}
+
+} // namespace
+} // namespace vesko

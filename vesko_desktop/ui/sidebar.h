@@ -1,0 +1,162 @@
+#pragma once
+
+#include "vesko_desktop/agent/agent_state.h"
+#include "vesko_desktop/ui/icons.h"
+#include "vesko_desktop/ui/keyed_rows.h"
+#include "vesko_desktop/ui/pressable.h"
+#include "vesko_desktop/ui/switch.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace vesko {
+
+class Attention;
+class Dot;
+class IconView;
+class TextLabel;
+class VIconButton;
+
+// The main pages, in this order.
+enum class Section { profile, browsers, activity, settings };
+
+QString sectionName(Section section);
+
+// One clickable line of the sidebar: an optional icon, the title with an optional subtitle, and an
+// optional trailing control. Announced as a button with its selected state.
+class SidebarRow : public Pressable {
+    Q_OBJECT
+
+public:
+    explicit SidebarRow(QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    // Empty hides the subtitle.
+    void setSubtitle(const QString& subtitle);
+    void setIcon(std::optional<Icon> icon);
+    void setSelected(bool selected);
+    // Takes ownership; the control it replaces is deleted.
+    void setTrailing(QWidget* trailing);
+
+    QString title() const;
+    QString subtitle() const;
+    bool isSelected() const { return m_selected; }
+    TextLabel* titleLabel() const { return m_title; }
+    QWidget* trailing() const { return m_trailing; }
+
+    QString accessibleText() const override;
+    std::optional<bool> accessibleChecked() const override { return m_selected; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    IconView* m_icon;
+    TextLabel* m_title;
+    TextLabel* m_subtitle;
+    QWidget* m_trailing = nullptr;
+    class QHBoxLayout* m_layout;
+    bool m_selected = false;
+};
+
+// The profile switch of the sidebar: the kit's switch fitted into 32 × 18. It cannot be flipped while
+// locked or without a change action.
+class SidebarToggle : public VSwitch {
+    Q_OBJECT
+
+public:
+    explicit SidebarToggle(QWidget* parent = nullptr);
+
+    void setLocked(bool locked);
+    void setOnToggle(std::function<void(bool)> onToggle);
+    bool isLocked() const { return m_locked; }
+
+private:
+    void sync();
+
+    bool m_locked = false;
+    std::function<void(bool)> m_onToggle;
+};
+
+// The one-line summary of protection at the top of the sidebar, with the running profiles below it.
+class ProtectionStatus : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ProtectionStatus(QWidget* parent = nullptr);
+
+    void setInput(const AgentState* state, bool connected, bool connectionError);
+
+    QString headline() const;
+    QString detail() const;
+    // The sign's colour; the sign is a warning triangle when `attention()`, else a dot.
+    ColorRole signColor() const { return m_color; }
+    bool attention() const { return m_attention; }
+
+private:
+    Dot* m_dot;
+    Attention* m_warning;
+    TextLabel* m_headline;
+    TextLabel* m_detail;
+    ColorRole m_color = ColorRole::textTertiary;
+    bool m_attention = false;
+};
+
+// Everything the sidebar shows and does; the shell fills it on every refresh.
+struct SidebarInput {
+    const AgentState* state = nullptr; // null before the first state
+    bool connected = false;
+    bool connectionError = false;
+    Section section = Section::profile;
+    std::optional<QString> selectedProfile = {};
+    std::function<void(const QString&)> openProfile = {};
+    std::function<void(Section)> openSection = {};
+    std::function<void()> newProfile = {};                        // none while disconnected
+    std::function<void(const QString&, bool)> toggleProfile = {}; // none while disconnected
+};
+
+// The left column of the main window: the protection summary, the profiles with their switches, and
+// the ways to the browsers, activity and settings pages. It holds no state of its own.
+//
+// Reached by objectName: "protectionStatus", "newProfile", "profileRow-{id}" (with its "profileToggle"
+// and "profileLock"), "browsersRow" (with "browsersAttention"), "activityRow", "settingsRow".
+class Sidebar : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int sidebarWidth = 240;
+
+    explicit Sidebar(QWidget* parent = nullptr);
+    ~Sidebar() override;
+
+    void setInput(SidebarInput input);
+
+    SidebarRow* profileRow(const QString& id) const;
+    ProtectionStatus* status() const { return m_status; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refreshProfiles();
+    void refreshSections();
+
+    SidebarInput m_input;
+    ProtectionStatus* m_status;
+    VIconButton* m_plus;
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_list;
+    std::unique_ptr<KeyedRows<QString, SidebarRow>> m_rows;
+    SidebarRow* m_browsers;
+    Attention* m_browsersSign;
+    TextLabel* m_browsersCount;
+    SidebarRow* m_activity;
+    SidebarRow* m_settings;
+};
+
+} // namespace vesko
