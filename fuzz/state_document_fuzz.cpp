@@ -143,7 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         document = ParsedJson::parse(text);
     } catch (const JsonError&) {
     }
-    check(expected.has_value() == document.has_value());
+    // One difference is known: nlohmann's parser takes a NUL byte outside a string for the end of the
+    // text and ignores what follows, where simdjson refuses the text.
+    check(expected.has_value() == document.has_value() || (expected && text.find('\0') != text.npos));
     if (!document) {
         return 0;
     }

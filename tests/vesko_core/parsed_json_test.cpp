@@ -57,6 +57,14 @@ TEST(ParsedJsonTest, AcceptsAndReadsWhatNlohmannDoes) {
     }
 }
 
+TEST(ParsedJsonTest, RefusesWhatFollowsANulByte) {
+    // nlohmann's parser takes a NUL byte for the end of the text and ignores the rest; a frame carries
+    // one JSON value and nothing else, so simdjson's refusal stands.
+    const std::string text("{\"a\":1}\0x", 9);
+    EXPECT_EQ(parseJson(text), Json({{"a", 1}}));
+    EXPECT_THROW(ParsedJson::parse(text), JsonError);
+}
+
 TEST(ParsedJsonTest, ValuesShareTheirDocument) {
     const ParsedJson document = ParsedJson::parse(R"({"result": {"a": [1]}})");
     ParsedJson result = document.sharing(document.value()["result"].value_unsafe());
