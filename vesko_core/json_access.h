@@ -190,7 +190,8 @@ std::array<std::optional<Element>, N> members(const Element& object,
     }
     for (const simdjson::dom::key_value_pair field : fields) {
         for (std::size_t k = 0; k < N; ++k) {
-            if (field.key.size() == keys[k].size() && field.key == keys[k]) {
+            if (field.key.size() == keys[k].size() && (field.key.empty() || field.key[0] == keys[k][0]) &&
+                field.key == keys[k]) {
                 found[k] = field.value;
                 break;
             }

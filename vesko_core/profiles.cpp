@@ -235,28 +235,26 @@ constexpr std::array<std::string_view, 10> profileKeys{
     "id", "name", "enabled", "schedule", "level", "networks", "filters", "blockAds", "sites", "lockedUntil"};
 
 // The reading rules of a profile record, once for both JSON representations. With `build` false the
-// object is only checked: the same errors are thrown and only the schedule is made.
+// object is only checked: the same errors are thrown and only the summary is made.
 template <bool build, typename Value>
-ProfileFields readProfile(const Value& object) {
+ProfileFields readProfile(const Value& object, Profile::Summary& summary) {
     requireObject(object);
     const auto [idMember, nameMember, enabledMember, scheduleMember, levelMember, networksMember,
                 filtersMember, blockAdsMember, sitesMember, lockedUntilMember] =
         json::members(object, profileKeys);
     ProfileFields fields;
-    const std::string_view id = requiredTextOf(idMember, "id");
-    const auto name = optionalTextOf(nameMember, "name");
-    const auto enabled = optionalBoolOf(enabledMember, "enabled");
+    summary.id = requiredTextOf(idMember, "id");
+    summary.name = optionalTextOf(nameMember, "name").value_or(defaultProfileName);
+    summary.enabled = optionalBoolOf(enabledMember, "enabled").value_or(true);
     if constexpr (build) {
-        fields.id = id;
-        if (name) {
-            fields.name = *name;
-        }
-        fields.enabled = enabled.value_or(true);
+        fields.id = summary.id;
+        fields.name = summary.name;
+        fields.enabled = summary.enabled;
     }
 
     if (const auto& schedule = scheduleMember; schedule && json::isObject(*schedule)) {
         try {
-            fields.schedule = Schedule(readScheduleBlocks<true>(*schedule));
+            summary.schedule = Schedule(readScheduleBlocks<true>(*schedule));
         } catch (const TypeError& error) {
             throw error.within("schedule");
         }
@@ -329,21 +327,28 @@ ProfileFields readProfile(const Value& object) {
     }
 
     fields.lockedUntil = optionalIntegerOf(lockedUntilMember, "lockedUntil");
+    if constexpr (build) {
+        fields.schedule = std::move(summary.schedule);
+    }
     return fields;
 }
 
 } // namespace
 
 Profile Profile::fromJson(const Json& object) {
-    return Profile(readProfile<true>(object));
+    Summary summary;
+    return Profile(readProfile<true>(object, summary));
 }
 
 Profile Profile::fromElement(const json::Element& object) {
-    return Profile(readProfile<true>(object));
+    Summary summary;
+    return Profile(readProfile<true>(object, summary));
 }
 
-std::optional<Schedule> Profile::checkElement(const json::Element& object) {
-    return readProfile<false>(object).schedule;
+Profile::Summary Profile::checkElement(const json::Element& object) {
+    Summary summary;
+    readProfile<false>(object, summary);
+    return summary;
 }
 
 Json Profile::toJson() const {

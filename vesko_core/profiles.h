@@ -137,9 +137,16 @@ public:
     static Profile fromJson(const Json& object);
     // The same rules for an element of a document parsed by simdjson.
     static Profile fromElement(const json::Element& object);
-    // Throws what fromElement would, making only the schedule (which lists of profiles show) instead of
-    // the record.
-    static std::optional<Schedule> checkElement(const json::Element& object);
+    // What a list of profiles shows of each: read while an entry is checked, without making the record.
+    // The texts stay valid as long as the document does.
+    struct Summary {
+        std::string_view id;
+        std::string_view name;
+        bool enabled = true;
+        std::optional<Schedule> schedule;
+    };
+    // Throws what fromElement would, making only the summary instead of the record.
+    static Summary checkElement(const json::Element& object);
     // Every key, in the record's order; "schedule" and "lockedUntil" are null when absent.
     Json toJson() const;
 

@@ -35,7 +35,7 @@ struct ProfileEntries {
         std::size_t index;
         std::optional<Profile> profile = {};
         // Made when the entry is checked.
-        std::optional<Schedule> schedule = {};
+        Profile::Summary summary = {};
     };
     ParsedJson document;
     std::vector<Slot> items;
@@ -237,7 +237,7 @@ ProfileView::ProfileView(std::shared_ptr<detail::ProfileEntries> entries, std::s
 ProfileView::ProfileView(std::shared_ptr<const Json> entry, std::size_t index)
     : ProfileView(loneEntry<detail::ProfileEntries>(*entry, index), 0) {
     auto& slot = m_entries->items.front();
-    slot.schedule = withinEntry("profiles", index, [&] { return Profile::checkElement(slot.entry); });
+    slot.summary = withinEntry("profiles", index, [&] { return Profile::checkElement(slot.entry); });
 }
 
 const Profile& ProfileView::profile() const {
@@ -248,20 +248,16 @@ const Profile& ProfileView::profile() const {
     return *slot.profile;
 }
 
-const Element& ProfileView::entry() const {
-    return m_entries->items[m_slot].entry;
-}
-
 QString ProfileView::name() const {
-    return qText(optionalText(entry(), "name").value_or(defaultProfileName));
+    return qText(m_entries->items[m_slot].summary.name);
 }
 
 bool ProfileView::enabled() const {
-    return optionalBool(entry(), "enabled").value_or(true);
+    return m_entries->items[m_slot].summary.enabled;
 }
 
 const std::optional<Schedule>& ProfileView::schedule() const {
-    return m_entries->items[m_slot].schedule;
+    return m_entries->items[m_slot].summary.schedule;
 }
 
 bool ProfileView::active() const {
@@ -451,7 +447,7 @@ const std::vector<ProfileView>& AgentState::profiles() const {
         // for the profiles that are read.
         if (!views.empty()) {
             for (auto& slot : views.front().m_entries->items) {
-                slot.schedule =
+                slot.summary =
                     withinEntry("profiles", slot.index, [&] { return Profile::checkElement(slot.entry); });
             }
         }
@@ -530,7 +526,7 @@ std::optional<ProfileView> AgentState::profile(std::string_view id) const {
         index.reserve(all.size());
         for (std::size_t i = 0; i < all.size(); ++i) {
             // Checked with the list: every entry has a text id.
-            index.emplace(requiredText(all[i].entry(), "id"), i);
+            index.emplace(all[i].m_entries->items[all[i].m_slot].summary.id, i);
         }
         m_data->profileIndex = std::move(index);
     }

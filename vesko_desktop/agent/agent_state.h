@@ -89,7 +89,6 @@ public:
 
 private:
     friend class AgentState;
-    const json::Element& entry() const;
 
     std::shared_ptr<detail::ProfileEntries> m_entries;
     std::size_t m_slot;
