@@ -155,7 +155,7 @@ TEST(AgentStateTest, ProfileViews) {
     const AgentState state = stateOf(R"({"profiles": [
         {"id": "a", "name": "Work", "active": true, "locked": true, "lockedUntil": 1700000600000,
          "nextStart": 1700000100000.9, "runsUntil": "soon"},
-        {"id": "b", "active": 1, "locked": "yes"},
+        {"id": "b", "active": 1, "locked": "yes", "enabled": false, "schedule": {"days": [1]}},
         [],
         {"id": "c", "active": true}]})");
     ASSERT_EQ(state.profiles().size(), 3u);
@@ -168,7 +168,15 @@ TEST(AgentStateTest, ProfileViews) {
     EXPECT_FALSE(a.runsUntil());
     EXPECT_EQ(a.nextStart()->timeSpec(), Qt::LocalTime);
 
+    // What the sidebar reads, without the record.
+    EXPECT_EQ(a.name(), "Work");
+    EXPECT_TRUE(a.enabled());
+    EXPECT_FALSE(a.schedule());
+
     const ProfileView& b = state.profiles()[1];
+    EXPECT_EQ(b.name(), "Profile");
+    EXPECT_FALSE(b.enabled());
+    EXPECT_EQ(b.schedule(), Schedule::weekly({1}, 0, 0));
     EXPECT_FALSE(b.active());
     EXPECT_FALSE(b.locked());
     EXPECT_FALSE(b.lockedUntil());
