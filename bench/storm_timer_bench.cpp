@@ -5,6 +5,7 @@
 
 #include "support/screen_reads.h"
 #include "support/state_documents.h"
+#include "support/unix_socket.h"
 #include "vesko_core/agent_client.h"
 #include "vesko_core/framing.h"
 #include "vesko_desktop/agent/agent_controller.h"
@@ -33,17 +34,7 @@ constexpr double frameSeconds = 1.0 / 60.0;
 // The "rulesRevision" of the last notification, which no other carries.
 constexpr std::int64_t lastRevision = 1'000'000;
 
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) {
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using bench::writeAll;
 
 // Accepts one connection and writes a notification every millisecond (blocking when the app falls
 // behind), then the last one, whose writing time it keeps, and closes the connection.
@@ -59,9 +50,7 @@ public:
         m_last = encodeFrame(bench::stateNotification(last));
 
         m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::copy(path.begin(), path.end(), address.sun_path);
+        sockaddr_un address = bench::socketAddress(path);
         ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
         ::listen(m_listener, 1);
         m_thread = std::thread([this] { serve(); });
