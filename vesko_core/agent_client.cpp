@@ -63,10 +63,7 @@ std::string errorMessage(const json::Element& error) {
 // parsed in full like any other, which costs only time, or closes the connection in its turn.
 bool isStateNotification(std::string_view payload) {
     thread_local simdjson::ondemand::parser parser;
-    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    if (payload.starts_with(byteOrderMark)) {
-        payload.remove_prefix(byteOrderMark.size());
-    }
+    payload = ParsedJson::withoutByteOrderMark(payload);
     simdjson::ondemand::document document;
     simdjson::error_code error =
         parser.iterate(payload.data(), payload.size(), payload.size() + framePadding).get(document);

@@ -17,8 +17,6 @@ struct ParsedJson::Node {
 
 namespace {
 
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-
 // One parser for the thread, holding documents to the depth limit; each document gets its own storage,
 // so that it can outlive the next parse.
 simdjson::dom::parser& parser() {
@@ -96,9 +94,7 @@ ParsedJson ParsedJson::parsePadded(std::string_view payload) {
 }
 
 ParsedJson ParsedJson::parseText(std::string_view payload, bool allowRewrite) {
-    if (payload.starts_with(byteOrderMark)) {
-        payload.remove_prefix(byteOrderMark.size());
-    }
+    payload = withoutByteOrderMark(payload);
     auto document = std::make_shared<simdjson::dom::document>();
     json::Element root;
     const simdjson::error_code error =
@@ -113,6 +109,11 @@ ParsedJson ParsedJson::parseText(std::string_view payload, bool allowRewrite) {
         throw JsonError(std::string(simdjson::error_message(error)));
     }
     return ParsedJson(std::make_shared<const Node>(Node{std::move(document), root}));
+}
+
+std::string_view ParsedJson::withoutByteOrderMark(std::string_view text) {
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    return text.starts_with(byteOrderMark) ? text.substr(byteOrderMark.size()) : text;
 }
 
 const json::Element& ParsedJson::value() const {

@@ -20,6 +20,9 @@ public:
     // the frame decoder's payloads are.
     static ParsedJson parsePadded(std::string_view payload);
 
+    // The text without a leading UTF-8 byte order mark, which nlohmann's parser skips.
+    static std::string_view withoutByteOrderMark(std::string_view text);
+
     // null.
     ParsedJson();
 
