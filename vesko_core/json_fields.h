@@ -151,10 +151,14 @@ std::optional<std::int64_t> lenientNumber(const Value& object, std::string_view 
 }
 
 // True only for the JSON literal true (isTrue) or false (isFalse).
+template <typename Found>
+bool isTrueOf(const Found& found) {
+    return found && json::isBool(*found) && json::boolean(*found);
+}
+
 template <typename Value>
 bool isTrue(const Value& object, std::string_view key) {
-    const auto value = member(object, key);
-    return value && json::isBool(*value) && json::boolean(*value);
+    return isTrueOf(member(object, key));
 }
 
 template <typename Value>

@@ -117,6 +117,12 @@ std::vector<ScheduleBlock> normalise(std::vector<ScheduleBlock> blocks) {
 
 template <typename Found>
 std::int64_t requiredIntegerOf(const Found& found, std::string_view key) {
+    // The common case first; the strict read names what went wrong.
+    if (found) {
+        if (const auto n = json::int64Of(*found)) {
+            return *n;
+        }
+    }
     const auto value = optionalIntegerOf(found, key);
     if (!value) {
         throw TypeError(std::string(key), "an integer");

@@ -34,8 +34,10 @@ struct ProfileEntries {
         Element entry;
         std::size_t index;
         std::optional<Profile> profile = {};
-        // Made when the entry is checked.
+        // Made when the entry is checked, with the live status.
         Profile::Summary summary = {};
+        bool active = false;
+        bool locked = false;
     };
     ParsedJson document;
     std::vector<Slot> items;
@@ -130,6 +132,14 @@ std::vector<View> entryViews(const ParsedJson& document, std::string_view key) {
         views.emplace_back(entries, slot);
     }
     return views;
+}
+
+// A profile's flags of its live status, read once with the list.
+void readStatus(detail::ProfileEntries::Slot& slot) {
+    const auto [active, locked] =
+        json::members(slot.entry, std::array<std::string_view, 2>{"active", "locked"});
+    slot.active = isTrueOf(active);
+    slot.locked = isTrueOf(locked);
 }
 
 // The entries of a list that holds only `entry`, parsed from its written form.
@@ -238,6 +248,7 @@ ProfileView::ProfileView(std::shared_ptr<const Json> entry, std::size_t index)
     : ProfileView(loneEntry<detail::ProfileEntries>(*entry, index), 0) {
     auto& slot = m_entries->items.front();
     slot.summary = withinEntry("profiles", index, [&] { return Profile::checkElement(slot.entry); });
+    readStatus(slot);
 }
 
 const Profile& ProfileView::profile() const {
@@ -261,11 +272,11 @@ const std::optional<Schedule>& ProfileView::schedule() const {
 }
 
 bool ProfileView::active() const {
-    return isTrue(m_entries->items[m_slot].entry, "active");
+    return m_entries->items[m_slot].active;
 }
 
 bool ProfileView::locked() const {
-    return isTrue(m_entries->items[m_slot].entry, "locked");
+    return m_entries->items[m_slot].locked;
 }
 
 std::optional<QDateTime> ProfileView::lockedUntil() const {
@@ -449,6 +460,7 @@ const std::vector<ProfileView>& AgentState::profiles() const {
             for (auto& slot : views.front().m_entries->items) {
                 slot.summary =
                     withinEntry("profiles", slot.index, [&] { return Profile::checkElement(slot.entry); });
+                readStatus(slot);
             }
         }
         m_data->profiles = std::move(views);
