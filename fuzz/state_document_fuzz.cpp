@@ -44,6 +44,7 @@ void readSchedule(const Schedule& schedule) {
 void readProfile(const ProfileView& view, const QDateTime& now) {
     const Profile& profile = view.profile();
     // The list's reads without the record follow the record's rules.
+    check(view.id() == QString::fromStdString(profile.id()));
     check(view.name() == QString::fromStdString(profile.name()));
     check(view.enabled() == profile.enabled());
     check(view.schedule() == profile.schedule());

@@ -9,6 +9,7 @@ namespace vesko::bench {
 // What the sidebar shows of every profile and the browsers, and what the profile page reads of one.
 inline void readScreens(const AgentState& state) {
     for (const ProfileView& view : state.profiles()) {
+        benchmark::DoNotOptimize(view.id());
         benchmark::DoNotOptimize(view.name());
         benchmark::DoNotOptimize(view.enabled());
         benchmark::DoNotOptimize(view.schedule());

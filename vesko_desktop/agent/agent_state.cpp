@@ -259,6 +259,10 @@ const Profile& ProfileView::profile() const {
     return *slot.profile;
 }
 
+QString ProfileView::id() const {
+    return qText(m_entries->items[m_slot].summary.id);
+}
+
 QString ProfileView::name() const {
     return qText(m_entries->items[m_slot].summary.name);
 }

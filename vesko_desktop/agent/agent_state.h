@@ -75,8 +75,9 @@ public:
 
     // Made from the entry on first use and kept.
     const Profile& profile() const;
-    // The record's name, enabled flag and schedule, read from the entry without making the record (the
-    // sidebar shows these for every profile).
+    // The record's id, name, enabled flag and schedule, read without making the record (the sidebar shows
+    // these for every profile).
+    QString id() const;
     QString name() const;
     bool enabled() const;
     const std::optional<Schedule>& schedule() const;

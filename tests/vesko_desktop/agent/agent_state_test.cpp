@@ -169,6 +169,7 @@ TEST(AgentStateTest, ProfileViews) {
     EXPECT_EQ(a.nextStart()->timeSpec(), Qt::LocalTime);
 
     // What the sidebar reads, without the record.
+    EXPECT_EQ(a.id(), "a");
     EXPECT_EQ(a.name(), "Work");
     EXPECT_TRUE(a.enabled());
     EXPECT_FALSE(a.schedule());
