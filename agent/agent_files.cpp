@@ -14,11 +14,28 @@
 
 namespace vesko::agent {
 
-bool ensurePrivateDirectory(const QString& path) {
+bool ensurePrivateDirectory(const QString& path, QString* error) {
+    const QByteArray encoded = QFile::encodeName(path);
     if (!QDir().mkpath(path)) {
+        if (error != nullptr) {
+            *error =
+                QStringLiteral("it can't be created (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        }
         return false;
     }
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct stat status {};
+    // Already private: nothing to change, which also lets a read-only file system pass.
+    if (::stat(encoded.constData(), &status) == 0 && (status.st_mode & 07777) == 0700) {
+        return true;
+    }
+    if (::chmod(encoded.constData(), 0700) != 0) {
+        if (error != nullptr) {
+            *error = QStringLiteral("its mode can't be set to 700 (%1)")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        return false;
+    }
+    return true;
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {

@@ -8,8 +8,9 @@
 
 namespace vesko::agent {
 
-// Creates the directory with its parents if needed and makes it reachable by the user alone.
-bool ensurePrivateDirectory(const QString& path);
+// Creates the directory with its parents if needed and makes it reachable by the user alone; on failure,
+// `error` says which of the two failed and why.
+bool ensurePrivateDirectory(const QString& path, QString* error = nullptr);
 
 // Replaces the file's content in one rename, so that a reader sees the old or the new content and a
 // crash at any moment leaves one of the two. The file is readable by the user alone.

@@ -117,10 +117,16 @@ void AgentServer::accept(int descriptor) {
     connection->serial = serial;
     connection->socket = socket;
     connection->helloTimer.setSingleShot(true);
-    connect(&connection->helloTimer, &QTimer::timeout, this, [this, serial] {
-        qWarning("Closed a connection that said no hello within %d ms.", helloTimeoutMs);
-        drop(serial);
-    });
+    // Queued: dropping the connection deletes this timer.
+    connect(
+        &connection->helloTimer, &QTimer::timeout, this,
+        [this, serial] {
+            if (find(serial) != nullptr) {
+                qWarning("Closed a connection that said no hello within %d ms.", helloTimeoutMs);
+                drop(serial);
+            }
+        },
+        Qt::QueuedConnection);
     connection->helloTimer.start(helloTimeoutMs);
     m_connections.push_back(std::move(connection));
     connect(socket, &QLocalSocket::readyRead, this, [this, serial] { readFrom(serial); });
@@ -369,19 +375,19 @@ void AgentServer::beginShutdown() {
     m_listener.close();
     // What is still unsent goes out within one grace period shared by all connections, so clients that do
     // not read cannot hold the end up one after another.
+    const auto finishWhenDrained = [this] {
+        if (std::all_of(m_connections.begin(), m_connections.end(),
+                        [](const auto& entry) { return entry->socket->bytesToWrite() == 0; })) {
+            finishShutdown();
+        }
+    };
     for (auto& connection : m_connections) {
         connection->helloTimer.stop();
-        connect(connection->socket, &QLocalSocket::bytesWritten, this, [this] {
-            const bool drained =
-                std::all_of(m_connections.begin(), m_connections.end(),
-                            [](const auto& entry) { return entry->socket->bytesToWrite() == 0; });
-            if (drained) {
-                finishShutdown();
-            }
-        });
+        connect(connection->socket, &QLocalSocket::bytesWritten, this, finishWhenDrained);
         connection->socket->flush();
     }
     m_shutdownGrace.start();
+    finishWhenDrained();
 }
 
 void AgentServer::finishShutdown() {

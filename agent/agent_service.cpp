@@ -200,7 +200,16 @@ QString AgentService::cataloguePath() const {
 }
 
 void AgentService::load() {
-    ensurePrivateDirectory(m_options.dataDir + QStringLiteral("/agent-data"));
+    const QString agentData = m_options.dataDir + QStringLiteral("/agent-data");
+    ensurePrivateDirectory(agentData);
+    // Temporary files of saves that a kill cut short; the instance lock keeps any other writer away.
+    QDir directory(agentData);
+    for (const QString& name : directory.entryList({QStringLiteral(".*.tmp"), QStringLiteral("*.tmp")},
+                                                   QDir::Files | QDir::Hidden)) {
+        if (directory.remove(name)) {
+            qInfo("Removed %s, left by an interrupted save.", qUtf8Printable(directory.filePath(name)));
+        }
+    }
     const QString path = statePath();
     if (QFile::exists(path)) {
         QString problem;

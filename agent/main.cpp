@@ -27,8 +27,9 @@ void printError(const QString& message) {
 int serve(QCoreApplication& app) {
     const AgentPaths paths = AgentPaths::forCurrentUser();
     const QString dataDir = QString::fromStdString(paths.dataDir);
-    if (!ensurePrivateDirectory(dataDir)) {
-        printError(QStringLiteral("Can't create the data directory %1.").arg(dataDir));
+    QString problem;
+    if (!ensurePrivateDirectory(dataDir, &problem)) {
+        printError(QStringLiteral("Can't use the data directory %1: %2.").arg(dataDir, problem));
         return 1;
     }
     installLog(QString::fromStdString(paths.log()), true);

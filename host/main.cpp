@@ -15,6 +15,7 @@
 #include "vesko_desktop/platform/method_channel.h"
 #include "vesko_desktop/platform/plugin_registry.h"
 #include "vesko_desktop/platform/system_appearance.h"
+#include "vesko_desktop/platform/termination.h"
 #include "vesko_desktop/platform/user_service.h"
 
 #include <QApplication>
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     // Desktops match the window to its desktop entry by this id (Wayland) and by the class "Vesko" (X11).
     QGuiApplication::setDesktopFileName(QStringLiteral("com.vesko.Vesko"));
     QApplication::setQuitOnLastWindowClosed(true);
+    // Terminating the program closes it as Quit does; the agent keeps running.
+    vesko::quitOnTerminationSignals(&application);
 
     QCommandLineParser commandLine;
     addOptions(commandLine);
@@ -75,6 +78,9 @@ int main(int argc, char** argv) {
 
     vesko::MainWindow window;
     window.centre();
+    if (environment.value(QStringLiteral("VESKO_REPORT_FIRST_FRAME"))) {
+        window.reportFirstFrame();
+    }
 
     vesko::PluginRegistry plugins;
     vesko::registerGeneratedPlugins(plugins);

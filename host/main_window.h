@@ -17,6 +17,16 @@ public:
 
     // Centres the window on the screen it is on.
     void centre();
+
+    // Writes "first frame" to standard output once, after the window's first paint has been delivered;
+    // the start-up benchmark waits for that line.
+    void reportFirstFrame();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_reportFirstFrame = false;
 };
 
 } // namespace vesko

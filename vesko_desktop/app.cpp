@@ -331,9 +331,12 @@ void Shell::refreshPage(const AgentState* state) {
         }
         const QString key = QStringLiteral("profile-") + *m_selected;
         if (m_pageKey != key) {
-            replacePage(key, new ProfilePage(
-                                 m_controller, *m_selected, [this](const QString& id) { showProfile(id); },
-                                 m_created == m_selected));
+            auto* page = new ProfilePage(m_controller, *m_selected);
+            page->setOnShowProfile([this](const QString& id) { showProfile(id); });
+            if (m_created == m_selected) {
+                page->focusNameWhenShown();
+            }
+            replacePage(key, page);
         }
         return;
     }

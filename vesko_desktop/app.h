@@ -35,7 +35,7 @@ struct ShellInputs {
     System* system = nullptr;
     ThemeMode themeMode = ThemeMode::light;
     std::function<void(ThemeMode)> setThemeMode = {};
-    // The settings page's app-update row; none when the build has no updates.
+    // The settings page's app-update row; none leaves the "Updates" group to the rules row.
     std::function<QWidget*()> appUpdateRow = {};
 };
 

@@ -15,11 +15,6 @@ namespace {
 
 const QString enDash = QStringLiteral("\u2013");
 
-QString dayName(int day) {
-    static const std::array<const char*, 7> names{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    return day >= 1 && day <= 7 ? QString::fromLatin1(names[static_cast<std::size_t>(day - 1)]) : QString();
-}
-
 QString two(long long n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
@@ -82,6 +77,11 @@ QDateTime inZoneOf(const QDateTime& moment, const QDateTime& reference) {
 }
 
 } // namespace
+
+QString dayName(int day) {
+    static const std::array<const char*, 7> names{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    return day >= 1 && day <= 7 ? QString::fromLatin1(names[static_cast<std::size_t>(day - 1)]) : QString();
+}
 
 QString countdown(std::chrono::milliseconds duration) {
     const long long seconds =

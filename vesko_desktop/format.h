@@ -19,6 +19,8 @@ QString clockTime(const QDateTime& time);
 // The clock time when `moment` falls on the day of `now`, "tomorrow {hh}:{mm}" on the next day, else the
 // weekday's name and the clock time ("Wed 07:30").
 QString momentLabel(const QDateTime& moment, const QDateTime& now);
+// "Mon" … "Sun" for the days 1 … 7; empty for any other number.
+QString dayName(int day);
 // A minute of the day as "{hh}:{mm}"; 1440 reads "00:00".
 QString minutesLabel(int minutes);
 // "{start}–{end}"

@@ -2,7 +2,7 @@
 
 #include "vesko_desktop/platform/environment.h"
 #include "vesko_desktop/platform/plugin_registry.h"
-#include "vesko_desktop/theme.h"
+#include "vesko_desktop/root.h"
 #include "vesko_desktop/updates/update_framework.h"
 
 #include <QMainWindow>
@@ -11,17 +11,6 @@
 namespace vesko {
 
 namespace {
-
-// Until the app's root screen exists, the window shows an empty page of the surface colour.
-QWidget* startPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("startPage"));
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, VeskoColors::of(page).surface);
-    page->setPalette(palette);
-    return page;
-}
 
 // The running build as the host reports it; none when it reports nothing.
 std::optional<PackageInfo> packageInfo(const PluginRegistry& plugins) {
@@ -44,9 +33,7 @@ DesktopApp::DesktopApp(PlatformServices platform, QMainWindow& window)
                    platform.clock)
     , m_updates(DesktopUpdates::fromBuild(
           platform.environment, {m_network, platform.runner, platform.plugins.find<UpdateFramework>(),
-                                 packageInfo(platform.plugins), platform.clock})) {
-    setRoot(startPage());
-}
+                                 packageInfo(platform.plugins), platform.clock})) {}
 
 DesktopApp::~DesktopApp() {
     delete m_root;
@@ -64,6 +51,19 @@ std::unique_ptr<DesktopApp> runDesktopApp(PlatformServices platform, QMainWindow
     // Set-up completes at once (it reads the installation id); its failure is logged inside.
     app->analytics().initialize(DesktopAnalytics::configFromBuild());
     app->controller().connectNow();
+    app->setRoot(new VeskoApp(RootInputs{
+        .controller = app->controller(),
+        .paths = app->paths(),
+        .network = app->network(),
+        .runner = platform.runner,
+        .assets = platform.assets,
+        .channels = platform.channels,
+        .appearance = platform.appearance,
+        .clock = platform.clock,
+        .updates = app->updates(),
+        .package = packageInfo(platform.plugins),
+        .analytics = &app->analytics(),
+    }));
     return app;
 }
 

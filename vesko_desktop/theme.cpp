@@ -42,6 +42,8 @@ public:
             return 1;
         case SH_UnderlineShortcut:
             return 0;
+        case SH_LineEdit_PasswordCharacter:
+            return 0x2022; // "•"
         default:
             return QProxyStyle::styleHint(hint, option, widget, data);
         }
@@ -77,6 +79,9 @@ public:
             return 6;
         case PM_ScrollBarSliderMin:
             return 24;
+        case PM_TextCursorWidth:
+            // The kit's text fields draw their caret in `accent`; Qt would draw it in the text colour.
+            return 0;
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
         }

@@ -545,6 +545,10 @@ struct HostileClient {
     std::string bytes;
 };
 
+void PrintTo(const HostileClient& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class HostileClientTest : public AgentContractTest, public ::testing::WithParamInterface<HostileClient> {};
 
 TEST_P(HostileClientTest, IsDisconnectedAndTheAgentServesOn) {
@@ -591,6 +595,11 @@ TEST_F(AgentContractTest, ClientsThatDoNotReadHoldUpShutdownOnlyBriefly) {
 }
 
 TEST_F(AgentContractTest, RunningOutOfDescriptorsLeavesTheSocketReachable) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers check memory through a pipe, which they cannot open once descriptors run out, and then
+    // report errors that are not there.
+    GTEST_SKIP() << "not under the sanitizers";
+#endif
     m_agent->kill();
     ASSERT_TRUE(exited(*m_agent));
     startAgent([] {
@@ -637,6 +646,8 @@ TEST_F(AgentContractTest, LinksInTheSafariFolderAreNotFollowed) {
     restart([&] {
         ASSERT_TRUE(QDir(safari("outbox")).removeRecursively());
         ASSERT_TRUE(QFile::link(documents, safari("outbox")));
+        // The agent makes the inbox when it first needs it; this test plants a file there first.
+        ASSERT_TRUE(QDir().mkpath(safari("inbox")));
         ASSERT_TRUE(QFile::link(project + "/package.json", safari("inbox/1717400000000000-L.json")));
         writeAtomically(safari("inbox/1717400000000001-R.json"),
                         R"({"type": "request", "id": "r1", "method": "ping"})");
@@ -655,6 +666,16 @@ TEST_F(AgentContractTest, LinksInTheSafariFolderAreNotFollowed) {
     EXPECT_EQ(QFileInfo(documents).permissions(), documentsMode);
     EXPECT_TRUE(QFile::exists(project + "/package.json"));
     EXPECT_EQ(QFileInfo(project).permissions(), projectMode);
+}
+
+// Nothing polls the folder: a message that does not parse yet is looked at again when its grace ends.
+TEST_F(AgentContractTest, AnUnreadableMessageIsSetAsideWhenItsGraceEnds) {
+    AgentClient& client = connect();
+    call(client, "getState");
+    writeAtomically(safari("inbox/1717400000000009-X.json"), "[1, 2");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QDir(safari("inbox")).entryList({"*.bad-*"}, QDir::Files).size() == 1; }, waitMs));
+    EXPECT_FALSE(QFile::exists(safari("inbox/1717400000000009-X.json")));
 }
 
 class HostileHeartbeatTest : public AgentContractTest, public ::testing::WithParamInterface<std::string> {};
@@ -708,6 +729,10 @@ struct DamagedState {
     std::string content;
 };
 
+void PrintTo(const DamagedState& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DamagedStateTest : public AgentContractTest, public ::testing::WithParamInterface<DamagedState> {};
 
 TEST_P(DamagedStateTest, IsSetAsideAtStart) {
@@ -733,6 +758,34 @@ INSTANTIATE_TEST_SUITE_P(Contents, DamagedStateTest,
                                                                             deeplyNested() +
                                                                             R"(,"id":"p","name":"Deep"}]})"}),
                          [](const auto& info) { return info.param.name; });
+
+TEST_F(AgentContractTest, TemporaryFilesOfAnInterruptedSaveAreRemovedAtStart) {
+    m_agent->kill();
+    ASSERT_TRUE(exited(*m_agent));
+    writeAtomically(dataDir() + "/agent-data/state.json.Ab12Cd.tmp", R"({"profiles": [)");
+    startAgent();
+    EXPECT_FALSE(QFile::exists(dataDir() + "/agent-data/state.json.Ab12Cd.tmp"));
+    EXPECT_TRUE(QFile::exists(dataDir() + "/agent-data/state.json"));
+}
+
+TEST(AgentCommandLine, AnUnusableDataDirectoryIsReportedWithWhatFailed) {
+    const testing::TempDataDir root;
+    QFile file(root.path() + "/file");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    // Even root cannot change the mode of a process's folder.
+    for (const auto& [directory, problem] : {std::pair{root.path() + "/file/data", "it can't be created"},
+                                             std::pair{QString("/proc/1"), "its mode can't be set to 700"}}) {
+        QProcess agent;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VESKO_DATA_DIR", directory);
+        agent.setProcessEnvironment(environment);
+        agent.start(VESKO_AGENT_BINARY, {"serve"});
+        ASSERT_TRUE(agent.waitForFinished(waitMs));
+        EXPECT_EQ(agent.exitCode(), 1);
+        EXPECT_TRUE(agent.readAllStandardError().contains(problem)) << problem;
+    }
+}
 
 TEST(AgentCommandLine, HelpVersionAndUnknownCommands) {
     QProcess help;

@@ -112,8 +112,11 @@ TEST(ProgramTest, InstallsAndStartsTheAgentWhichOutlivesTheProgram) {
         QTest::qWaitFor([&] { return QFileInfo::exists(QString::fromStdString(paths.socket())); }, 10000));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(paths.agentExecutable())).isExecutable());
 
+    // SIGTERM ends the program as Quit does: an orderly exit, not death by the signal.
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
     auto client = runTask(AgentClient::connect(paths));
     EXPECT_TRUE(runTask(client->getState()).isObject());
     runTask(client->call("shutdown"));

@@ -6,6 +6,7 @@
 #include "vesko_desktop/platform/method_channel.h"
 #include "vesko_desktop/platform/plugin_registry.h"
 #include "vesko_desktop/platform/user_service.h"
+#include "vesko_desktop/root.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,12 +52,12 @@ protected:
     QMainWindow window;
 };
 
-TEST_F(DesktopAppTest, StartsTheFirstConnectionAndShowsAPageMeanwhile) {
+TEST_F(DesktopAppTest, StartsTheFirstConnectionAndPutsTheRootInTheWindow) {
     const auto app = runDesktopApp(platform(), window);
     EXPECT_EQ(app->paths().dataDir, data.path().toStdString());
     ASSERT_NE(app->root(), nullptr);
     EXPECT_EQ(window.centralWidget(), app->root());
-    EXPECT_EQ(app->root()->objectName(), "startPage");
+    EXPECT_NE(qobject_cast<VeskoApp*>(app->root()), nullptr);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->controller().state().has_value(); }, 2000));
     // A development run neither registers the browsers nor reaches for the service manager.
@@ -85,9 +86,9 @@ TEST_F(DesktopAppTest, DeletesTheRootBeforeTheServicesItUses) {
     auto app = runDesktopApp(platform(), window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->controller().isConnected(); }, 2000));
     QObject::connect(&app->controller(), &QObject::destroyed, [&] { log.append("controller gone"); });
-    QPointer<QWidget> startPage = app->root();
+    QPointer<QWidget> firstRoot = app->root();
     app->setRoot(new RootReadingTheController(app->controller(), log));
-    EXPECT_TRUE(startPage.isNull()) << "the page it replaced";
+    EXPECT_TRUE(firstRoot.isNull()) << "the root it replaced";
 
     app.reset();
     EXPECT_EQ(log, QStringList({"root gone, controller connected", "controller gone"}));

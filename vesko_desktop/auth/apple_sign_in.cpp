@@ -259,6 +259,21 @@ QCoro::Task<> handleAppleRequest(std::shared_ptr<AppleCallback> state, LoopbackE
     state->result.complete(*result);
 }
 
+namespace {
+
+// Opens the page and ends the sign-in with "auth/browser-unavailable" if the opener fails. Started without
+// being awaited; it holds the state it completes.
+QCoro::Task<> watchOpener(std::shared_ptr<AppleCallback> state, CommandRunner& runner, bool macOS,
+                          QString url) {
+    try {
+        co_await openMacBrowser(runner, macOS, std::move(url));
+    } catch (const AppleSignInException& error) {
+        state->result.complete(AppleCallback::Result{error.code(), std::nullopt});
+    }
+}
+
+} // namespace
+
 QCoro::Task<QString> requestAppleRefreshToken(AppleSignInSetup setup) {
     const QString oneTimeId = makeOneTimeId();
     std::shared_ptr<AppleCallback> state;
@@ -268,8 +283,9 @@ QCoro::Task<QString> requestAppleRefreshToken(AppleSignInSetup setup) {
         throw AppleSignInException(QStringLiteral("auth/network-request-failed"));
     }
     state = std::make_shared<AppleCallback>(server.port(), oneTimeId, setup.page, setup.limits.callbackBody);
-    // The server's destructor closes it, dropping open connections, on every way out.
-    co_await openMacBrowser(setup.runner, setup.macOS, QString::fromLatin1(state->origin + state->pagePath));
+    // The server's destructor closes it, dropping open connections, on every way out. The opener runs
+    // beside the wait, since on Linux it may not return until the browser it started quits.
+    watchOpener(state, setup.runner, setup.macOS, QString::fromLatin1(state->origin + state->pagePath));
     const auto result = co_await state->result.wait(setup.limits.browserWait, setup.clock);
     server.close();
     if (!result) {

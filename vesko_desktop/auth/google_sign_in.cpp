@@ -165,15 +165,11 @@ QCoro::Task<bool> DesktopAuthService::signInWithGoogle() {
         authorizationRequest(*authorizationUrl, endpoints.googleClientId, redirectUri, challenge, nonce);
     const QStringList browserArguments{authorization.toString(QUrl::FullyEncoded)};
     try {
-        // The exit status says little: the opener may hand the address on and still fail, or the reverse.
-        co_await m_runner.run(browserCommand(m_options.macOS), browserArguments);
+        // Started detached: its exit status is not looked at, and an opener on Linux may not return until
+        // the browser it started quits, which must not hold up the wait for the redirect.
+        m_runner.startDetached(browserCommand(m_options.macOS), browserArguments);
     } catch (const CommandError&) {
-        if (self) {
-            failSignIn(unable);
-        }
-        co_return false;
-    }
-    if (!self) {
+        failSignIn(unable);
         co_return false;
     }
     const std::optional<GoogleRedirect> redirect =

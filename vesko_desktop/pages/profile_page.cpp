@@ -3,6 +3,7 @@
 #include "network_row.h"
 #include "profile_header.h"
 #include "site_row.h"
+#include "vesko_core/profile_patch.h"
 #include "vesko_core/type_error.h"
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
@@ -15,6 +16,7 @@
 #include "vesko_desktop/ui/reading_order.h"
 #include "vesko_desktop/ui/segmented.h"
 #include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/text_field.h"
 #include "vesko_desktop/ui/text_label.h"
 #include "week_preview.h"
 
@@ -28,6 +30,7 @@
 #include <QtDebug>
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 namespace vesko {
 
@@ -78,36 +81,52 @@ SectionLabel* section(QVBoxLayout* layout, const QString& title, const QString& 
 
 } // namespace
 
-ProfilePage::ProfilePage(AgentController* controller, QString profileId,
-                         std::function<void(const QString&)> onShowProfile, bool focusNameOnOpen,
-                         QWidget* parent)
+ProfilePage::ProfilePage(AgentController* controller, QString profileId, QWidget* parent)
     : VPage(nullptr, parent)
     , m_controller(controller)
     , m_profileId(std::move(profileId))
-    , m_onShowProfile(std::move(onShowProfile))
-    , m_focusNameOnOpen(focusNameOnOpen)
     , m_refresh(new CoalescedRefresh(this, [this] { refresh(); })) {
     setObjectName(QStringLiteral("profilePage"));
+    setTitle(buildHeader());
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("profileBody"));
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    buildNetworks(body);
+    buildGlobalFilters(body);
+    buildSites(body);
+    buildSchedule(body);
+    m_veil = new InertVeil(m_body, 0.55);
+    addContent(m_body);
 
-    // Header: the name with the two menus, and the status line under it.
+    if (m_controller) {
+        m_refresh->watch(m_controller.data(), &AgentController::changed);
+    }
+    refresh();
+    followReadingOrder(this);
+}
+
+void ProfilePage::setOnShowProfile(std::function<void(const QString&)> onShowProfile) {
+    m_onShowProfile = std::move(onShowProfile);
+}
+
+void ProfilePage::focusNameWhenShown() {
+    m_focusNameOnOpen = true;
+}
+
+// The name with the two menus, and the status line under it.
+QWidget* ProfilePage::buildHeader() {
     auto* header = new QWidget;
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 4);
     headerLayout->setSpacing(0);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(0);
-    m_name = new QLineEdit(header);
+    m_name = new TextField(FieldLook::title, QStringLiteral("Profile name"), header);
     m_name->setObjectName(QStringLiteral("profileName"));
-    m_name->setPlaceholderText(QStringLiteral("Profile name"));
-    m_name->setAccessibleName(QStringLiteral("Profile name"));
-    m_name->setFrame(false);
-    m_name->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0px; "
-                                         "font-size: 22px; font-weight: 700; }"));
-    QFont nameFont = m_name->font();
-    nameFont.setPixelSize(22);
-    nameFont.setWeight(QFont::Bold);
-    nameFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
-    m_name->setFont(nameFont);
+    // A line edit keeps 2 pixels before its text; taken back, the name lines up with the headings.
+    m_name->setTextMargins(-2, 0, 0, 0);
     m_name->installEventFilter(this);
     connect(m_name, &QLineEdit::returnPressed, m_name, [this] { m_name->clearFocus(); });
     nameRow->addWidget(m_name, 1);
@@ -121,15 +140,10 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
     headerLayout->addSpacing(4);
     m_status = new StatusLine(header);
     headerLayout->addWidget(m_status);
-    setTitle(header);
+    return header;
+}
 
-    // Body: the four sections.
-    m_body = new QWidget;
-    m_body->setObjectName(QStringLiteral("profileBody"));
-    auto* body = new QVBoxLayout(m_body);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-
+void ProfilePage::buildNetworks(QVBoxLayout* body) {
     m_networksGroup = new Group;
     m_networksGroup->setObjectName(QStringLiteral("networksGroup"));
     m_networkRows = std::make_unique<KeyedRows<QString, NetworkRow>>(m_networksGroup->rowLayout());
@@ -137,7 +151,9 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
             QStringLiteral(
                 "Filtered: eliminates distraction feeds and features. Blocked: stops the entire site."),
             m_networksGroup);
+}
 
+void ProfilePage::buildGlobalFilters(QVBoxLayout* body) {
     auto* global = new Group;
     const auto globalRow = [global](const QString& title, const QString& subtitle, const QString& label,
                                     const QString& name) {
@@ -158,7 +174,10 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
                             QStringLiteral("Grayscale"), QStringLiteral("globalGrayscale"));
     section(body, QStringLiteral("Global filters"),
             QStringLiteral("Applies to all supported social networks."), global);
+}
 
+// The site rows, the add row and the error line under the group.
+void ProfilePage::buildSites(QVBoxLayout* body) {
     m_sitesGroup = new Group;
     m_sitesGroup->setObjectName(QStringLiteral("sitesGroup"));
     m_siteRows = std::make_unique<KeyedRows<QString, SiteRow>>(m_sitesGroup->rowLayout());
@@ -170,13 +189,10 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
     addLayout->setSpacing(0);
     addLayout->addWidget(new IconView(Icon::plus, 14, ColorRole::textSecondary), 0, Qt::AlignVCenter);
     addLayout->addSpacing(4);
-    m_siteField = new QLineEdit;
+    m_siteField = new TextField(FieldLook::bare,
+                                QStringLiteral("Add a website, like reddit.com or news.ycombinator.com"));
     m_siteField->setObjectName(QStringLiteral("add-website"));
-    m_siteField->setPlaceholderText(QStringLiteral("Add a website, like reddit.com or news.ycombinator.com"));
     m_siteField->setAccessibleName(QStringLiteral("Add a website"));
-    m_siteField->setFrame(false);
-    m_siteField->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: "
-                                              "0px 4px; min-height: 24px; font-size: 13px; }"));
     connect(m_siteField, &QLineEdit::returnPressed, this, [this] { addSite(); });
     connect(m_siteField, &QLineEdit::textEdited, this, [this] {
         if (m_siteError) {
@@ -204,7 +220,10 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
     errorLayout->addWidget(m_siteErrorText, 1);
     m_siteErrorLine->hide();
     body->addWidget(m_siteErrorLine);
+}
 
+// The kind of schedule and, with a schedule, "Edit schedule…" over the week preview.
+void ProfilePage::buildSchedule(QVBoxLayout* body) {
     auto* scheduleGroup = new Group;
     auto* scheduleBox = new QWidget;
     auto* scheduleLayout = new QVBoxLayout(scheduleBox);
@@ -238,15 +257,6 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId,
     scheduleGroup->addRow(scheduleBox);
     section(body, QStringLiteral("Schedule"),
             QStringLiteral("Choose when this profile activates, or keep it running 24/7."), scheduleGroup);
-
-    m_veil = new InertVeil(m_body, 0.55);
-    addContent(m_body);
-
-    if (m_controller) {
-        m_refresh->watch(m_controller.data(), &AgentController::changed);
-    }
-    refresh();
-    followReadingOrder(this);
 }
 
 ProfilePage::~ProfilePage() = default;
@@ -399,11 +409,7 @@ void ProfilePage::refreshGlobalFilters(const Profile& profile, const AgentState&
     m_blockAds->setValue(profile.blockAds());
     m_appBanners->setValue(isGlobalFilterActive(profile, state, kAppPrompts));
     m_grayscale->setValue(isGlobalFilterActive(profile, state, kGrayscale));
-    m_blockAds->setOnChanged([this](bool value) {
-        Json patch = Json::object();
-        patch["blockAds"] = value;
-        update(std::move(patch));
-    });
+    m_blockAds->setOnChanged([this](bool value) { update(ProfilePatch().blockAds(value)); });
     m_appBanners->setOnChanged([this](bool value) { setGlobalFilter(kAppPrompts, value); });
     m_grayscale->setOnChanged([this](bool value) { setGlobalFilter(kGrayscale, value); });
 }
@@ -435,12 +441,12 @@ void ProfilePage::refreshSchedule(const Profile& profile, const AgentState& stat
     }
 }
 
-void ProfilePage::update(Json patch) {
+void ProfilePage::update(const ProfilePatch& patch) {
     // The veil keeps a read-only body from acting; nothing that slips past it is sent either.
     if (!m_controller || m_readOnly) {
         return;
     }
-    report(this, m_controller->updateProfile(m_profileId, std::move(patch)));
+    report(this, m_controller->updateProfile(m_profileId, patch.json()));
 }
 
 void ProfilePage::commitName() {
@@ -454,9 +460,7 @@ void ProfilePage::commitName() {
         if (m_readOnly) {
             return;
         }
-        Json patch = Json::object();
-        patch["name"] = typed.toStdString();
-        update(std::move(patch));
+        update(ProfilePatch().name(typed.toStdString()));
         return;
     }
     if (m_name->text() != stored) {
@@ -469,11 +473,7 @@ void ProfilePage::chooseMode(const QString& networkId, NetworkMode mode) {
     if (!current || current->profile().mode(networkId.toStdString()) == mode) {
         return;
     }
-    Json networks = Json::object();
-    networks[networkId.toStdString()] = std::string(networkModeName(mode));
-    Json patch = Json::object();
-    patch["networks"] = std::move(networks);
-    update(std::move(patch));
+    update(ProfilePatch().networkMode(networkId.toStdString(), mode));
 }
 
 void ProfilePage::toggleNetwork(const QString& networkId) {
@@ -504,12 +504,9 @@ void ProfilePage::changeFilter(const QString& networkId, const QString& filterId
             }
             const bool byDefault =
                 withoutOverrides(current->profile()).isFilterEnabled(entry.rules(), *found);
-            Json overrides = Json::object();
             // Back at its default, the filter's override is removed rather than stored.
-            overrides[filterKey(network, id)] = value == byDefault ? Json(nullptr) : Json(value);
-            Json patch = Json::object();
-            patch["filters"] = std::move(overrides);
-            update(std::move(patch));
+            update(
+                ProfilePatch().filter(network, id, value == byDefault ? std::nullopt : std::optional(value)));
             return;
         }
     } catch (const std::exception& error) {
@@ -521,21 +518,20 @@ void ProfilePage::setGlobalFilter(const std::string& id, bool value) {
     if (!m_controller || !m_controller->state()) {
         return;
     }
-    Json filters = Json::object();
+    ProfilePatch patch;
+    patch.filters();
     for (const NetworkView& network : m_controller->state()->networks()) {
         try {
             const auto& rules = network.filters();
             if (std::any_of(rules.begin(), rules.end(),
                             [&](const FilterRule& filter) { return filter.id() == id; })) {
-                filters[filterKey(network.id().toStdString(), id)] = value;
+                patch.filter(network.id().toStdString(), id, value);
             }
         } catch (const std::exception&) {
             // A malformed entry gets no value.
         }
     }
-    Json patch = Json::object();
-    patch["filters"] = std::move(filters);
-    update(std::move(patch));
+    update(patch);
 }
 
 void ProfilePage::addSite() {
@@ -562,14 +558,10 @@ void ProfilePage::addSite() {
     if (!m_controller || m_readOnly) {
         return;
     }
-    Json list = Json::array();
-    for (const std::string& site : sites) {
-        list.push_back(site);
-    }
+    std::vector<std::string> list = sites;
     list.push_back(stored);
-    Json patch = Json::object();
-    patch["sites"] = std::move(list);
-    runAddSite(this, m_controller->updateProfile(m_profileId, std::move(patch)), m_siteField->text());
+    runAddSite(this, m_controller->updateProfile(m_profileId, ProfilePatch().sites(list).json()),
+               m_siteField->text());
 }
 
 QCoro::Task<> ProfilePage::runAddSite(QPointer<ProfilePage> page, QCoro::Task<std::optional<QString>> pending,
@@ -587,15 +579,10 @@ void ProfilePage::removeSite(const QString& domain) {
         return;
     }
     const std::string removed = domain.toStdString();
-    Json list = Json::array();
-    for (const std::string& site : current->profile().sites()) {
-        if (site != removed) {
-            list.push_back(site);
-        }
-    }
-    Json patch = Json::object();
-    patch["sites"] = std::move(list);
-    update(std::move(patch));
+    std::vector<std::string> list;
+    std::copy_if(current->profile().sites().begin(), current->profile().sites().end(),
+                 std::back_inserter(list), [&](const std::string& site) { return site != removed; });
+    update(ProfilePatch().sites(list));
 }
 
 void ProfilePage::setSiteError(std::optional<QString> error) {
@@ -613,14 +600,12 @@ void ProfilePage::chooseScheduleKind(bool scheduled) {
         editSchedule(workingHours());
         return;
     }
-    Json patch = Json::object();
-    patch["schedule"] = nullptr;
-    update(std::move(patch));
+    update(ProfilePatch().schedule(std::nullopt));
 }
 
 void ProfilePage::editSchedule(const Schedule& initial) {
     const std::optional<ProfileView> current = view();
-    if (!current) {
+    if (!current || m_readOnly) {
         return;
     }
     const AgentState& state = *m_controller->state();
@@ -655,15 +640,12 @@ void ProfilePage::scheduleChosen(const ScheduleChoice& choice) {
     if (!current) {
         return;
     }
-    const Json chosen = choice.schedule ? choice.schedule->toJson() : Json(nullptr);
-    const auto& stored = current->profile().schedule();
-    const Json now = stored ? stored->toJson() : Json(nullptr);
-    if (chosen.dump() == now.dump()) {
+    const ProfilePatch chosen = ProfilePatch().schedule(choice.schedule);
+    // Compared as the JSON that would be sent: an unchanged schedule sends nothing.
+    if (chosen.json() == ProfilePatch().schedule(current->profile().schedule()).json()) {
         return;
     }
-    Json patch = Json::object();
-    patch["schedule"] = chosen;
-    update(std::move(patch));
+    update(chosen);
 }
 
 void ProfilePage::lock(LockLength length) {

@@ -14,11 +14,12 @@
 #include <qcoro/qcorotask.h>
 #include <set>
 
-class QLineEdit;
+class QVBoxLayout;
 
 namespace vesko {
 
 class CoalescedRefresh;
+class ProfilePatch;
 class Group;
 class GroupRow;
 class InertVeil;
@@ -27,6 +28,7 @@ class MoreMenu;
 class NetworkRow;
 class SiteRow;
 class StatusLine;
+class TextField;
 class TextLabel;
 class VButton;
 class VSwitch;
@@ -48,12 +50,14 @@ class ProfilePage : public VPage {
     Q_OBJECT
 
 public:
-    // `onShowProfile` selects and shows another profile (the copy made by "Duplicate");
-    // `focusNameOnOpen` focuses and selects the name when the page is first shown.
-    ProfilePage(AgentController* controller, QString profileId,
-                std::function<void(const QString&)> onShowProfile = {}, bool focusNameOnOpen = false,
-                QWidget* parent = nullptr);
+    // The page is about one profile for its whole life: another profile gets a fresh page.
+    ProfilePage(AgentController* controller, QString profileId, QWidget* parent = nullptr);
     ~ProfilePage() override;
+
+    // What the owner decides: how to show another profile (the copy made by "Duplicate"), and
+    // whether the name is focused and selected when the page is first shown (a profile just made).
+    void setOnShowProfile(std::function<void(const QString&)> onShowProfile);
+    void focusNameWhenShown();
 
     const QString& profileId() const { return m_profileId; }
     bool isReadOnly() const { return m_readOnly; }
@@ -66,6 +70,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* buildHeader();
+    void buildNetworks(QVBoxLayout* body);
+    void buildGlobalFilters(QVBoxLayout* body);
+    void buildSites(QVBoxLayout* body);
+    void buildSchedule(QVBoxLayout* body);
     std::optional<ProfileView> view() const;
     void refresh();
     void refreshHeader(const ProfileView& view, const AgentState& state);
@@ -77,7 +86,7 @@ private:
     void setReadOnly(bool readOnly);
 
     // The page's one write path for profile fields.
-    void update(Json patch);
+    void update(const ProfilePatch& patch);
     void commitName();
     void chooseMode(const QString& networkId, NetworkMode mode);
     void toggleNetwork(const QString& networkId);
@@ -107,7 +116,7 @@ private:
     QPointer<AgentController> m_controller;
     QString m_profileId;
     std::function<void(const QString&)> m_onShowProfile;
-    bool m_focusNameOnOpen;
+    bool m_focusNameOnOpen = false;
     bool m_shown = false;
     bool m_readOnly = false;
     QDateTime m_headerNow;
@@ -115,7 +124,7 @@ private:
     std::optional<QString> m_siteError;
     CoalescedRefresh* m_refresh;
 
-    QLineEdit* m_name;
+    TextField* m_name;
     LockMenu* m_lockMenu;
     MoreMenu* m_moreMenu;
     StatusLine* m_status;
@@ -129,7 +138,7 @@ private:
     VSwitch* m_grayscale;
     Group* m_sitesGroup;
     std::unique_ptr<KeyedRows<QString, SiteRow>> m_siteRows;
-    QLineEdit* m_siteField;
+    TextField* m_siteField;
     VButton* m_addSite;
     QWidget* m_siteErrorLine;
     TextLabel* m_siteErrorText;

@@ -107,7 +107,7 @@ SettingsPage::SettingsPage(SettingsInputs inputs, QWidget* parent)
     m_rules->setTrailing(m_refreshRules);
     Group* updates = section(this, QStringLiteral("Updates"), {m_rules});
     updates->setObjectName(QStringLiteral("updatesGroup"));
-    // The app's own update row comes first, when the build has updates.
+    // The app's own update row comes first.
     if (m_inputs.appUpdateRow) {
         if (QWidget* row = m_inputs.appUpdateRow()) {
             updates->insertRow(0, row);

@@ -36,7 +36,7 @@ struct SettingsInputs {
     System* system = nullptr;
     ThemeMode themeMode = ThemeMode::light;
     std::function<void(ThemeMode)> setThemeMode = {};
-    // Builds the app-update row that heads the "Updates" group; none when the build has no updates.
+    // Builds the app-update row that heads the "Updates" group; none leaves the group to the rules row.
     std::function<QWidget*()> appUpdateRow = {};
 };
 

@@ -1,5 +1,6 @@
 #include "week_preview.h"
 
+#include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/tabular_text.h"
 
@@ -15,10 +16,6 @@ constexpr qreal kStripHeight = 14;
 constexpr qreal kStripGap = 4;
 constexpr qreal kRowPadding = 2.5;
 constexpr qreal kBarHeight = 8;
-
-const QStringList kDayNames{QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
-                            QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
-                            QStringLiteral("Sun")};
 
 } // namespace
 
@@ -94,7 +91,7 @@ void WeekPreview::paintEvent(QPaintEvent*) {
         painter.setFont(dayFont(today));
         painter.setPen(today ? colors.accent : colors.textSecondary);
         painter.drawText(QRectF(0, top, labelWidth, row),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, kDayNames[day - 1]);
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, dayName(day));
         const QRectF bar(labelWidth, top + (row - kBarHeight) / 2, stripWidth, kBarHeight);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors.track);

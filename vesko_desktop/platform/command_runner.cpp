@@ -21,15 +21,17 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringLis
     process->setArguments(arguments);
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardInputFile(QProcess::nullDevice());
-    const bool started = co_await qCoro(*process).start();
-    if (!started) {
+    // Waiting for the start itself takes only as long as the exec: a program that cannot be started is
+    // reported at once, where awaiting the started signal would wait out its 30-second limit.
+    process->start();
+    if (!process->waitForStarted(-1)) {
         throw CommandError(describe(program, process->errorString()));
     }
     co_await qCoro(*process).waitForFinished(-1);
-    if (process->exitStatus() == QProcess::CrashExit) {
-        throw CommandError(describe(program, QStringLiteral("it crashed")));
-    }
-    co_return CommandResult{process->exitCode(), process->readAllStandardOutput()};
+    // For a program ended by a signal, Qt gives the signal's number as the exit code.
+    const int exitCode =
+        process->exitStatus() == QProcess::CrashExit ? 128 + process->exitCode() : process->exitCode();
+    co_return CommandResult{exitCode, process->readAllStandardOutput()};
 }
 
 void ProcessCommandRunner::startDetached(const QString& program, const QStringList& arguments) {

@@ -25,7 +25,8 @@ class CommandRunner {
 public:
     virtual ~CommandRunner() = default;
 
-    // Runs the program to completion. Fails with CommandError when it cannot be started or crashes.
+    // Runs the program to completion. Fails with CommandError when it cannot be started; a program ended
+    // by a signal reports 128 plus the signal's number as its exit code, as a shell does.
     virtual QCoro::Task<CommandResult> run(QString program, QStringList arguments) = 0;
 
     // Starts the program on its own. Fails with CommandError when it cannot be started.

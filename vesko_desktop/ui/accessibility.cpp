@@ -150,6 +150,12 @@ void setAccessibleInertSubtree(QWidget* widget, bool inert) {
 void setKitAccessibleRole(QWidget* widget, QAccessible::Role role) {
     installKitAccessibility();
     widget->setProperty(kRoleProperty, static_cast<int>(role));
+    // An interface made before the role was given (a label announces its first text) is dropped; the
+    // next one comes from the kit.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+    if (made && made->role() != role) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
 }
 
 } // namespace vesko

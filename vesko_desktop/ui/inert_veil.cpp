@@ -72,19 +72,17 @@ bool InertVeil::event(QEvent* event) {
 }
 
 bool InertVeil::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_content) {
-        if (event->type() == QEvent::Resize) {
-            setGeometry(m_content->rect());
-        } else if (event->type() == QEvent::ChildAdded && m_active) {
-            raise();
-        }
-        return false;
+    if (watched == m_content && event->type() == QEvent::Resize) {
+        setGeometry(m_content->rect());
+    } else if (watched == m_content && event->type() == QEvent::ChildAdded && m_active) {
+        raise();
     }
-    if (!m_active || !covers(watched)) {
-        return false;
-    }
+    // Every event of the application passes here while active: the type is checked first, it is cheap.
     switch (event->type()) {
     case QEvent::FocusIn: {
+        if (!m_active || !covers(watched)) {
+            return false;
+        }
         // Tab (or anything else) reached a widget under the veil: focus goes on past the content.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         moveFocusOut(static_cast<QWidget*>(watched), reason);
@@ -94,7 +92,7 @@ bool InertVeil::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::InputMethod:
-        return true;
+        return m_active && covers(watched);
     default:
         return false;
     }

@@ -37,6 +37,7 @@ public:
             }
         }
         std::vector<std::pair<Key, QPointer<Row>>> next;
+        bool placed = false; // a row is new or moved: Tab must learn where it is
         std::unordered_set<Key> seen;
         next.reserve(items.size());
         for (const Item& item : items) {
@@ -50,6 +51,7 @@ public:
                 existing.erase(found);
             } else {
                 row = create(item);
+                placed = true;
             }
             update(row, item);
             next.emplace_back(std::move(key), QPointer<Row>(row));
@@ -66,10 +68,11 @@ public:
                 // Removing a widget from a layout leaves its parent, visibility and focus alone.
                 m_layout->removeWidget(row);
                 m_layout->insertWidget(wanted, row);
+                placed = true;
             }
         }
         m_rows = std::move(next);
-        if (QWidget* parent = m_layout->parentWidget()) {
+        if (QWidget* parent = m_layout->parentWidget(); parent && placed) {
             followReadingOrder(parent);
         }
     }

@@ -167,9 +167,9 @@ void PopupMenu::paintEvent(QPaintEvent*) {
     const VeskoColors& colors = VeskoColors::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colors.border, 1));
+    painter.setPen(QPen(colors.border, 0.5));
     painter.setBrush(colors.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 8, 8);
 }
 
 void PopupMenu::closeEvent(QCloseEvent* event) {

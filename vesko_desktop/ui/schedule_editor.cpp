@@ -38,10 +38,6 @@ using namespace scheduleGrid;
 
 namespace {
 
-const QStringList kDayNames{QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
-                            QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
-                            QStringLiteral("Sun")};
-
 struct Preset {
     QString label;
     std::vector<int> days;
@@ -201,7 +197,7 @@ protected:
         painter.setFont(font);
         const qreal cell = m_width / 7;
         for (int day = 1; day <= 7; ++day) {
-            const QString& name = kDayNames[day - 1];
+            const QString name = dayName(day);
             const QRectF box(m_left + (day - 1) * cell, 0, cell, height());
             if (day == m_today) {
                 const QSizeF pill(metrics.horizontalAdvance(name) + 16, metrics.height() + 6);
@@ -242,7 +238,12 @@ void RemoveButton::paintEvent(QPaintEvent*) {
         painter.setBrush(withOpacity(VeskoColors::brandOrange(), 0.25));
         painter.drawEllipse(box);
     }
-    paintIcon(painter, Icon::clear, QRectF(box.center() - QPointF(4.5, 4.5), QSizeF(9, 9)), colors.accent);
+    // A bold cross in the icon's 9 × 9 box: the filled clear sign reads as a dot at this size.
+    painter.setPen(QPen(colors.accent, 1.5, Qt::SolidLine, Qt::RoundCap));
+    const QPointF centre = box.center();
+    constexpr qreal arm = 2.75;
+    painter.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
+    painter.drawLine(centre + QPointF(arm, -arm), centre + QPointF(-arm, arm));
     focusRing(painter, this, box, face.focused, true);
 }
 

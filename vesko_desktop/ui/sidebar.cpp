@@ -347,8 +347,6 @@ Sidebar::Sidebar(QWidget* parent)
     // The sidebar's own colour shows through the list.
     m_scroll->viewport()->setAutoFillBackground(false);
     listWidget->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     column->addWidget(m_scroll, 1);
 
     auto* divider = new QWidget;

@@ -1,6 +1,9 @@
 #include "text_field.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 
@@ -15,7 +18,14 @@ constexpr std::array<const char*, 3> lookNames{"boxed", "bare", "title"};
 
 TextField::TextField(FieldLook look, const QString& hint, QWidget* parent)
     : QLineEdit(parent)
-    , m_look(look) {
+    , m_look(look)
+    , m_blink(new QTimer(this)) {
+    connect(m_blink, &QTimer::timeout, this, [this] {
+        m_caretOn = !m_caretOn;
+        update();
+    });
+    connect(this, &QLineEdit::cursorPositionChanged, this, &TextField::wakeCaret);
+    connect(this, &QLineEdit::textChanged, this, &TextField::wakeCaret);
     // Set before the first polish, so the style sheet's rule for the look applies from the start.
     setProperty("fieldLook", QString::fromLatin1(lookNames.at(static_cast<std::size_t>(look))));
     setFrame(look == FieldLook::boxed);
@@ -66,6 +76,44 @@ void TextField::tint() {
     for (const auto& [action, icon] : m_icons) {
         action->setIcon(tintedIcon(icon, color));
     }
+}
+
+void TextField::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (!m_caretOn || !hasFocus() || isReadOnly()) {
+        return;
+    }
+    // The line edit's cursor rectangle reaches 5 pixels left of the caret's position.
+    const QRect around = cursorRect();
+    QPainter painter(this);
+    painter.fillRect(QRect(around.left() + 5, around.top(), 1, around.height() - 1),
+                     VeskoColors::of(this).accent);
+}
+
+void TextField::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    wakeCaret();
+}
+
+void TextField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    m_blink->stop();
+    m_caretOn = false;
+    update();
+}
+
+void TextField::wakeCaret() {
+    if (!hasFocus()) {
+        return;
+    }
+    m_caretOn = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (flash > 0) {
+        m_blink->start(flash / 2);
+    } else {
+        m_blink->stop();
+    }
+    update();
 }
 
 } // namespace vesko

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAction;
+class QTimer;
 
 namespace vesko {
 
@@ -20,7 +21,8 @@ enum class FieldLook {
 
 // A single-line text field of the kit: a look, a hint shown while empty (also its accessible name),
 // and optionally an icon before the text and small icon buttons after it. Icons are tinted
-// `textSecondary` and follow the theme.
+// `textSecondary` and follow the theme. The caret is drawn here, in `accent`: Qt draws its own in the
+// text colour, so the style gives it no width.
 class TextField : public QLineEdit {
     Q_OBJECT
 
@@ -36,12 +38,21 @@ public:
     // Changes the icon of a trailing button (an eye that opens and closes).
     void setButtonIcon(QAction* button, Icon icon);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     void tint();
+    // Shows the caret at once and starts its blinking over.
+    void wakeCaret();
 
     FieldLook m_look;
     QAction* m_leading = nullptr;
     std::vector<std::pair<QAction*, Icon>> m_icons;
+    QTimer* m_blink;
+    bool m_caretOn = false;
 };
 
 } // namespace vesko

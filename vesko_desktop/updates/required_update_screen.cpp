@@ -22,30 +22,34 @@ constexpr int kButtonHeight = 48;
 constexpr qreal kCardRadius = 18;
 
 // One pass of a separable Gaussian over premultiplied pixels, along rows or columns, edges clamped.
-QImage blurPass(const QImage& source, const std::vector<float>& kernel, bool horizontal) {
+// The weights are fixed-point, summing to 1 << 16.
+QImage blurPass(const QImage& source, const std::vector<quint32>& kernel, bool horizontal) {
     const int radius = static_cast<int>(kernel.size() / 2);
     const int width = source.width();
     const int height = source.height();
+    const auto stride = static_cast<qsizetype>(source.bytesPerLine() / 4);
+    const auto* pixels = reinterpret_cast<const QRgb*>(source.constBits());
     QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {
         auto* target = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            float channels[4] = {0, 0, 0, 0};
+            quint32 a = 0;
+            quint32 r = 0;
+            quint32 g = 0;
+            quint32 b = 0;
             for (int k = -radius; k <= radius; ++k) {
                 const int sx = horizontal ? std::clamp(x + k, 0, width - 1) : x;
                 const int sy = horizontal ? y : std::clamp(y + k, 0, height - 1);
-                const QRgb pixel = reinterpret_cast<const QRgb*>(source.constScanLine(sy))[sx];
-                const float weight = kernel[static_cast<std::size_t>(k + radius)];
-                channels[0] += weight * static_cast<float>(qRed(pixel));
-                channels[1] += weight * static_cast<float>(qGreen(pixel));
-                channels[2] += weight * static_cast<float>(qBlue(pixel));
-                channels[3] += weight * static_cast<float>(qAlpha(pixel));
+                const QRgb pixel = pixels[sy * stride + sx];
+                const quint32 weight = kernel[static_cast<std::size_t>(k + radius)];
+                a += weight * qAlpha(pixel);
+                r += weight * qRed(pixel);
+                g += weight * qGreen(pixel);
+                b += weight * qBlue(pixel);
             }
-            const auto channel = [](float value) {
-                return std::clamp(static_cast<int>(std::lround(value)), 0, 255);
-            };
-            target[x] =
-                qRgba(channel(channels[0]), channel(channels[1]), channel(channels[2]), channel(channels[3]));
+            constexpr quint32 half = 1U << 15;
+            target[x] = qRgba(static_cast<int>((r + half) >> 16), static_cast<int>((g + half) >> 16),
+                              static_cast<int>((b + half) >> 16), static_cast<int>((a + half) >> 16));
         }
     }
     return out;
@@ -157,23 +161,28 @@ QImage gaussianBlur(const QImage& image, qreal sigma) {
     }
     // Blurring at a reduced size gives the same picture, since the blur removes the detail the
     // reduction loses, at a small part of the cost.
-    const qreal reduction = std::max<qreal>(1, sigma / 2);
+    const qreal reduction = std::max<qreal>(1, sigma / 1.5);
     const QSize reduced(std::max(1, static_cast<int>(image.width() / reduction)),
                         std::max(1, static_cast<int>(image.height() / reduction)));
     const QImage small = image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const qreal scaledSigma = sigma / reduction;
     const int radius = static_cast<int>(std::ceil(3 * scaledSigma));
-    std::vector<float> kernel(static_cast<std::size_t>(2 * radius + 1));
-    float sum = 0;
+    std::vector<double> weights(static_cast<std::size_t>(2 * radius + 1));
+    double sum = 0;
     for (int k = -radius; k <= radius; ++k) {
-        const float weight = static_cast<float>(std::exp(-(k * k) / (2 * scaledSigma * scaledSigma)));
-        kernel[static_cast<std::size_t>(k + radius)] = weight;
+        const double weight = std::exp(-(k * k) / (2 * scaledSigma * scaledSigma));
+        weights[static_cast<std::size_t>(k + radius)] = weight;
         sum += weight;
     }
-    for (float& weight : kernel) {
-        weight /= sum;
+    // Fixed point, with the rounding remainder on the centre so that a flat image stays flat.
+    std::vector<quint32> kernel(weights.size());
+    quint32 total = 0;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        kernel[i] = static_cast<quint32>(std::lround(weights[i] / sum * 65536.0));
+        total += kernel[i];
     }
+    kernel[static_cast<std::size_t>(radius)] += 65536U - total;
     return blurPass(blurPass(small, kernel, true), kernel, false);
 }
 

@@ -37,8 +37,9 @@ UpdateLayer::UpdateLayer(DesktopUpdates* updates, QWidget* page, QWidget* parent
 }
 
 UpdateLayer::~UpdateLayer() {
+    // The screen lives in the window's layers, which outlive this column.
     if (m_layer) {
-        delete m_layer;
+        m_layer->close();
     }
 }
 

@@ -183,6 +183,38 @@ TEST_F(AppleCallbackTest, ASecondCallbackBeingReadWhenTheFirstIsAcceptedGets409)
               QStringLiteral("auth/popup-closed-by-user"));
 }
 
+// An opener that returns only when the browser it started quits, as xdg-open may.
+class LingeringOpener final : public CommandRunner {
+public:
+    QUrl opened;
+    OneShot browserQuits;
+
+    QCoro::Task<CommandResult> run(QString, QStringList arguments) override {
+        opened = QUrl(arguments.value(0));
+        co_await browserQuits;
+        co_return CommandResult{};
+    }
+    void startDetached(const QString&, const QStringList&) override {}
+    std::optional<QString> findProgram(const QString&) const override { return std::nullopt; }
+};
+
+TEST(AppleOpenerTest, AnOpenerThatStaysDoesNotHoldUpTheCallback) {
+    LingeringOpener opener;
+    testing::ManualClock clock;
+    auto running =
+        requestAppleRefreshToken(AppleSignInSetup{opener, clock, false, pageSettings(), SignInTimeLimits{}});
+    ASSERT_TRUE(opener.opened.isValid());
+    const QByteArray host = "localhost:" + QByteArray::number(opener.opened.port());
+    const QByteArray body = R"({"refreshToken":"page-token"})";
+    sendRaw(static_cast<quint16>(opener.opened.port()),
+            request("POST", opener.opened.path().toLatin1() + "/complete", host,
+                    {"Origin: http://" + host, "Content-Type: application/json",
+                     "Content-Length: " + QByteArray::number(body.size())},
+                    body));
+    EXPECT_EQ(runTask(std::move(running)), QStringLiteral("page-token"));
+    opener.browserQuits.fire();
+}
+
 // The token service's ID token for a set of claims; the signature is not checked by the app.
 QString idToken(const Json& claims) {
     const auto part = [](const std::string& text) {

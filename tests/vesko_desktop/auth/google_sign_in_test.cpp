@@ -54,13 +54,12 @@ protected:
 
     // The runner opens every address in the fake browser.
     void useBrowser() {
-        runner.onRun = [this](const testing::FakeCommandRunner::Command& command) {
+        runner.onStartDetached = [this](const testing::FakeCommandRunner::Command& command) {
             openedUrl = QUrl(command.arguments.value(0));
             if (beforeBrowser) {
                 beforeBrowser();
             }
             browser.open(openedUrl);
-            return CommandResult{};
         };
     }
 
@@ -108,6 +107,7 @@ TEST_F(GoogleSignInTest, SignsInThroughTheBrowserAndStoresTheIdentitySession) {
 
         ASSERT_EQ(runner.commands.size(), 1u);
         EXPECT_EQ(runner.commands[0].program, macOS ? QStringLiteral("open") : QStringLiteral("xdg-open"));
+        EXPECT_TRUE(runner.commands[0].detached);
         EXPECT_EQ(openedUrl.path(), QStringLiteral("/o/oauth2/v2/auth"));
         QStringList names;
         for (const auto& [name, value] : QUrlQuery(openedUrl).queryItems()) {
@@ -156,11 +156,10 @@ TEST_F(GoogleSignInTest, ARedirectWithoutCodeEndsTheSignIn) {
             beforeBrowser = nullptr;
         } else {
             // The browser lands on the callback with neither parameter.
-            runner.onRun = [this](const testing::FakeCommandRunner::Command& command) {
+            runner.onStartDetached = [this](const testing::FakeCommandRunner::Command& command) {
                 const QUrl authorization(command.arguments.value(0));
                 browser.open(QUrl(QUrlQuery(authorization)
                                       .queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)));
-                return CommandResult{};
             };
         }
         DesktopAuthService& auth = service();
@@ -186,9 +185,8 @@ TEST_F(GoogleSignInTest, StrayRequestsGet404AndTheWaitGoesOn) {
 }
 
 TEST_F(GoogleSignInTest, NoRedirectInTimeFailsAndFreesThePort) {
-    runner.onRun = [this](const testing::FakeCommandRunner::Command& command) {
+    runner.onStartDetached = [this](const testing::FakeCommandRunner::Command& command) {
         openedUrl = QUrl(command.arguments.value(0));
-        return CommandResult{};
     };
     DesktopAuthService& auth = service();
     auto running = auth.signInWithGoogle();
@@ -231,7 +229,7 @@ TEST_F(GoogleSignInTest, RefusalsAfterTheRedirectShowTheirMessage) {
          unable},
         {"browser command missing",
          [this] {
-             runner.onRun = [](const testing::FakeCommandRunner::Command&) -> CommandResult {
+             runner.onStartDetached = [](const testing::FakeCommandRunner::Command&) {
                  throw CommandError("Could not run xdg-open: No such file or directory");
              };
          },

@@ -28,11 +28,17 @@ protected:
         if (emulator.isEmpty()) {
             GTEST_SKIP() << emulatorVariable << " names no identity emulator; tools/test starts one";
         }
+        // Pages are opened to completion (Apple) or detached (Google).
         runner.onRun = [this](const testing::FakeCommandRunner::Command& command) {
             if (browserOpens) {
                 browserOpens(QUrl(command.arguments.value(0)));
             }
             return CommandResult{};
+        };
+        runner.onStartDetached = [this](const testing::FakeCommandRunner::Command& command) {
+            if (browserOpens) {
+                browserOpens(QUrl(command.arguments.value(0)));
+            }
         };
     }
 

@@ -68,6 +68,7 @@ TEST(LogSecretsTest, NoSignInPathLogsATokenKeySecretPasswordCodeOrVerifier) {
     testing::FakeBrowser browser;
     QNetworkAccessManager network;
     testing::FakeCommandRunner runner;
+    // The Apple page is opened to completion, the Google page detached.
     runner.onRun = [&](const testing::FakeCommandRunner::Command& command) {
         const QUrl url(command.arguments.value(0));
         if (url.path().startsWith(QLatin1String("/apple/"))) {
@@ -78,10 +79,11 @@ TEST(LogSecretsTest, NoSignInPathLogsATokenKeySecretPasswordCodeOrVerifier) {
                                  "\r\nOrigin: http://" + host +
                                  "\r\nContent-Type: application/json\r\nContent-Length: " +
                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        } else {
-            browser.open(url);
         }
         return CommandResult{};
+    };
+    runner.onStartDetached = [&](const testing::FakeCommandRunner::Command& command) {
+        browser.open(QUrl(command.arguments.value(0)));
     };
 
     AuthServiceOptions options;

@@ -7,6 +7,8 @@
 #include "vesko_desktop/pages/profile_header.h"
 #include "vesko_desktop/pages/profile_page.h"
 #include "vesko_desktop/pages/site_row.h"
+#include "vesko_desktop/pages/week_preview.h"
+#include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/buttons.h"
 #include "vesko_desktop/ui/popup_menu.h"
 #include "vesko_desktop/ui/schedule_editor.h"
@@ -95,8 +97,8 @@ protected:
     void open(const char* id = "work") {
         controller->connectNow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().has_value(); }, 2000));
-        page = window.add(new ProfilePage(controller.get(), QString::fromLatin1(id),
-                                          [this](const QString& shown) { this->shown.append(shown); }));
+        page = window.add(new ProfilePage(controller.get(), QString::fromLatin1(id)));
+        page->setOnShowProfile([this](const QString& shown) { this->shown.append(shown); });
         window.resize(820, 1500);
         window.showActive();
     }
@@ -812,6 +814,34 @@ TEST_F(ProfilePageTest, ANetworksControlsSayWhichNetworkTheyAreFor) {
     EXPECT_EQ(spoken(row->chevron()), QStringLiteral("Hide YouTube filters"));
 }
 
+// The name starts where the section headings start (the same word, so the same first glyph).
+TEST_F(ProfilePageTest, TheNameLinesUpWithTheSectionHeadings) {
+    profile()["name"] = "Social networks";
+    open();
+    const QImage image = page->grab().toImage();
+    const auto firstInk = [&](QWidget* widget) {
+        const QRect box(widget->mapTo(page, QPoint(0, 0)), widget->size());
+        for (int x = box.left(); x <= box.right(); ++x) {
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    return x;
+                }
+            }
+        }
+        return -1;
+    };
+    QWidget* heading = nullptr;
+    for (auto* label : page->findChildren<TextLabel*>(QStringLiteral("sectionTitle"))) {
+        if (label->text() == QStringLiteral("Social networks")) {
+            heading = label;
+        }
+    }
+    ASSERT_NE(heading, nullptr);
+    const int name = firstInk(find(QStringLiteral("profileName")));
+    ASSERT_GE(name, 0);
+    EXPECT_NEAR(name, firstInk(heading), 1);
+}
+
 TEST_F(ProfilePageTest, ClickingAControlLeavesTheNameBeingTyped) {
     open();
     auto* name = find<QLineEdit>(QStringLiteral("profileName"));
@@ -860,6 +890,34 @@ TEST_F(ProfilePageTest, AWebsiteTypedWhileTheAgentIsAwayIsKept) {
     EXPECT_EQ(field->text(), QStringLiteral("example.com"));
     EXPECT_FALSE(field->hasFocus()) << "an inert field gives the focus up";
     EXPECT_FALSE(field->isEnabled());
+}
+
+// Each day of the week preview gets a row as tall as its label's line: labels never crowd each other.
+TEST(WeekPreviewTest, DayLabelsHaveRoomBetweenThem) {
+    WeekPreview preview;
+    preview.resize(400, preview.height());
+    preview.setSchedule(Schedule::weekly({1, 2, 3, 4, 5}, 540, 1020));
+    const QColor surface = VeskoColors::light().surface;
+    const QImage image = testing::renderOver(&preview, surface);
+    std::vector<std::pair<int, int>> bands; // rows of label ink, first and last
+    for (int y = 18; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < static_cast<int>(WeekPreview::labelWidth); ++x) {
+            ink |= qGray(image.pixel(x, y)) < qGray(surface.rgb()) - 60;
+        }
+        if (ink && (bands.empty() || bands.back().second < y - 1)) {
+            bands.emplace_back(y, y);
+        } else if (ink) {
+            bands.back().second = y;
+        }
+    }
+    ASSERT_EQ(bands.size(), 7u);
+    QFont label = preview.font();
+    label.setPixelSize(12);
+    const int line = QFontMetrics(label).height();
+    for (size_t i = 1; i < bands.size(); ++i) {
+        EXPECT_GE(bands[i].first - bands[i - 1].first, line) << "between day " << i << " and " << i + 1;
+    }
 }
 
 struct StatusCase {

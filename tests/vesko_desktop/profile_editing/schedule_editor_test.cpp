@@ -309,6 +309,21 @@ TEST_F(ScheduleEditorTest, TheSeparatorWrapsWithTheOtherProfilesToggle) {
     }
 }
 
+// The remove button shows a cross: ink on its diagonals, none straight beside its centre.
+TEST(RemoveButtonTest, ShowsACrossNotADot) {
+    RemoveButton button;
+    button.setAction([] {});
+    const QColor surface = VeskoColors::light().surface;
+    QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(surface);
+    button.render(&image);
+    const auto inked = [&](int dx, int dy) {
+        return qGray(image.pixel(8 + dx, 8 + dy)) < qGray(surface.rgb()) - 60;
+    };
+    EXPECT_TRUE(inked(-2, -2) && inked(2, 2) && inked(2, -2) && inked(-2, 2));
+    EXPECT_FALSE(inked(-3, 0) || inked(3, 0) || inked(0, -3) || inked(0, 3));
+}
+
 struct ZoneCase {
     const char* name;
     int minutes; // length of a block starting at 10:00

@@ -20,10 +20,8 @@
 #include "vesko_desktop/ui/text_label.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -205,6 +203,20 @@ TEST_F(ShellTest, SidebarAndShortcutsOpenThePages) {
     EXPECT_NE(qobject_cast<SettingsPage*>(shell->page()), nullptr);
 }
 
+TEST_F(ShellTest, KeyboardReachesTheSidebarRowsAndOpensThem) {
+    const QString id = createElsewhere("Work");
+    QTest::mouseClick(find<SidebarRow>("activityRow"), Qt::LeftButton);
+    settle();
+    SidebarRow* row = shell->sidebar()->profileRow(id);
+    for (int i = 0; i < 10 && !row->hasFocus(); ++i) {
+        keys(Qt::Key_Tab, Qt::NoModifier);
+    }
+    ASSERT_TRUE(row->hasFocus());
+    keys(Qt::Key_Space, Qt::NoModifier);
+    ASSERT_TRUE(waitFor([&] { return profilePage() != nullptr; }));
+    EXPECT_EQ(profilePage()->profileId(), id);
+}
+
 TEST_F(ShellTest, SidebarToggleSwitchesAProfileOff) {
     const QString id = createElsewhere("Work");
     SidebarRow* row = shell->sidebar()->profileRow(id);
@@ -275,19 +287,9 @@ TEST_F(ShellTest, RestartAgentStopsItAndTheConnectionBringsItBack) {
     EXPECT_NE(qobject_cast<SettingsPage*>(shell->page()), nullptr);
 }
 
-// The browsers file of the reference agent, written whole.
-void writeBrowsers(const QString& path, const Json& browsers) {
-    QSaveFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const std::string text = Json{{"browsers", browsers}}.dump();
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    ASSERT_TRUE(file.commit());
-}
-
 TEST_F(ShellTest, BrowserPromptLastsItsEpisodeAndClosingHidesItAtOnce) {
-    writeBrowsers(data.filePath(QStringLiteral("browsers.json")),
-                  Json::array({Json{{"id", "chrome"}, {"name", "Google Chrome"}, {"running", true}},
-                               Json{{"id", "edge"}, {"name", "Microsoft Edge"}, {"running", true}}}));
+    agent.setBrowsers(Json::array({Json{{"id", "chrome"}, {"name", "Google Chrome"}, {"running", true}},
+                                   Json{{"id", "edge"}, {"name", "Microsoft Edge"}, {"running", true}}}));
     ASSERT_TRUE(waitFor([&] { return shell->browserOverlays()->prompt() != nullptr; }));
     EXPECT_EQ(shell->browserOverlays()->prompt()->browser().id(), QStringLiteral("chrome"));
     EXPECT_EQ(shell->sidebar()->status()->headline(), QStringLiteral("2 browsers need Vesko"));
@@ -306,9 +308,8 @@ TEST_F(ShellTest, BrowserPromptLastsItsEpisodeAndClosingHidesItAtOnce) {
     EXPECT_EQ(shell->browserOverlays()->prompt(), nullptr) << "hidden before the agent answers";
     // The agent closes the browser in its world; its warning keeps the episode, so no prompt returns.
     ASSERT_TRUE(waitFor([&] {
-        QFile file(data.filePath(QStringLiteral("browsers.json")));
-        return file.open(QIODevice::ReadOnly) &&
-               Json::parse(file.readAll().toStdString())["browsers"][1]["running"] == false;
+        const Json browsers = agent.browsers();
+        return browsers.size() == 2 && browsers[1].value("running", true) == false;
     }));
     EXPECT_TRUE(waitFor([&] { return shell->dismissedEpisodes().size() == 2; }));
     EXPECT_EQ(shell->browserOverlays()->prompt(), nullptr);

@@ -1,5 +1,7 @@
 #include "kit_window.h"
+#include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/dropdown.h"
+#include "vesko_desktop/ui/popup_menu.h"
 #include "vesko_desktop/ui/segmented.h"
 
 #include <QAccessible>
@@ -145,6 +147,21 @@ TEST_F(DropdownTest, WithoutASelectionActionItDoesNotOpen) {
     QTest::mouseClick(dropdown, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(dropdown->menu(), nullptr);
+}
+
+// The pop-up menu's outline is 0.5 wide: its outermost pixels are half covered by the `border` colour.
+TEST(PopupMenuTest, TheOutlineIsHalfAPixelWide) {
+    QWidget owner;
+    PopupMenu menu({PopupMenuEntry::item(QStringLiteral("one"), QStringLiteral("One"))}, &owner);
+    menu.resize(160, 40);
+    const VeskoColors& colors = VeskoColors::light();
+    const QImage image = testing::renderOver(&menu, colors.surface);
+    const QColor edge = image.pixelColor(0, 20);
+    const QColor full = blendOver(colors.surface, colors.border);
+    const QColor half = blendOver(colors.surface, withOpacity(colors.border, 0.5));
+    // Antialiasing spreads the coverage a little; a whole-pixel line would sit at `full`.
+    EXPECT_GT(edge.red(), (full.red() + half.red()) / 2);
+    EXPECT_LT(edge.red(), colors.surface.red() - 8) << "still visible";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace vesko {
@@ -86,6 +87,25 @@ TEST_F(TextFieldTest, ATrailingButtonRunsItsActionAndIconsFollowTheTheme) {
     EXPECT_NE(darkIcon, lightIcon);
     field->setButtonIcon(eye, Icon::eyeCrossed);
     EXPECT_NE(eye->icon().pixmap(16).toImage(), darkIcon);
+}
+
+// The caret of a focused field is `accent` (a bare field: no focus outline in `accent` around it).
+TEST_F(TextFieldTest, TheCaretIsAccent) {
+    auto* field = window.add(new TextField(FieldLook::bare, QStringLiteral("Email address")));
+    window.showActive();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    const QImage image = field->grab().toImage();
+    const QRgb accent = VeskoColors::light().accent.rgb();
+    int accentRows = 0; // the tallest run of accent pixels in one column
+    for (int x = 0; x < image.width(); ++x) {
+        int run = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            run = image.pixel(x, y) == accent ? run + 1 : 0;
+            accentRows = std::max(accentRows, run);
+        }
+    }
+    EXPECT_GE(accentRows, 10);
 }
 
 } // namespace

@@ -300,18 +300,18 @@ TEST_F(DesktopUpdatesTest, StartChecksNowAndOnEveryInterval) {
     auto updates = make();
     updates->start();
     ASSERT_TRUE(server.waitForRequests(1));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updates->isChecking(); }, 5000));
     EXPECT_TRUE(updates->offer().has_value());
     updates->start(); // checks again, but adds no second timer
     ASSERT_TRUE(server.waitForRequests(2));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updates->isChecking(); }, 5000));
     for (std::size_t expected = 3; expected <= 4; ++expected) {
         clock.advance(std::chrono::minutes(29));
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !updates->isChecking(); }, 5000));
         EXPECT_EQ(server.requests().size(), expected - 1);
         clock.advance(std::chrono::minutes(1));
         EXPECT_TRUE(server.waitForRequests(expected));
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !updates->isChecking(); }, 5000));
     }
     updates->dispose();
     clock.advance(std::chrono::minutes(60));

@@ -13,6 +13,8 @@
 #include "vesko_desktop/updates/update_framework.h"
 #include "vesko_desktop/updates/update_layer.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPainter>
@@ -128,7 +130,7 @@ TEST_F(UpdateScreensTest, BannerShowsTheMessageAndTakesNoSpaceWithoutAnOffer) {
 }
 
 TEST_F(UpdateScreensTest, RequiredScreenCoversAnInertApp) {
-    makeUpdates("linux-x64", 42);
+    makeUpdates("linux-x64", 0);
     int pressed = 0;
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
@@ -141,12 +143,24 @@ TEST_F(UpdateScreensTest, RequiredScreenCoversAnInertApp) {
     auto* layer = window.add(new UpdateLayer(updates.get(), page));
     window.showActive();
     settle();
+    EXPECT_EQ(layer->requiredScreen(), nullptr);
+    EXPECT_TRUE(layer->banner()->isVisible());
+    QTest::mouseClick(behind, Qt::LeftButton);
+    EXPECT_EQ(pressed, 1) << "an optional offer leaves the app usable";
 
+    // The offer becomes required while the page is open; a dialog opened later stays below the screen.
+    serve(release("linux-x64", 42));
+    runTask(updates->checkForUpdates());
+    settle();
+    auto dialog = confirm(page, QStringLiteral("Sign out of Vesko?"), QStringLiteral("Sure?"),
+                          QStringLiteral("Sign out"));
+    settle();
     RequiredUpdateScreen* screen = layer->requiredScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(layer->isInert());
     EXPECT_FALSE(layer->banner()->isVisibleTo(&window)) << "no banner under the required screen";
     EXPECT_EQ(screen->window(), &window);
+    EXPECT_EQ(OverlayHost::of(&window)->activeLayer(LayerAnchor::window)->content(), screen);
     EXPECT_EQ(labelText("requiredUpdateTitle"), "Update required");
     EXPECT_EQ(labelText("requiredUpdateVersion"), "Install Vesko 2.1.0 to continue using the app.");
     EXPECT_FALSE(find<TextLabel>("requiredUpdateMessage")->isVisible());
@@ -158,11 +172,24 @@ TEST_F(UpdateScreensTest, RequiredScreenCoversAnInertApp) {
         EXPECT_FALSE(page->isAncestorOf(QApplication::focusWidget()));
     }
     QTest::keyClick(&window, Qt::Key_Space);
-    EXPECT_EQ(pressed, 0);
+    EXPECT_EQ(pressed, 1);
     EXPECT_TRUE(field->text().isEmpty());
 
-    // The screen's own controls do: on Linux both lead to the download page.
-    QTest::mouseClick(find<Pressable>("requiredUpdateButton"), Qt::LeftButton);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(layer)->childCount(), 0)
+        << "hidden from assistive technology";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(find<TextLabel>("requiredUpdateTitle"))->role(),
+              QAccessible::Heading);
+
+    // The screen's own controls do, from the keyboard and the mouse: on Linux both lead to the
+    // download page.
+    auto* updateButton = find<Pressable>("requiredUpdateButton");
+    for (int i = 0; i < 4 && QApplication::focusWidget() != updateButton; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), updateButton);
+    QTest::keyClick(updateButton, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(runner.commandLines(), QStringList{"xdg-open https://vesko.example.com/linux"});
     auto* download = find<VButton>("requiredUpdateDownload");
     ASSERT_TRUE(download->isVisible());
     QTest::mouseClick(download, Qt::LeftButton);
@@ -177,8 +204,11 @@ TEST_F(UpdateScreensTest, RequiredScreenCoversAnInertApp) {
     EXPECT_EQ(layer->requiredScreen(), nullptr);
     EXPECT_FALSE(layer->isInert());
     EXPECT_TRUE(layer->banner()->isVisible());
-    QTest::mouseClick(behind, Qt::LeftButton);
-    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(OverlayHost::of(&window)->activeLayer(LayerAnchor::window)->content()->objectName(),
+              "confirmDialog")
+        << "the dialog is back on top";
+    QTest::mouseClick(find<VButton>("confirmCancel"), Qt::LeftButton);
+    EXPECT_FALSE(runTask(std::move(dialog)));
 }
 
 TEST_F(UpdateScreensTest, RequiredScreenInstallingStateAndMacOSHasNoDownload) {

@@ -1,0 +1,232 @@
+// Whole-program measurements of vesko, signed in and on its shell, against a minimal Qt Widgets program
+// showing an empty window of the same size, both started the same way in the same run: start-up to the first
+// painted frame, resident memory when idle, and wake-ups per second of the app and of the reference agent
+// while both sit idle. Prints "ratio <name> <value>" lines like the other benchmarks; for the wake-ups, whose
+// floor is zero, the value is the count per second itself.
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int repetitions = 5;
+constexpr int idleSettleMs = 4000;
+constexpr int wakeupWindowMs = 10000;
+
+struct Program {
+    QString path;
+    QProcessEnvironment environment;
+    QStringList arguments = {};
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Starts the program and waits for its "first frame" line; the elapsed milliseconds, or none.
+std::optional<double> startToFirstFrame(QProcess& process, const Program& program) {
+    process.setProcessEnvironment(program.environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program.path, program.arguments);
+    if (!process.waitForStarted(10000)) {
+        return std::nullopt;
+    }
+    QByteArray output;
+    while (!output.contains("first frame\n")) {
+        if (!process.waitForReadyRead(20000)) {
+            return std::nullopt;
+        }
+        output += process.readAllStandardOutput();
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+void stop(QProcess& process) {
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+// A field of /proc/{pid}/status (such as "VmRSS:"), summed over the process's threads where it is a
+// per-thread count.
+long long statusField(qint64 pid, const QByteArray& field, bool allThreads) {
+    QStringList files;
+    if (allThreads) {
+        for (const QString& task :
+             QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            files << QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task);
+        }
+    } else {
+        files << QStringLiteral("/proc/%1/status").arg(pid);
+    }
+    long long total = 0;
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith(field)) {
+                total += line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
+            }
+        }
+    }
+    return total;
+}
+
+long long contextSwitches(qint64 pid) {
+    return statusField(pid, "voluntary_ctxt_switches:", true) +
+           statusField(pid, "nonvoluntary_ctxt_switches:", true);
+}
+
+// The pid of the process whose command line starts with `executable`, or none.
+std::optional<qint64> findProcess(const QString& executable) {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid) {
+            continue;
+        }
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (file.open(QIODevice::ReadOnly) && file.readAll().split('\0').value(0) == executable.toUtf8()) {
+            return pid;
+        }
+    }
+    return std::nullopt;
+}
+
+// A signed-in session that stays fresh for a day, so that the app restores it without the network and
+// idles on the shell.
+bool writeSession(const QString& dataDir) {
+    QDir().mkpath(dataDir);
+    QFile file(dataDir + QStringLiteral("/auth_session.json"));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    const qint64 expiresAt = QDateTime::currentMSecsSinceEpoch() + 24LL * 3600 * 1000;
+    file.write(QStringLiteral(R"({"uid":"bench","email":"bench@vesko.test","displayName":null,)"
+                              R"("idToken":"bench-id","refreshToken":"bench-refresh","expiresAt":%1})")
+                   .arg(expiresAt)
+                   .toUtf8());
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void printRatio(const char* name, double value, const char* meaning) {
+    std::printf("ratio %s %.3f\n", name, value);
+    std::fprintf(stderr, "  %s: %s\n", name, meaning);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QString binDir = QCoreApplication::applicationDirPath();
+    QTemporaryDir home;
+    const QString dataDir = home.filePath(QStringLiteral("data"));
+
+    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+    if (!base.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
+        base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    Program floor{binDir + QStringLiteral("/bench_empty_window"), base};
+    Program textFloor{binDir + QStringLiteral("/bench_empty_window"), base, {QStringLiteral("--text")}};
+    QProcessEnvironment appEnvironment = base;
+    appEnvironment.insert(QStringLiteral("HOME"), home.path());
+    appEnvironment.insert(QStringLiteral("VESKO_DATA_DIR"), dataDir);
+    appEnvironment.insert(QStringLiteral("VESKO_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+    Program app{binDir + QStringLiteral("/vesko"), appEnvironment};
+    if (!writeSession(dataDir)) {
+        std::fprintf(stderr, "could not write the session file\n");
+        return 1;
+    }
+
+    // The first start installs the agent; the measured ones find it running, as a user's starts do.
+    {
+        QProcess warmUp;
+        if (!startToFirstFrame(warmUp, app)) {
+            std::fprintf(stderr, "vesko did not paint a first frame\n");
+            return 1;
+        }
+        QThread::msleep(1000);
+        stop(warmUp);
+    }
+
+    std::vector<double> ours;
+    std::vector<double> floors;
+    std::vector<double> textFloors;
+    for (int i = 0; i < repetitions; ++i) {
+        for (auto [program, times] :
+             {std::pair{&floor, &floors}, std::pair{&textFloor, &textFloors}, std::pair{&app, &ours}}) {
+            QProcess process;
+            const auto elapsed = startToFirstFrame(process, *program);
+            stop(process);
+            if (!elapsed) {
+                std::fprintf(stderr, "%s did not paint a first frame\n", qPrintable(program->path));
+                return 1;
+            }
+            times->push_back(*elapsed);
+        }
+    }
+    std::fprintf(
+        stderr,
+        "app_startup: vesko %.1f ms, empty window %.1f ms, window with text %.1f ms (medians of %d)\n",
+        median(ours), median(floors), median(textFloors), repetitions);
+    printRatio("app_startup", median(ours) / median(floors),
+               "start to first painted frame, over the empty window's");
+    printRatio("app_startup_text_floor", median(ours) / median(textFloors),
+               "the same over a window showing one line of text, which also starts the font system");
+
+    // Resident memory and wake-ups, with both programs left alone.
+    QProcess idleFloor;
+    QProcess idleTextFloor;
+    QProcess idleApp;
+    if (!startToFirstFrame(idleFloor, floor) || !startToFirstFrame(idleTextFloor, textFloor) ||
+        !startToFirstFrame(idleApp, app)) {
+        return 1;
+    }
+    QThread::msleep(idleSettleMs);
+    const double floorRss = static_cast<double>(statusField(idleFloor.processId(), "VmRSS:", false));
+    const double textFloorRss = static_cast<double>(statusField(idleTextFloor.processId(), "VmRSS:", false));
+    const double appRss = static_cast<double>(statusField(idleApp.processId(), "VmRSS:", false));
+    std::fprintf(stderr, "app_idle_rss: vesko %.0f KiB, empty window %.0f KiB, window with text %.0f KiB\n",
+                 appRss, floorRss, textFloorRss);
+    printRatio("app_idle_rss", appRss / floorRss, "resident memory when idle, over the empty window's");
+    printRatio("app_idle_rss_text_floor", appRss / textFloorRss, "the same over the window showing text");
+    stop(idleTextFloor);
+
+    const auto agent = findProcess(dataDir + QStringLiteral("/bin/vesko-agent"));
+    if (!agent) {
+        std::fprintf(stderr, "the agent is not running\n");
+        return 1;
+    }
+    const long long appBefore = contextSwitches(idleApp.processId());
+    const long long agentBefore = contextSwitches(*agent);
+    QThread::msleep(wakeupWindowMs);
+    const double seconds = wakeupWindowMs / 1000.0;
+    printRatio("idle_wakeups_app",
+               static_cast<double>(contextSwitches(idleApp.processId()) - appBefore) / seconds,
+               "context switches per second while idle (the floor is 0)");
+    printRatio("idle_wakeups_agent", static_cast<double>(contextSwitches(*agent) - agentBefore) / seconds,
+               "context switches per second while idle (the floor is 0)");
+
+    stop(idleApp);
+    stop(idleFloor);
+    QProcess::execute(QStringLiteral("kill"), {QString::number(*agent)});
+    return 0;
+}

@@ -1,0 +1,48 @@
+#include "appearance_file.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace vesko {
+
+AppearanceFile::AppearanceFile(QString path)
+    : m_path(std::move(path)) {}
+
+ThemeMode AppearanceFile::read() const {
+    QFile file(m_path);
+    // A few bytes are all a valid file holds; a larger one is not an appearance.
+    constexpr qint64 limit = 64;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return ThemeMode::light;
+    }
+    const QByteArray content = file.read(limit + 1);
+    if (content.size() > limit) {
+        return ThemeMode::light;
+    }
+    return themeModeFromName(QString::fromUtf8(content).trimmed()).value_or(ThemeMode::light);
+}
+
+bool AppearanceFile::write(ThemeMode mode) const {
+    const auto fail = [](const QString& error) {
+        qWarning().noquote() << "Could not save desktop appearance:" << error;
+        return false;
+    };
+    const QString directory = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(directory)) {
+        return fail(QStringLiteral("cannot create the directory %1").arg(directory));
+    }
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return fail(file.errorString());
+    }
+    file.write(themeModeName(mode).toUtf8());
+    if (!file.commit()) {
+        return fail(file.errorString());
+    }
+    return true;
+}
+
+} // namespace vesko
