@@ -3,7 +3,6 @@
 #include "platform/system_appearance.h"
 #include "ui/keyboard_highlight.h"
 #include "ui/text_label.h"
-
 #include "vesko_core/enum_names.h"
 
 #include <QApplication>
