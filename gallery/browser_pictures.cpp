@@ -1,13 +1,10 @@
 // Pictures of browser protection: the browsers page with every status row, the browser prompt in every
 // case of its headline and message, the prompt and the pending-setup dialog over the shell's page area,
 // and the add-extension and setup-guide dialogs.
+#include "fixture_agent.h"
 #include "gallery.h"
 #include "gallery_session.h"
-#include "tests/support/fake_agent_peer.h"
 #include "tests/support/fake_platform.h"
-#include "tests/support/temp_dir.h"
-#include "vesko_core/agent_client.h"
-#include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/app.h"
 #include "vesko_desktop/pages/browsers_page.h"
 #include "vesko_desktop/platform/method_channel.h"
@@ -24,8 +21,6 @@ namespace vesko::gallery {
 namespace {
 
 using namespace std::chrono_literals;
-
-const QDateTime kNow(QDate(2026, 1, 7), QTime(10, 30));
 
 std::int64_t inSeconds(int seconds) {
     return kNow.addSecs(seconds).toMSecsSinceEpoch();
@@ -64,27 +59,18 @@ Json everyStatus() {
 
 // A controller served by the fake agent with one state, and openers whose commands all succeed except
 // the setup guide's, and whose Safari channel opens the settings.
-struct BrowserScene {
-    std::unique_ptr<testing::TempDataDir> dir = std::make_unique<testing::TempDataDir>();
-    std::unique_ptr<testing::FakeAgentPeer> agent;
-    std::unique_ptr<AgentController> controller;
+struct BrowserScene : FixtureAgent {
     testing::FakeCommandRunner runner;
     MethodChannels channels;
     System system{runner, channels, DesktopOs::macOS, GuideHosts::fromBuildSettings()};
 
-    explicit BrowserScene(Json state) {
+    explicit BrowserScene(Json state)
+        : FixtureAgent(std::move(state), 50ms) {
         runner.onRun = [](const testing::FakeCommandRunner::Command&) { return CommandResult{1, {}}; };
         channels.setHandler(
             QStringLiteral("vesko/safari"),
             [](QString, QVariant) -> QCoro::Task<MethodResult> { co_return MethodResult::success(true); });
-        agent = std::make_unique<testing::FakeAgentPeer>(QString::fromStdString(dir->paths().socket()));
-        agent->autoReply = testing::FakeAgentPeer::answeringWith(std::move(state));
-        controller = std::make_unique<AgentController>(
-            [paths = dir->paths()] { return AgentClient::connect(paths); }, 50ms);
-        controller->connectNow();
-        if (!QTest::qWaitFor([&] { return controller->state().has_value(); }, 3000)) {
-            qWarning("gallery: the fixture agent gave no state");
-        }
+        connect();
     }
 };
 

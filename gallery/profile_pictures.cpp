@@ -1,10 +1,7 @@
 // Pictures of the profile page and the schedule editor, from fixture state documents served by the fake
 // agent.
+#include "fixture_agent.h"
 #include "gallery.h"
-#include "tests/support/fake_agent_peer.h"
-#include "tests/support/temp_dir.h"
-#include "vesko_core/agent_client.h"
-#include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/pages/network_row.h"
 #include "vesko_desktop/pages/profile_header.h"
 #include "vesko_desktop/pages/profile_page.h"
@@ -22,13 +19,6 @@ namespace vesko::gallery {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Wednesday 7 January 2026, 10:30 local time: the fixtures' "now".
-const QDateTime kNow(QDate(2026, 1, 7), QTime(10, 30));
-
-std::int64_t at(int days, int hour, int minute) {
-    return QDateTime(kNow.date().addDays(days), QTime(hour, minute)).toMSecsSinceEpoch();
-}
 
 Json filter(const char* id, const char* name, const char* description, const char* level) {
     return Json{{"id", id}, {"name", name}, {"description", description}, {"level", level}};
@@ -72,43 +62,27 @@ Json document() {
                                       .sites = {"reddit.com", "news.ycombinator.com"}})
                     .toJson();
     work["active"] = true;
-    work["runsUntil"] = at(0, 17, 0);
+    work["runsUntil"] = fixtureTime(0, 17, 0);
     Json evenings = Profile(ProfileFields{.id = "evenings",
                                           .name = "Evenings",
                                           .schedule = Schedule::weekly({1, 2, 3, 4, 5, 6, 7}, 1140, 1380)})
                         .toJson();
-    evenings["nextStart"] = at(0, 19, 0);
+    evenings["nextStart"] = fixtureTime(0, 19, 0);
     Json reading = Profile(ProfileFields{.id = "reading",
                                          .name = "Deep reading",
                                          .schedule = Schedule(std::vector<ScheduleBlock>{
                                              {2, 420, 510}, {4, 420, 510}, {6, 600, 780}})})
                        .toJson();
-    reading["nextStart"] = at(1, 7, 0);
+    reading["nextStart"] = fixtureTime(1, 7, 0);
     return Json{{"now", kNow.toMSecsSinceEpoch()},
                 {"networks", networks},
                 {"profiles", Json::array({work, evenings, reading})}};
 }
 
-// A controller connected to a fake agent that answers the hello and every request with the fixture
-// document.
-struct Scene {
-    std::unique_ptr<testing::TempDataDir> dir;
-    std::unique_ptr<testing::FakeAgentPeer> agent;
-    std::unique_ptr<AgentController> controller;
-};
-
-Scene connectedScene(Json state) {
-    Scene scene;
-    scene.dir = std::make_unique<testing::TempDataDir>();
-    scene.agent =
-        std::make_unique<testing::FakeAgentPeer>(QString::fromStdString(scene.dir->paths().socket()));
-    scene.agent->autoReply = testing::FakeAgentPeer::answeringWith(std::move(state));
-    scene.controller = std::make_unique<AgentController>(
-        [paths = scene.dir->paths()] { return AgentClient::connect(paths); }, 60s);
-    scene.controller->connectNow();
-    if (!QTest::qWaitFor([&] { return scene.controller->state().has_value(); }, 3000)) {
-        qWarning("gallery: the fixture agent gave no state");
-    }
+// A controller connected to a fake agent that answers with the fixture document.
+FixtureAgent connectedScene(Json state) {
+    FixtureAgent scene(std::move(state), 60s);
+    scene.connect();
     return scene;
 }
 
@@ -122,7 +96,8 @@ Json& profileEntry(Json& state, const char* id) {
 }
 
 // The page in a window as tall as its content, so the whole page is in the picture.
-QImage pagePicture(Scene scene, const QString& id, const std::function<void(ProfilePage*)>& pose = {}) {
+QImage pagePicture(FixtureAgent scene, const QString& id,
+                   const std::function<void(ProfilePage*)>& pose = {}) {
     auto window = std::make_unique<QWidget>();
     window->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(window.get());
@@ -147,7 +122,7 @@ QImage lockedRunningPage() {
     Json state = document();
     Json& work = profileEntry(state, "work");
     work["locked"] = true;
-    work["lockedUntil"] = at(0, 18, 30);
+    work["lockedUntil"] = fixtureTime(0, 18, 30);
     return pagePicture(connectedScene(state), QStringLiteral("work"));
 }
 
@@ -175,7 +150,7 @@ QImage siteErrorPage() {
 }
 
 QImage disconnectedPage() {
-    Scene scene = connectedScene(document());
+    FixtureAgent scene = connectedScene(document());
     scene.agent->stopListening();
     if (!QTest::qWaitFor([&] { return !scene.controller->isConnected(); }, 3000)) {
         qWarning("gallery: the app kept its connection");
@@ -184,7 +159,7 @@ QImage disconnectedPage() {
 }
 
 QImage lockMenuOpen() {
-    Scene scene = connectedScene(document());
+    FixtureAgent scene = connectedScene(document());
     auto window = std::make_unique<QWidget>();
     window->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(window.get());
@@ -209,8 +184,8 @@ QImage moreMenuOpen() {
     Json state = document();
     Json& work = profileEntry(state, "work");
     work["locked"] = true;
-    work["lockedUntil"] = at(0, 18, 30);
-    Scene scene = connectedScene(state);
+    work["lockedUntil"] = fixtureTime(0, 18, 30);
+    FixtureAgent scene = connectedScene(state);
     auto window = std::make_unique<QWidget>();
     window->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(window.get());

@@ -1,11 +1,8 @@
 // Pictures of the main window's content: the shell with its sidebar, the activity and settings pages,
 // connected, disconnected, before the first state, with browsers needing Vesko and without profiles.
+#include "fixture_agent.h"
 #include "gallery.h"
 #include "gallery_session.h"
-#include "tests/support/fake_agent_peer.h"
-#include "tests/support/temp_dir.h"
-#include "vesko_core/agent_client.h"
-#include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/app.h"
 #include "vesko_desktop/platform/command_runner.h"
 #include "vesko_desktop/platform/method_channel.h"
@@ -18,13 +15,6 @@ namespace vesko::gallery {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Wednesday 7 January 2026, 10:30 local time.
-const QDateTime kNow(QDate(2026, 1, 7), QTime(10, 30));
-
-std::int64_t at(int days, int hour, int minute) {
-    return QDateTime(kNow.date().addDays(days), QTime(hour, minute)).toMSecsSinceEpoch();
-}
 
 Json network(const char* id, const char* name, Json today) {
     return Json{
@@ -51,12 +41,12 @@ Json document() {
                                       .sites = {"reddit.com"}})
                     .toJson();
     work["active"] = true;
-    work["runsUntil"] = at(0, 17, 0);
+    work["runsUntil"] = fixtureTime(0, 17, 0);
     Json evenings = Profile(ProfileFields{.id = "evenings",
                                           .name = "Evenings",
                                           .schedule = Schedule::weekly({1, 2, 3, 4, 5, 6, 7}, 1140, 1380)})
                         .toJson();
-    evenings["nextStart"] = at(0, 19, 0);
+    evenings["nextStart"] = fixtureTime(0, 19, 0);
     Json always = Profile(ProfileFields{.id = "always", .name = "No feeds, ever"}).toJson();
     always["active"] = true;
     Json weekend =
@@ -76,10 +66,7 @@ Json document() {
 }
 
 // A shell on a controller served by the fake agent, in a window of the main window's size.
-struct ShellScene {
-    std::unique_ptr<testing::TempDataDir> dir = std::make_unique<testing::TempDataDir>();
-    std::unique_ptr<testing::FakeAgentPeer> agent;
-    std::unique_ptr<AgentController> controller;
+struct ShellScene : FixtureAgent {
     GallerySession session;
     // Nothing in the pictures opens anything.
     ProcessCommandRunner runner;
@@ -87,26 +74,14 @@ struct ShellScene {
     System system{runner, channels};
     std::unique_ptr<Shell> shell;
 
-    explicit ShellScene(std::optional<Json> state) {
-        agent = std::make_unique<testing::FakeAgentPeer>(QString::fromStdString(dir->paths().socket()));
-        if (state) {
-            agent->autoReply = testing::FakeAgentPeer::answeringWith(std::move(*state));
-        }
-        controller = std::make_unique<AgentController>(
-            [paths = dir->paths()] { return AgentClient::connect(paths); }, 50ms);
+    explicit ShellScene(std::optional<Json> state)
+        : FixtureAgent(std::move(state), 50ms) {
         shell = std::make_unique<Shell>(ShellInputs{.controller = controller.get(),
                                                     .paths = AgentPaths{"/home/ana/.local/share/Vesko"},
                                                     .session = &session,
                                                     .system = &system,
                                                     .themeMode = ThemeController::current()->mode()});
         shell->resize(1040, 720);
-    }
-
-    void connect() {
-        controller->connectNow();
-        if (!QTest::qWaitFor([&] { return controller->state().has_value(); }, 3000)) {
-            qWarning("gallery: the fixture agent gave no state");
-        }
     }
 
     void disconnect() {
@@ -150,7 +125,7 @@ QImage lockedProfile() {
     Json state = document();
     Json& work = state["profiles"][0];
     work["locked"] = true;
-    work["lockedUntil"] = at(0, 18, 30);
+    work["lockedUntil"] = fixtureTime(0, 18, 30);
     ShellScene scene(state);
     scene.connect();
     return scene.picture();
@@ -163,7 +138,7 @@ Json needing(Json state, int count) {
     for (int i = 0; i < 3; ++i) {
         Json entry = browser(ids[i], names[i], i < count ? "needsExtension" : "protected", true, i >= count);
         if (i < count) {
-            entry["deadline"] = at(0, 10, 32);
+            entry["deadline"] = fixtureTime(0, 10, 32);
         }
         list.push_back(entry);
     }
