@@ -55,7 +55,7 @@ struct SignInScene {
         page->balloons()->setCyclePosition(0.37);
     }
 
-        // Lets the service's steps run to their end before the scene goes.
+    // Lets the service's steps run to their end before the scene goes.
     void settleService(int limitMs = 4000) {
         if (!QTest::qWaitFor([&] { return !service->isLoading(); }, limitMs)) {
             qWarning("gallery: the sign-in did not end");
