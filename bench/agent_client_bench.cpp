@@ -1,6 +1,7 @@
 // AgentClient::call against a raw Unix-socket ping-pong of the same bytes, with one peer that answers
 // each request at once.
 
+#include "support/unix_socket.h"
 #include "vesko_core/agent_client.h"
 #include "vesko_core/framing.h"
 
@@ -18,24 +19,14 @@
 namespace vesko {
 namespace {
 
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) {
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using bench::writeAll;
 
 // A blocking peer on its own thread: every request gets {"jsonrpc":"2.0","id":…,"result":{}} at once.
 class EchoPeer {
 public:
     explicit EchoPeer(const std::string& path) {
         m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address = addressOf(path);
+        sockaddr_un address = bench::socketAddress(path);
         ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
         ::listen(m_listener, 8);
         m_thread = std::thread([this] { serve(); });
@@ -44,13 +35,6 @@ public:
         ::shutdown(m_listener, SHUT_RDWR);
         ::close(m_listener);
         m_thread.join();
-    }
-
-    static sockaddr_un addressOf(const std::string& path) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::copy(path.begin(), path.end(), address.sun_path);
-        return address;
     }
 
 private:
@@ -108,7 +92,7 @@ void callRoundtripOurs(benchmark::State& state) {
 void callRoundtripFloor(benchmark::State& state) {
     Fixture fixture;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address = EchoPeer::addressOf(fixture.paths.socket());
+    sockaddr_un address = bench::socketAddress(fixture.paths.socket());
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         state.SkipWithError("connect failed");
         return;

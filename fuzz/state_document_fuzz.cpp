@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes as an agent state document and reads every view, every profile and their labels.
-// Type errors are the documented outcome of a malformed document; anything else is a finding.
+// Feeds arbitrary bytes as an agent state document, parsed as the app parses it, and reads every view,
+// every profile and their labels. Type errors are the documented outcome of a malformed document;
+// anything else is a finding.
 
 #include "vesko_core/type_error.h"
 #include "vesko_desktop/agent/agent_state.h"
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -41,6 +43,15 @@ void readSchedule(const Schedule& schedule) {
 
 void readProfile(const ProfileView& view, const QDateTime& now) {
     const Profile& profile = view.profile();
+    // The list's reads without the record follow the record's rules.
+    check(view.id() == QString::fromStdString(profile.id()));
+    check(view.name() == QString::fromStdString(profile.name()));
+    check(view.enabled() == profile.enabled());
+    check(view.schedule() == profile.schedule());
+    check(view.lockedUntil() ==
+          (profile.lockedUntil()
+               ? std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(*profile.lockedUntil()))
+               : std::nullopt));
     check(Profile::fromJson(profile.toJson()) == profile);
     if (profile.schedule()) {
         readSchedule(*profile.schedule());
@@ -120,13 +131,27 @@ void readState(const AgentState& state) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Json document;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // The app parses with simdjson; it must accept exactly what nlohmann's rules accept, with the same
+    // values.
+    std::optional<Json> expected;
     try {
-        document = parseJson(std::string_view(reinterpret_cast<const char*>(data), size));
+        expected = parseJson(text);
     } catch (const JsonError&) {
+    }
+    std::optional<ParsedJson> document;
+    try {
+        document = ParsedJson::parse(text);
+    } catch (const JsonError&) {
+    }
+    // One difference is known: nlohmann's parser takes a NUL byte outside a string for the end of the
+    // text and ignores what follows, where simdjson refuses the text.
+    check(expected.has_value() == document.has_value() || (expected && text.find('\0') != text.npos));
+    if (!document) {
         return 0;
     }
-    const AgentState state(std::move(document), QDateTime::fromMSecsSinceEpoch(1'700'000'000'000));
+    check(document->toJson().dump() == expected->dump());
+    const AgentState state(*document, QDateTime::fromMSecsSinceEpoch(1'700'000'000'000));
     // Twice: a failed read keeps nothing, so the second pass must behave like the first.
     readState(state);
     readState(state);

@@ -1,10 +1,10 @@
 // Pictures of the main window's content: the shell with its sidebar, the activity and settings pages,
 // connected, disconnected, before the first state, with browsers needing Vesko and without profiles.
 #include "gallery.h"
+#include "gallery_session.h"
 #include "tests/support/fake_agent_peer.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_core/agent_client.h"
-#include "vesko_desktop/account_session.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/app.h"
 #include "vesko_desktop/platform/command_runner.h"
@@ -74,15 +74,6 @@ Json document() {
                                           browser("firefox", "Firefox", "notRunning", false, false)})},
                 {"profiles", Json::array({work, evenings, always, weekend})}};
 }
-
-class GallerySession final : public AccountSession {
-public:
-    bool isSignedIn() const override { return true; }
-    std::optional<AccountUser> user() const override {
-        return AccountUser{QStringLiteral("u1"), QStringLiteral("ana@example.org")};
-    }
-    QCoro::Task<> signOut() override { co_return; }
-};
 
 // A shell on a controller served by the fake agent, in a window of the main window's size.
 struct ShellScene {

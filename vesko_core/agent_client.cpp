@@ -2,6 +2,7 @@
 
 #include "agent_errors.h"
 #include "agent_protocol.h"
+#include "json_access.h"
 #include "one_shot.h"
 #include "type_error.h"
 
@@ -14,11 +15,11 @@ namespace vesko {
 
 // A call waiting for its reply: settled once, with a result or an error.
 struct AgentClient::PendingReply {
-    std::optional<Json> result;
+    std::optional<ParsedJson> result;
     std::exception_ptr error;
     OneShot settled;
 
-    void complete(Json value) {
+    void complete(ParsedJson value) {
         result = std::move(value);
         settled.fire();
     }
@@ -31,16 +32,16 @@ struct AgentClient::PendingReply {
 namespace {
 
 // Reply ids match by numeric value, so 2 and 2.0 are the same call.
-std::optional<std::int64_t> replyId(const Json& message) {
-    const auto found = message.find("id");
-    if (found == message.end()) {
+std::optional<std::int64_t> replyId(const json::Element& message) {
+    const auto id = json::member(message, "id");
+    if (!id) {
         return std::nullopt;
     }
-    if (found->is_number_integer()) {
-        return found->get<std::int64_t>();
+    if (json::isInteger(*id)) {
+        return json::int64Of(*id);
     }
-    if (found->is_number_float()) {
-        const double value = found->get<double>();
+    if (json::isNumber(*id)) {
+        const double value = json::fractionOf(*id);
         if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 9.0e15) {
             return static_cast<std::int64_t>(value);
         }
@@ -48,12 +49,50 @@ std::optional<std::int64_t> replyId(const Json& message) {
     return std::nullopt;
 }
 
-std::string errorMessage(const Json& error) {
-    const auto message = error.find("message");
-    if (message != error.end() && message->is_string()) {
-        return message->get<std::string>();
+std::string errorMessage(const json::Element& error) {
+    const auto message = json::member(error, "message");
+    if (message && json::isString(*message)) {
+        return std::string(json::text(*message));
     }
     return "Agent error";
+}
+
+// Whether a payload is a state notification that carries a document, found without parsing its body:
+// simdjson's On-Demand reader indexes the text and looks only at the top-level keys. A key written with
+// escapes is not recognised, and text found malformed is not a notification: either frame is then
+// parsed in full like any other, which costs only time, or closes the connection in its turn.
+bool isStateNotification(std::string_view payload) {
+    thread_local simdjson::ondemand::parser parser;
+    payload = ParsedJson::withoutByteOrderMark(payload);
+    simdjson::ondemand::document document;
+    simdjson::error_code error =
+        parser.iterate(payload.data(), payload.size(), payload.size() + framePadding).get(document);
+    simdjson::ondemand::object object;
+    if (error != simdjson::SUCCESS || document.get_object().get(object) != simdjson::SUCCESS) {
+        return false;
+    }
+    // The last occurrence of a key counts, as when the frame is parsed in full.
+    bool stateChanged = false;
+    bool carriesObject = false;
+    for (auto field : object) {
+        if (error != simdjson::SUCCESS) {
+            break;
+        }
+        simdjson::ondemand::raw_json_string key;
+        if ((error = field.key().get(key)) != simdjson::SUCCESS) {
+            break;
+        }
+        if (key == "method") {
+            std::string_view method;
+            stateChanged = field.value().get_string().get(method) == simdjson::SUCCESS &&
+                           method == protocol::stateChanged;
+        } else if (key == "params") {
+            simdjson::ondemand::json_type type{};
+            error = field.value().type().get(type);
+            carriesObject = type == simdjson::ondemand::json_type::object;
+        }
+    }
+    return error == simdjson::SUCCESS && stateChanged && carriesObject;
 }
 
 } // namespace
@@ -84,7 +123,7 @@ AgentClient::~AgentClient() {
     m_socket->abort();
 }
 
-QCoro::Task<Json> AgentClient::call(std::string method, Json params) {
+QCoro::Task<ParsedJson> AgentClient::callParsed(std::string method, Json params) {
     if (m_closed) {
         throw StateError(notConnectedMessage);
     }
@@ -107,10 +146,15 @@ QCoro::Task<Json> AgentClient::call(std::string method, Json params) {
     co_return std::move(*reply->result);
 }
 
-QCoro::Task<Json> AgentClient::getState() {
+QCoro::Task<Json> AgentClient::call(std::string method, Json params) {
+    const ParsedJson result = co_await callParsed(std::move(method), std::move(params));
+    co_return result.toJson();
+}
+
+QCoro::Task<ParsedJson> AgentClient::getState() {
     QPointer<AgentClient> self(this);
-    Json result = co_await call(std::string(protocol::method::getState));
-    if (!result.is_object()) {
+    ParsedJson result = co_await callParsed(std::string(protocol::method::getState));
+    if (!result.isObject()) {
         throw TypeError("getState result", "an object");
     }
     if (self) {
@@ -140,18 +184,21 @@ QCoro::Task<> AgentClient::close() {
 
 void AgentClient::readAvailable() {
     QPointer<AgentClient> self(this);
+    const qint64 available = m_socket->bytesAvailable();
+    if (available <= 0) {
+        return;
+    }
+    // Shared with the decoder's call, which outlives the client when a reply's awaiter deletes it.
     const std::shared_ptr<FrameDecoder> decoder = m_decoder;
-    const QByteArray chunk = m_socket->readAll();
     try {
-        // Closing, even from a listener, stops the decoder, which ends this chunk's frames there; so does
-        // deleting the client.
-        decoder->push(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())),
-                      [&](Json message) {
-                          handleMessage(std::move(message));
-                          if (!self) {
-                              decoder->stop();
-                          }
-                      });
+        // The socket's bytes go straight into the decoder's buffer, where the frames are parsed in place.
+        decoder->readInto(
+            static_cast<std::size_t>(available),
+            [this](char* buffer, std::size_t size) {
+                return static_cast<std::size_t>(
+                    std::max<qint64>(0, m_socket->read(buffer, static_cast<qint64>(size))));
+            },
+            [this](std::span<const std::string_view> payloads) { handlePayloads(payloads); });
     } catch (const FrameFormatError& error) {
         qWarning("Agent connection closed: %s", error.what());
         if (self) {
@@ -161,19 +208,51 @@ void AgentClient::readAvailable() {
     }
 }
 
-void AgentClient::handleMessage(Json message) {
-    if (!message.is_object()) {
+void AgentClient::handlePayloads(std::span<const std::string_view> payloads) {
+    // The newest notification that carries a state; the ones before it are skipped. Replies are parsed
+    // whatever comes after them.
+    std::size_t newest = payloads.size();
+    if (payloads.size() > 1) {
+        for (std::size_t i = payloads.size(); i-- > 0;) {
+            if (isStateNotification(payloads[i])) {
+                newest = i;
+                break;
+            }
+        }
+    }
+    QPointer<AgentClient> self(this);
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        // Closing, even from a listener, ends this read's frames here.
+        if (!self || m_closed) {
+            return;
+        }
+        if (i < newest && newest < payloads.size() && isStateNotification(payloads[i])) {
+            continue;
+        }
+        ParsedJson message;
+        try {
+            message = ParsedJson::parsePadded(payloads[i]);
+        } catch (const JsonError& error) {
+            throw FrameFormatError(std::string("Malformed frame: ") + error.what());
+        }
+        handleMessage(message);
+    }
+}
+
+void AgentClient::handleMessage(const ParsedJson& message) {
+    const json::Element& root = message.value();
+    if (!json::isObject(root)) {
         return;
     }
-    const auto method = message.find("method");
-    if (method != message.end() && method->is_string() && *method == protocol::stateChanged) {
-        const auto params = message.find("params");
-        if (params != message.end() && params->is_object()) {
-            emit states(*params);
+    const auto method = json::member(root, "method");
+    if (method && json::isString(*method) && json::text(*method) == protocol::stateChanged) {
+        const auto params = json::member(root, "params");
+        if (params && json::isObject(*params)) {
+            emit states(message.sharing(*params));
         }
         return;
     }
-    const auto id = replyId(message);
+    const auto id = replyId(root);
     if (!id) {
         return;
     }
@@ -183,13 +262,13 @@ void AgentClient::handleMessage(Json message) {
     }
     const auto reply = found->second;
     m_pending.erase(found);
-    const auto error = message.find("error");
-    if (error != message.end() && error->is_object()) {
+    const auto error = json::member(root, "error");
+    if (error && json::isObject(*error)) {
         reply->fail(std::make_exception_ptr(AgentError(errorMessage(*error))));
         return;
     }
-    const auto result = message.find("result");
-    reply->complete(result != message.end() ? std::move(*result) : Json());
+    const auto result = json::member(root, "result");
+    reply->complete(result ? message.sharing(*result) : ParsedJson());
 }
 
 void AgentClient::closeStep() {

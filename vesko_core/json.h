@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace simdjson::dom {
+class element;
+} // namespace simdjson::dom
+
 namespace vesko {
 
 // Key order is kept on write and integers stay distinct from fractions.
@@ -40,5 +44,11 @@ inline Json parseJson(std::string_view text) {
         throw JsonError(error.what());
     }
 }
+
+namespace json {
+// A value of a document parsed by simdjson, in which the app reads the agent's state documents
+// (json_access.h has the reads, parsed_json.h the parsing).
+using Element = simdjson::dom::element;
+} // namespace json
 
 } // namespace vesko

@@ -1,44 +1,186 @@
 #pragma once
 
-#include "json.h"
+#include "json_access.h"
+#include "type_error.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vesko {
 
-// Strict reads of one member of a JSON object. A missing or null member gives none; a member of another
-// type throws TypeError naming the key. `object` must be a JSON object.
+// Reads of one member of a JSON object, the same for both JSON representations (`Json` and
+// `json::Element`, see json_access.h). `object` must be a JSON object.
 
-// The member, or null when it is missing.
-const Json* member(const Json& object, std::string_view key);
+using json::member;
 
-std::optional<std::string> optionalText(const Json& object, std::string_view key);
+// Strict reads: a missing or null member gives none; a member of another type throws TypeError naming
+// the key.
+
+// Each read also takes a member already found (`found`: a `const Json*` or an optional element, as
+// member() and json::members() give them), named by `key` in its error.
+
+// The text stays valid as long as the document does.
+template <typename Found>
+std::optional<std::string_view> optionalTextOf(const Found& found, std::string_view key) {
+    if (!found || json::isNull(*found)) {
+        return std::nullopt;
+    }
+    if (!json::isString(*found)) {
+        throw TypeError(std::string(key), "text");
+    }
+    return json::text(*found);
+}
+
+template <typename Value>
+std::optional<std::string_view> optionalText(const Value& object, std::string_view key) {
+    return optionalTextOf(member(object, key), key);
+}
+
+// For a Json value, the text is a copy.
+inline std::optional<std::string> optionalText(const Json& object, std::string_view key) {
+    const auto text = optionalTextOf(member(object, key), key);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
 // A missing or null member is a TypeError too.
-std::string requiredText(const Json& object, std::string_view key);
-std::optional<bool> optionalBool(const Json& object, std::string_view key);
-// A JSON integer (no fraction, no exponent) that fits in 64 bits.
-std::optional<std::int64_t> optionalInteger(const Json& object, std::string_view key);
+template <typename Found>
+std::string_view requiredTextOf(const Found& found, std::string_view key) {
+    const auto text = optionalTextOf(found, key);
+    if (!text) {
+        throw TypeError(std::string(key), "text");
+    }
+    return *text;
+}
 
-// The value itself as a JSON integer; `key` names it in the error.
-std::int64_t integerValue(const Json& value, std::string_view key);
+template <typename Value>
+std::string_view requiredText(const Value& object, std::string_view key) {
+    return requiredTextOf(member(object, key), key);
+}
+
+inline std::string requiredText(const Json& object, std::string_view key) {
+    return std::string(requiredTextOf(member(object, key), key));
+}
+
+template <typename Found>
+std::optional<bool> optionalBoolOf(const Found& found, std::string_view key) {
+    if (!found || json::isNull(*found)) {
+        return std::nullopt;
+    }
+    if (!json::isBool(*found)) {
+        throw TypeError(std::string(key), "a boolean");
+    }
+    return json::boolean(*found);
+}
+
+template <typename Value>
+std::optional<bool> optionalBool(const Value& object, std::string_view key) {
+    return optionalBoolOf(member(object, key), key);
+}
+
+// The value itself as a JSON integer (no fraction, no exponent) that fits in 64 bits; `key` names it in
+// the error.
+template <typename Value>
+std::int64_t integerValue(const Value& value, std::string_view key) {
+    if (const auto n = json::int64Of(value)) {
+        return *n;
+    }
+    throw TypeError(std::string(key), "an integer");
+}
+
+template <typename Found>
+std::optional<std::int64_t> optionalIntegerOf(const Found& found, std::string_view key) {
+    if (!found || json::isNull(*found)) {
+        return std::nullopt;
+    }
+    return integerValue(*found, key);
+}
+
+template <typename Value>
+std::optional<std::int64_t> optionalInteger(const Value& object, std::string_view key) {
+    return optionalIntegerOf(member(object, key), key);
+}
 
 // Throws TypeError for `key` unless `value` is a JSON object.
-void requireObject(const Json& value, std::string_view key = {});
+template <typename Value>
+void requireObject(const Value& value, std::string_view key = {}) {
+    if (!json::isObject(value)) {
+        throw TypeError(std::string(key), "an object");
+    }
+}
 
 // Lenient reads, for documents from peers whose optional values have documented defaults: a missing
 // member or one of another type reads as absent, and nothing throws.
 
 // Any JSON number, truncated toward zero and held within 64 bits (saturating); NaN and non-numbers are
 // absent.
-std::optional<std::int64_t> lenientNumberValue(const Json& value);
-std::optional<std::int64_t> lenientNumber(const Json& object, std::string_view key);
+template <typename Value>
+std::optional<std::int64_t> lenientNumberValue(const Value& value) {
+    constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
+    if (const auto n = json::int64Of(value)) {
+        return n;
+    }
+    if (json::isInteger(value)) {
+        // Only an unsigned integer beyond the signed range is left.
+        return int64Max;
+    }
+    if (!json::isNumber(value)) {
+        return std::nullopt;
+    }
+    const double d = json::fractionOf(value);
+    if (std::isnan(d)) {
+        return std::nullopt;
+    }
+    if (d >= 9223372036854775808.0) {
+        return int64Max;
+    }
+    if (d < -9223372036854775808.0) {
+        return int64Min;
+    }
+    return static_cast<std::int64_t>(d);
+}
+
+template <typename Value>
+std::optional<std::int64_t> lenientNumber(const Value& object, std::string_view key) {
+    const auto value = member(object, key);
+    return value ? lenientNumberValue(*value) : std::nullopt;
+}
+
 // True only for the JSON literal true (isTrue) or false (isFalse).
-bool isTrue(const Json& object, std::string_view key);
-bool isFalse(const Json& object, std::string_view key);
-// The member's text, or null when it is missing or not a string.
-const std::string* lenientText(const Json& object, std::string_view key);
+template <typename Found>
+bool isTrueOf(const Found& found) {
+    return found && json::isBool(*found) && json::boolean(*found);
+}
+
+template <typename Value>
+bool isTrue(const Value& object, std::string_view key) {
+    return isTrueOf(member(object, key));
+}
+
+template <typename Value>
+bool isFalse(const Value& object, std::string_view key) {
+    const auto value = member(object, key);
+    return value && json::isBool(*value) && !json::boolean(*value);
+}
+
+// The member's text, or none when it is missing or not a string.
+template <typename Value>
+std::optional<std::string_view> lenientText(const Value& object, std::string_view key) {
+    const auto value = member(object, key);
+    if (value && json::isString(*value)) {
+        return json::text(*value);
+    }
+    return std::nullopt;
+}
+
+// For a Json value, the string inside it, or null.
+inline const std::string* lenientText(const Json& object, std::string_view key) {
+    const Json* value = member(object, key);
+    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
 
 } // namespace vesko

@@ -115,12 +115,65 @@ std::vector<ScheduleBlock> normalise(std::vector<ScheduleBlock> blocks) {
     return result;
 }
 
-std::int64_t requiredInteger(const Json& object, std::string_view key) {
-    const auto value = optionalInteger(object, key);
+template <typename Found>
+std::int64_t requiredIntegerOf(const Found& found, std::string_view key) {
+    // The common case first; the strict read names what went wrong.
+    if (found) {
+        if (const auto n = json::int64Of(*found)) {
+            return *n;
+        }
+    }
+    const auto value = optionalIntegerOf(found, key);
     if (!value) {
         throw TypeError(std::string(key), "an integer");
     }
     return *value;
+}
+
+constexpr std::array<std::string_view, 3> blockKeys{"day", "start", "end"};
+
+// The reading rules of a schedule, once for both JSON representations. With `build` false the object is
+// only checked: the same errors are thrown and nothing is made.
+template <bool build, typename Value>
+std::vector<ScheduleBlock> readScheduleBlocks(const Value& object) {
+    requireObject(object);
+    std::vector<ScheduleBlock> blocks;
+    if (const auto list = member(object, "blocks"); list && json::isArray(*list)) {
+        if constexpr (build) {
+            blocks.reserve(json::sizeOf(*list));
+        }
+        json::forEachElement(*list, [&](std::size_t i, const Value& element) {
+            try {
+                requireObject(element);
+                const auto [day, start, end] = json::members(element, blockKeys);
+                const WideBlock block{requiredIntegerOf(day, "day"), requiredIntegerOf(start, "start"),
+                                      requiredIntegerOf(end, "end")};
+                if constexpr (build) {
+                    appendIfValid(blocks, block);
+                }
+            } catch (const TypeError& error) {
+                throw error.within("blocks[" + std::to_string(i) + "]");
+            }
+        });
+        return blocks;
+    }
+
+    // The older form: one daily time on a set of days.
+    std::vector<std::int64_t> days;
+    if (const auto list = member(object, "days"); list && !json::isNull(*list)) {
+        if (!json::isArray(*list)) {
+            throw TypeError("days", "a list of integers");
+        }
+        json::forEachElement(*list, [&](std::size_t i, const Value& element) {
+            const std::int64_t day = integerValue(element, "days[" + std::to_string(i) + "]");
+            if (build && std::find(days.begin(), days.end(), day) == days.end()) {
+                days.push_back(day);
+            }
+        });
+    }
+    const std::int64_t start = optionalInteger(object, "start").value_or(0);
+    const std::int64_t end = optionalInteger(object, "end").value_or(0);
+    return build ? weeklyBlocks(days, start, end) : blocks;
 }
 
 } // namespace
@@ -133,39 +186,11 @@ Schedule Schedule::weekly(const std::vector<int>& days, int start, int end) {
 }
 
 Schedule Schedule::fromJson(const Json& object) {
-    requireObject(object);
-    if (const Json* list = member(object, "blocks"); list != nullptr && list->is_array()) {
-        std::vector<ScheduleBlock> blocks;
-        blocks.reserve(list->size());
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const Json& element = (*list)[i];
-            try {
-                requireObject(element);
-                appendIfValid(blocks, {requiredInteger(element, "day"), requiredInteger(element, "start"),
-                                       requiredInteger(element, "end")});
-            } catch (const TypeError& error) {
-                throw error.within("blocks[" + std::to_string(i) + "]");
-            }
-        }
-        return Schedule(std::move(blocks));
-    }
+    return Schedule(readScheduleBlocks<true>(object));
+}
 
-    // The older form: one daily time on a set of days.
-    std::vector<std::int64_t> days;
-    if (const Json* list = member(object, "days"); list != nullptr && !list->is_null()) {
-        if (!list->is_array()) {
-            throw TypeError("days", "a list of integers");
-        }
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const std::int64_t day = integerValue((*list)[i], "days[" + std::to_string(i) + "]");
-            if (std::find(days.begin(), days.end(), day) == days.end()) {
-                days.push_back(day);
-            }
-        }
-    }
-    const std::int64_t start = optionalInteger(object, "start").value_or(0);
-    const std::int64_t end = optionalInteger(object, "end").value_or(0);
-    return Schedule(weeklyBlocks(days, start, end));
+Schedule Schedule::fromElement(const json::Element& object) {
+    return Schedule(readScheduleBlocks<true>(object));
 }
 
 Json Schedule::toJson() const {
@@ -212,81 +237,124 @@ Profile::Profile(ProfileFields fields)
 
 namespace {
 
-ProfileFields readProfile(const Json& object) {
-    requireObject(object);
-    ProfileFields fields;
-    fields.id = requiredText(object, "id");
-    if (auto name = optionalText(object, "name")) {
-        fields.name = std::move(*name);
-    }
-    fields.enabled = optionalBool(object, "enabled").value_or(true);
+constexpr std::array<std::string_view, 10> profileKeys{
+    "id", "name", "enabled", "schedule", "level", "networks", "filters", "blockAds", "sites", "lockedUntil"};
 
-    if (const Json* schedule = member(object, "schedule"); schedule != nullptr && schedule->is_object()) {
+// The reading rules of a profile record, once for both JSON representations. With `build` false the
+// object is only checked: the same errors are thrown and only the summary is made.
+template <bool build, typename Value>
+ProfileFields readProfile(const Value& object, Profile::Summary& summary) {
+    requireObject(object);
+    const auto [idMember, nameMember, enabledMember, scheduleMember, levelMember, networksMember,
+                filtersMember, blockAdsMember, sitesMember, lockedUntilMember] =
+        json::members(object, profileKeys);
+    ProfileFields fields;
+    summary.id = requiredTextOf(idMember, "id");
+    summary.name = optionalTextOf(nameMember, "name").value_or(defaultProfileName);
+    summary.enabled = optionalBoolOf(enabledMember, "enabled").value_or(true);
+    if constexpr (build) {
+        fields.id = summary.id;
+        fields.name = summary.name;
+        fields.enabled = summary.enabled;
+    }
+
+    if (const auto& schedule = scheduleMember; schedule && json::isObject(*schedule)) {
         try {
-            fields.schedule = Schedule::fromJson(*schedule);
+            summary.schedule = Schedule(readScheduleBlocks<true>(*schedule));
         } catch (const TypeError& error) {
             throw error.within("schedule");
         }
     }
 
-    if (const Json* level = member(object, "level"); level != nullptr && level->is_string()) {
-        fields.level = blockLevelFromName(level->get_ref<const std::string&>());
+    if (const auto& level = levelMember; build && level && json::isString(*level)) {
+        fields.level = blockLevelFromName(json::text(*level));
     }
 
-    if (const Json* networks = member(object, "networks"); networks != nullptr && !networks->is_null()) {
-        if (!networks->is_object()) {
+    // Non-text and unknown modes are dropped, so the values cannot be malformed.
+    if (const auto& networks = networksMember; networks && !json::isNull(*networks)) {
+        if (!json::isObject(*networks)) {
             throw TypeError("networks", "an object");
         }
-        for (const auto& [networkId, value] : networks->items()) {
-            if (!value.is_string()) {
-                continue;
-            }
-            if (const auto mode = parseNetworkMode(value.get_ref<const std::string&>())) {
-                fields.networks.insert_or_assign(networkId, *mode);
-            }
+        if constexpr (build) {
+            json::forEachMember(*networks, [&](std::size_t, std::string_view networkId, const Value& value) {
+                const auto mode = json::isString(value) ? parseNetworkMode(json::text(value)) : std::nullopt;
+                // A later duplicate of a key decides, as when it replaced the earlier one while parsing.
+                if (mode) {
+                    fields.networks.insert_or_assign(std::string(networkId), *mode);
+                } else if (const auto kept = fields.networks.find(networkId); kept != fields.networks.end()) {
+                    fields.networks.erase(kept);
+                }
+            });
         }
     }
 
-    if (const Json* filters = member(object, "filters"); filters != nullptr && !filters->is_null()) {
-        if (!filters->is_object()) {
+    if (const auto& filters = filtersMember; filters && !json::isNull(*filters)) {
+        if (!json::isObject(*filters)) {
             throw TypeError("filters", "an object");
         }
-        for (const auto& [key, value] : filters->items()) {
+        json::forEachMember(*filters, [&](std::size_t position, std::string_view key, const Value& value) {
             // A null entry asks for the filter's default, the same as no entry.
-            if (value.is_null()) {
-                continue;
+            if (json::isNull(value)) {
+                if constexpr (build) {
+                    if (const auto kept = fields.filters.find(key); kept != fields.filters.end()) {
+                        fields.filters.erase(kept);
+                    }
+                }
+            } else if (json::isBool(value)) {
+                if constexpr (build) {
+                    fields.filters.insert_or_assign(std::string(key), json::boolean(value));
+                }
+            } else if (!json::hasLaterDuplicate(*filters, position, key)) {
+                throw TypeError("filters." + std::string(key), "a boolean");
             }
-            if (!value.is_boolean()) {
-                throw TypeError("filters." + key, "a boolean");
-            }
-            fields.filters.insert_or_assign(key, value.get<bool>());
-        }
+        });
     }
 
-    fields.blockAds = optionalBool(object, "blockAds").value_or(true);
+    const auto blockAds = optionalBoolOf(blockAdsMember, "blockAds");
+    if constexpr (build) {
+        fields.blockAds = blockAds.value_or(true);
+    }
 
-    if (const Json* sites = member(object, "sites"); sites != nullptr && !sites->is_null()) {
-        if (!sites->is_array()) {
+    if (const auto& sites = sitesMember; sites && !json::isNull(*sites)) {
+        if (!json::isArray(*sites)) {
             throw TypeError("sites", "a list of text");
         }
-        fields.sites.reserve(sites->size());
-        for (std::size_t i = 0; i < sites->size(); ++i) {
-            const Json& site = (*sites)[i];
-            if (!site.is_string()) {
+        if constexpr (build) {
+            fields.sites.reserve(json::sizeOf(*sites));
+        }
+        json::forEachElement(*sites, [&](std::size_t i, const Value& site) {
+            if (!json::isString(site)) {
                 throw TypeError("sites[" + std::to_string(i) + "]", "text");
             }
-            fields.sites.push_back(site.get<std::string>());
-        }
+            if constexpr (build) {
+                fields.sites.emplace_back(json::text(site));
+            }
+        });
     }
 
-    fields.lockedUntil = optionalInteger(object, "lockedUntil");
+    fields.lockedUntil = optionalIntegerOf(lockedUntilMember, "lockedUntil");
+    if constexpr (build) {
+        fields.schedule = std::move(summary.schedule);
+    }
     return fields;
 }
 
 } // namespace
 
 Profile Profile::fromJson(const Json& object) {
-    return Profile(readProfile(object));
+    Summary summary;
+    return Profile(readProfile<true>(object, summary));
+}
+
+Profile Profile::fromElement(const json::Element& object) {
+    Summary summary;
+    return Profile(readProfile<true>(object, summary));
+}
+
+Profile::Summary Profile::checkElement(const json::Element& object) {
+    Summary summary;
+    readProfile<false>(object, summary);
+    return summary;
 }
 
 Json Profile::toJson() const {

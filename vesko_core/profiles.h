@@ -83,6 +83,8 @@ public:
     // {"blocks": [...]}, or the older {"days": [...], "start": s, "end": e}. Throws TypeError for a
     // value of the wrong type; invalid blocks are dropped.
     static Schedule fromJson(const Json& object);
+    // The same rules for an element of a document parsed by simdjson.
+    static Schedule fromElement(const json::Element& object);
     Json toJson() const;
 
     const std::vector<ScheduleBlock>& blocks() const { return m_blocks; }
@@ -102,10 +104,13 @@ private:
 // The key of a filter in a profile's "filters": "{network id}/{filter id}".
 std::string filterKey(std::string_view networkId, std::string_view filterId);
 
+// The name of a profile that has none.
+inline constexpr std::string_view defaultProfileName = "Profile";
+
 // The fields of a profile with their defaults; build one, then make the `Profile` from it.
 struct ProfileFields {
     std::string id;
-    std::string name = "Profile";
+    std::string name = std::string(defaultProfileName);
     bool enabled = true;
     // None: the profile runs all the time while enabled.
     std::optional<Schedule> schedule = {};
@@ -130,6 +135,18 @@ public:
 
     // Throws TypeError for a missing "id" or a value of the wrong type.
     static Profile fromJson(const Json& object);
+    // The same rules for an element of a document parsed by simdjson.
+    static Profile fromElement(const json::Element& object);
+    // What a list of profiles shows of each: read while an entry is checked, without making the record.
+    // The texts stay valid as long as the document does.
+    struct Summary {
+        std::string_view id;
+        std::string_view name;
+        bool enabled = true;
+        std::optional<Schedule> schedule;
+    };
+    // Throws what fromElement would, making only the summary instead of the record.
+    static Summary checkElement(const json::Element& object);
     // Every key, in the record's order; "schedule" and "lockedUntil" are null when absent.
     Json toJson() const;
 

@@ -28,13 +28,27 @@ std::string_view blockScreenStyleName(BlockScreenStyle style) {
     return blockScreenStyleNames.name(style);
 }
 
-GuardSettings GuardSettings::fromJson(const Json& object) {
+namespace {
+
+template <typename Value>
+GuardSettings readGuardSettings(const Value& object) {
     requireObject(object);
-    const std::int64_t grace = optionalInteger(object, "graceMinutes").value_or(defaultGraceMinutes);
+    const std::int64_t grace =
+        optionalInteger(object, "graceMinutes").value_or(GuardSettings::defaultGraceMinutes);
     if (grace < std::numeric_limits<int>::min() || grace > std::numeric_limits<int>::max()) {
         throw TypeError("graceMinutes", "an integer of at most 32 bits");
     }
     return GuardSettings(static_cast<int>(grace), optionalBool(object, "blockUnsupported").value_or(false));
+}
+
+} // namespace
+
+GuardSettings GuardSettings::fromJson(const Json& object) {
+    return readGuardSettings(object);
+}
+
+GuardSettings GuardSettings::fromElement(const json::Element& object) {
+    return readGuardSettings(object);
 }
 
 Json GuardSettings::toJson() const {

@@ -26,6 +26,8 @@ public:
 
     // Missing or null members take their defaults; a value of the wrong type throws TypeError.
     static GuardSettings fromJson(const Json& object);
+    // The same rules for an element of a document parsed by simdjson.
+    static GuardSettings fromElement(const json::Element& object);
     // "graceMinutes" then "blockUnsupported".
     Json toJson() const;
 

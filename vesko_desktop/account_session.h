@@ -30,21 +30,4 @@ signals:
     void changed();
 };
 
-class DesktopAuthService;
-
-// The sign-in session service seen through AccountSession.
-class DesktopAuthSession final : public AccountSession {
-    Q_OBJECT
-
-public:
-    explicit DesktopAuthSession(DesktopAuthService& service, QObject* parent = nullptr);
-
-    bool isSignedIn() const override;
-    std::optional<AccountUser> user() const override;
-    QCoro::Task<> signOut() override;
-
-private:
-    DesktopAuthService& m_service;
-};
-
 } // namespace vesko

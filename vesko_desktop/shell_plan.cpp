@@ -18,10 +18,9 @@ std::optional<QString> selection(const AgentState& state, const std::optional<QS
             return selected;
         }
         const bool present =
-            selected && std::any_of(profiles.begin(), profiles.end(), [&](const ProfileView& p) {
-                return QString::fromStdString(p.profile().id()) == *selected;
-            });
-        return present ? selected : std::optional(QString::fromStdString(profiles.front().profile().id()));
+            selected && std::any_of(profiles.begin(), profiles.end(),
+                                    [&](const ProfileView& p) { return p.id() == *selected; });
+        return present ? selected : std::optional(profiles.front().id());
     } catch (const std::exception& error) {
         qWarning().noquote() << "The agent's profiles could not be read:" << error.what();
         return selected;

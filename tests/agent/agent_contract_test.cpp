@@ -147,8 +147,9 @@ protected:
     // Waits for a state document, from any notification on `client`, that satisfies `test`.
     bool waitForState(AgentClient& client, const std::function<bool(const Json&)>& test) {
         bool seen = false;
-        const auto connection = QObject::connect(&client, &AgentClient::states,
-                                                 [&](const Json& state) { seen = seen || test(state); });
+        const auto connection = QObject::connect(&client, &AgentClient::states, [&](const ParsedJson& state) {
+            seen = seen || test(state.toJson());
+        });
         const bool ok = QTest::qWaitFor([&] { return seen; }, waitMs);
         QObject::disconnect(connection);
         return ok;
@@ -161,7 +162,7 @@ protected:
 
 TEST_F(AgentContractTest, EveryMethodAnswersWithTheWholeState) {
     AgentClient& client = connect();
-    Json state = runTask(client.getState());
+    Json state = runTask(client.getState()).toJson();
     for (const char* key : {"now", "networks", "profiles", "browsers", "extensions", "guard", "strict",
                             "today", "allTime", "agentVersion", "rulesRevision", "blockScreenStyle"}) {
         EXPECT_TRUE(state.contains(key)) << key;
@@ -225,9 +226,10 @@ TEST_F(AgentContractTest, TwoConnectionsSeeEachOthersChanges) {
     AgentClient& second = connect();
     std::vector<Json> seenByFirst;
     std::vector<Json> seenBySecond;
-    QObject::connect(&first, &AgentClient::states, [&](const Json& state) { seenByFirst.push_back(state); });
+    QObject::connect(&first, &AgentClient::states,
+                     [&](const ParsedJson& state) { seenByFirst.push_back(state.toJson()); });
     QObject::connect(&second, &AgentClient::states,
-                     [&](const Json& state) { seenBySecond.push_back(state); });
+                     [&](const ParsedJson& state) { seenBySecond.push_back(state.toJson()); });
     runTask(second.getState());
     seenBySecond.clear();
 
@@ -262,8 +264,9 @@ TEST_F(AgentContractTest, AStateThatReturnsIsNotifiedAgain) {
     AgentClient& changer = connect();
     const std::string id = call(watcher, "createProfile", {{"name", "First"}})["createdProfileId"];
     std::vector<std::string> names;
-    QObject::connect(&watcher, &AgentClient::states,
-                     [&](const Json& state) { names.push_back((*profileIn(state, id))["name"]); });
+    QObject::connect(&watcher, &AgentClient::states, [&](const ParsedJson& state) {
+        names.push_back((*profileIn(state.toJson(), id))["name"]);
+    });
     for (const char* name : {"Second", "First"}) {
         call(changer, "updateProfile", {{"id", id}, {"patch", {{"name", name}}}});
     }

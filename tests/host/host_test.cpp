@@ -118,7 +118,7 @@ TEST(ProgramTest, InstallsAndStartsTheAgentWhichOutlivesTheProgram) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     auto client = runTask(AgentClient::connect(paths));
-    EXPECT_TRUE(runTask(client->getState()).is_object());
+    EXPECT_TRUE(runTask(client->getState()).isObject());
     runTask(client->call("shutdown"));
 }
 

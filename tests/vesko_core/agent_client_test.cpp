@@ -117,10 +117,51 @@ TEST_F(AgentClientTest, NotificationsAndStrayMessagesDoNotCompleteACall) {
     QTest::qWait(20);
     EXPECT_FALSE(call.isReady());
     EXPECT_EQ(states.count(), 1);
-    EXPECT_EQ(states.at(0).at(0).value<Json>(), Json({{"rev", 1}}));
+    EXPECT_EQ(states.at(0).at(0).value<ParsedJson>().toJson(), Json({{"rev", 1}}));
 
     peer->send(FakeAgentPeer::resultReply(1, "done"));
     EXPECT_EQ(runTask(std::move(call)), Json("done"));
+}
+
+TEST_F(AgentClientTest, FramesReadTogetherCompleteEveryCallButOnlyTheNewestStateIsEmitted) {
+    QSignalSpy states(client.get(), &AgentClient::states);
+    auto call = client->call("updateProfile");
+    ASSERT_TRUE(peer->waitForReceived(2));
+    const auto frame = [](const Json& message) { return QByteArray::fromStdString(encodeFrame(message)); };
+    const auto notification = [](const Json& params) {
+        return Json{{"jsonrpc", "2.0"}, {"method", "stateChanged"}, {"params", params}};
+    };
+    // One write, so that the client reads the frames at once: the first notification is superseded, a
+    // later one that carries no document is not a newer state, and the reply still completes its call.
+    peer->sendRaw(frame(notification({{"rev", 1}})) + frame(FakeAgentPeer::resultReply(1, {{"rev", 2}})) +
+                  frame(notification({{"rev", 3}})) + frame(notification(5)) +
+                  frame(FakeAgentPeer::resultReply(99, "nobody asked")));
+    EXPECT_EQ(runTask(std::move(call)), Json({{"rev", 2}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states.count() >= 1; }, 2000));
+    QTest::qWait(20);
+    ASSERT_EQ(states.count(), 1);
+    EXPECT_EQ(states.at(0).at(0).value<ParsedJson>().toJson(), Json({{"rev", 3}}));
+}
+
+TEST_F(AgentClientTest, FramesNestedDeeperThanTheLimitCloseTheClient) {
+    const auto nested = [](int depth) {
+        return std::string(static_cast<std::size_t>(depth), '[') +
+               std::string(static_cast<std::size_t>(depth), ']');
+    };
+    // The reply object is one level, its result the rest.
+    auto deepest = client->call("getState");
+    ASSERT_TRUE(peer->waitForReceived(2));
+    peer->sendRaw(QByteArray::fromStdString(
+        encodeFrameText(R"({"jsonrpc":"2.0","id":1,"result":)" + nested(maxJsonDepth - 1) + "}")));
+    EXPECT_EQ(failureOf(deepest), "");
+    EXPECT_FALSE(client->isClosed());
+
+    auto tooDeep = client->call("getState");
+    ASSERT_TRUE(peer->waitForReceived(3));
+    peer->sendRaw(QByteArray::fromStdString(
+        encodeFrameText(R"({"jsonrpc":"2.0","id":2,"result":)" + nested(maxJsonDepth) + "}")));
+    EXPECT_EQ(failureOf(tooDeep), "Bad state: Disconnected from the agent");
+    EXPECT_TRUE(client->isClosed());
 }
 
 TEST_F(AgentClientTest, GetStateDeliversTheDocumentOnBothPaths) {
@@ -128,10 +169,10 @@ TEST_F(AgentClientTest, GetStateDeliversTheDocumentOnBothPaths) {
     peer->autoReply = [](const Json& request) {
         return FakeAgentPeer::resultReply(request["id"], Json{{"profiles", Json::array()}});
     };
-    const Json state = runTask(client->getState());
+    const Json state = runTask(client->getState()).toJson();
     EXPECT_EQ(state, Json({{"profiles", Json::array()}}));
     ASSERT_EQ(states.count(), 1);
-    EXPECT_EQ(states.at(0).at(0).value<Json>(), state);
+    EXPECT_EQ(states.at(0).at(0).value<ParsedJson>().toJson(), state);
 
     peer->autoReply = [](const Json& request) { return FakeAgentPeer::resultReply(request["id"], 42); };
     auto notAnObject = client->getState();

@@ -1,3 +1,5 @@
+#include "vesko_core/json_access.h"
+#include "vesko_core/parsed_json.h"
 #include "vesko_core/profiles.h"
 #include "vesko_core/type_error.h"
 
@@ -9,6 +11,17 @@ namespace vesko {
 namespace {
 
 using Blocks = std::vector<ScheduleBlock>;
+
+// The key of the type error that `read` throws, or "(none)".
+template <typename Read>
+std::string typeErrorKey(Read&& read) {
+    try {
+        read();
+    } catch (const TypeError& error) {
+        return error.key();
+    }
+    return "(none)";
+}
 
 struct NormalCase {
     std::string name;
@@ -93,6 +106,8 @@ class ScheduleFromJsonTest : public ::testing::TestWithParam<FromJsonCase> {};
 
 TEST_P(ScheduleFromJsonTest, Reads) {
     EXPECT_EQ(Schedule::fromJson(Json::parse(GetParam().json)).blocks(), GetParam().expected);
+    EXPECT_EQ(Schedule::fromElement(ParsedJson::parse(GetParam().json).value()).blocks(),
+              GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,6 +147,8 @@ void PrintTo(const TypeErrorCase& c, std::ostream* out) {
 class ScheduleTypeErrorTest : public ::testing::TestWithParam<TypeErrorCase> {};
 
 TEST_P(ScheduleTypeErrorTest, NamesTheKey) {
+    const ParsedJson parsed = ParsedJson::parse(GetParam().json);
+    EXPECT_EQ(typeErrorKey([&] { Schedule::fromElement(parsed.value()); }), GetParam().key);
     try {
         Schedule::fromJson(Json::parse(GetParam().json));
         FAIL() << "no type error";
@@ -232,6 +249,28 @@ TEST(ProfileTest, WritesEveryKeyInOrderAndReadsItBack) {
     EXPECT_TRUE(Profile::fromJson(Json::parse(R"({"id": "c"})")).toJson()["schedule"].is_null());
 }
 
+TEST(ProfileTest, ElementsReadAsTheirParsedJsonDoes) {
+    const char* texts[] = {
+        R"({"id": "a", "name": "Work", "enabled": false, "level": "full", "blockAds": false,
+            "networks": {"x": "blocked", "y": 3}, "filters": {"x/f": true, "x/g": null}, "sites": ["a.com"],
+            "schedule": {"days": [1, 1, 2], "start": 1320, "end": 60}, "lockedUntil": 1700000000000})",
+        // A repeated key decides by its last occurrence, as nlohmann's parser keeps it.
+        R"({"id": "a", "id": "b", "networks": {"x": "blocked", "x": "unknown", "y": "feeds", "y": "blocked"},
+            "filters": {"k": 5, "k": true, "m": true, "m": null}})",
+        R"({"id": "a", "schedule": [], "level": 2})",
+    };
+    for (const char* text : texts) {
+        const ParsedJson parsed = ParsedJson::parse(text);
+        const Profile expected = Profile::fromJson(parseJson(text));
+        EXPECT_EQ(Profile::fromElement(parsed.value()), expected) << text;
+        const Profile::Summary summary = Profile::checkElement(parsed.value());
+        EXPECT_EQ(summary.id, expected.id());
+        EXPECT_EQ(summary.name, expected.name());
+        EXPECT_EQ(summary.enabled, expected.enabled());
+        EXPECT_EQ(summary.schedule, expected.schedule());
+    }
+}
+
 TEST(ProfileTest, EmptyScheduleIsKeptApartFromNone) {
     const Profile profile = Profile::fromJson(Json::parse(R"({"id": "a", "schedule": {"blocks": []}})"));
     ASSERT_TRUE(profile.schedule().has_value());
@@ -241,6 +280,10 @@ TEST(ProfileTest, EmptyScheduleIsKeptApartFromNone) {
 class ProfileTypeErrorTest : public ::testing::TestWithParam<TypeErrorCase> {};
 
 TEST_P(ProfileTypeErrorTest, NamesTheKey) {
+    // Read from a simdjson element, whether the record is made or only checked, the same error.
+    const ParsedJson parsed = ParsedJson::parse(GetParam().json);
+    EXPECT_EQ(typeErrorKey([&] { Profile::fromElement(parsed.value()); }), GetParam().key);
+    EXPECT_EQ(typeErrorKey([&] { Profile::checkElement(parsed.value()); }), GetParam().key);
     try {
         Profile::fromJson(Json::parse(GetParam().json));
         FAIL() << "no type error";

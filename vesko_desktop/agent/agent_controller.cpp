@@ -86,7 +86,7 @@ void AgentController::scheduleRetry() {
     m_retryTimer->start(m_retryInterval);
 }
 
-AgentState AgentController::setState(const Json& document) {
+AgentState AgentController::setState(const ParsedJson& document) {
     const AgentState state(document, m_clock.now());
     m_state = state;
     emit changed();
@@ -99,15 +99,15 @@ AgentController::request(std::string method, Json params, std::function<void(con
         co_return QString::fromUtf8("Vesko isn't running yet.");
     }
     QPointer<AgentController> self(this);
-    Json result;
+    ParsedJson result;
     try {
-        result = co_await m_client->call(std::move(method), std::move(params));
+        result = co_await m_client->callParsed(std::move(method), std::move(params));
     } catch (const AgentError& error) {
         co_return QString::fromStdString(error.message());
     } catch (const StateError& error) {
         co_return QString::fromStdString(error.message());
     }
-    if (result.is_object() && self) {
+    if (result.isObject() && self) {
         // The state of this reply: after `changed` the controller may hold another one, or be gone.
         const AgentState replied = setState(result);
         if (onState) {

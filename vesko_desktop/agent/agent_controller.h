@@ -72,7 +72,8 @@ signals:
 private:
     QCoro::Task<> connectAttempt();
     void lost(AgentClient* lostClient);
-    AgentState setState(const Json& document);
+    // Adopts the document without copying it.
+    AgentState setState(const ParsedJson& document);
     void scheduleRetry();
     void dropClient();
 

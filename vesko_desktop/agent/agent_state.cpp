@@ -7,9 +7,52 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace vesko {
+
+using json::Element;
+
+namespace detail {
+
+// The object entries of one array of the document, in order, each with what its view builds on first
+// use. Views share the list (one event loop, no locks) and keep the document alive.
+struct NetworkEntries {
+    struct Slot {
+        Element entry;
+        std::size_t index;
+        std::optional<std::vector<FilterRule>> filters = {};
+        std::optional<PlatformRules> rules = {};
+    };
+    ParsedJson document;
+    std::vector<Slot> items;
+};
+
+struct ProfileEntries {
+    struct Slot {
+        Element entry;
+        std::size_t index;
+        std::optional<Profile> profile = {};
+        // Made when the entry is checked, with the live status.
+        Profile::Summary summary = {};
+        bool active = false;
+        bool locked = false;
+    };
+    ParsedJson document;
+    std::vector<Slot> items;
+};
+
+struct BrowserEntries {
+    struct Slot {
+        Element entry;
+        std::size_t index;
+    };
+    ParsedJson document;
+    std::vector<Slot> items;
+};
+
+} // namespace detail
 
 namespace {
 
@@ -53,39 +96,70 @@ auto withinEntry(std::string_view list, std::size_t index, Read&& read) {
     }
 }
 
-std::string entryId(const Json& entry, std::string_view list, std::size_t index) {
+std::string_view entryId(const Element& entry, std::string_view list, std::size_t index) {
     return withinEntry(list, index, [&] { return requiredText(entry, "id"); });
 }
 
-std::string entryName(const Json& entry, std::string_view list, std::size_t index) {
+std::string_view entryName(const Element& entry, std::string_view list, std::size_t index) {
     return withinEntry(list, index, [&] {
-        auto name = optionalText(entry, "name");
-        return name ? std::move(*name) : requiredText(entry, "id");
+        const auto name = optionalText(entry, "name");
+        return name ? *name : requiredText(entry, "id");
     });
 }
 
-// The object elements of an array member, each as a view sharing the document.
-template <typename View>
-std::vector<View> entryViews(const std::shared_ptr<const Json>& document, std::string_view key) {
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The object elements of an array member of the document, each as a view sharing one list.
+template <typename View, typename Entries>
+std::vector<View> entryViews(const ParsedJson& document, std::string_view key) {
     std::vector<View> views;
-    const Json* list = member(*document, key);
-    if (list == nullptr || !list->is_array()) {
+    const auto list = member(document.value(), key);
+    if (!list || !json::isArray(*list)) {
         return views;
     }
-    views.reserve(list->size());
-    for (std::size_t i = 0; i < list->size(); ++i) {
-        const Json& element = (*list)[i];
-        if (element.is_object()) {
-            views.emplace_back(std::shared_ptr<const Json>(document, &element), i);
+    auto entries = std::make_shared<Entries>();
+    entries->document = document;
+    entries->items.reserve(json::sizeOf(*list));
+    json::forEachElement(*list, [&](std::size_t i, const Element& element) {
+        if (json::isObject(element)) {
+            entries->items.push_back({element, i});
         }
+    });
+    views.reserve(entries->items.size());
+    for (std::size_t slot = 0; slot < entries->items.size(); ++slot) {
+        views.emplace_back(entries, slot);
     }
     return views;
 }
 
+// A profile's flags of its live status, read once with the list.
+void readStatus(detail::ProfileEntries::Slot& slot) {
+    const auto [active, locked] =
+        json::members(slot.entry, std::array<std::string_view, 2>{"active", "locked"});
+    slot.active = isTrueOf(active);
+    slot.locked = isTrueOf(locked);
+}
+
+// The entries of a list that holds only `entry`, parsed from its written form.
+template <typename Entries>
+std::shared_ptr<Entries> loneEntry(const Json& entry, std::size_t index) {
+    auto entries = std::make_shared<Entries>();
+    entries->document = ParsedJson::parse(entry.dump());
+    entries->items.push_back({entries->document.value(), index});
+    return entries;
+}
+
+Counts countsOf(const Element& object, std::string_view key) {
+    const auto counts = member(object, key);
+    return counts ? Counts::fromJson(*counts) : Counts{};
+}
+
 } // namespace
 
-Counts Counts::fromJson(const Json& value) {
-    if (!value.is_object()) {
+Counts Counts::fromJson(const Element& value) {
+    if (!json::isObject(value)) {
         return {};
     }
     return {lenientNumber(value, "hidden").value_or(0), lenientNumber(value, "blocked").value_or(0),
@@ -94,171 +168,213 @@ Counts Counts::fromJson(const Json& value) {
 
 // NetworkView
 
-struct NetworkView::Cache {
-    std::optional<std::vector<FilterRule>> filters;
-    std::optional<PlatformRules> rules;
-};
+NetworkView::NetworkView(std::shared_ptr<detail::NetworkEntries> entries, std::size_t slot)
+    : m_entries(std::move(entries))
+    , m_slot(slot) {}
 
 NetworkView::NetworkView(std::shared_ptr<const Json> entry, std::size_t index)
-    : m_entry(std::move(entry))
-    , m_index(index)
-    , m_cache(std::make_shared<Cache>()) {}
+    : NetworkView(loneEntry<detail::NetworkEntries>(*entry, index), 0) {}
 
 QString NetworkView::id() const {
-    return QString::fromStdString(entryId(*m_entry, "networks", m_index));
+    const auto& slot = m_entries->items[m_slot];
+    return qText(entryId(slot.entry, "networks", slot.index));
 }
 
 QString NetworkView::name() const {
-    return QString::fromStdString(entryName(*m_entry, "networks", m_index));
+    const auto& slot = m_entries->items[m_slot];
+    return qText(entryName(slot.entry, "networks", slot.index));
 }
 
 bool NetworkView::isBeta() const {
-    const std::string* status = lenientText(*m_entry, "status");
-    return status != nullptr && *status == "beta";
+    const auto status = lenientText(m_entries->items[m_slot].entry, "status");
+    return status && *status == "beta";
 }
 
 Counts NetworkView::today() const {
-    const Json* today = member(*m_entry, "today");
-    return today == nullptr ? Counts{} : Counts::fromJson(*today);
+    return countsOf(m_entries->items[m_slot].entry, "today");
 }
 
 const std::vector<FilterRule>& NetworkView::filters() const {
-    if (m_cache->filters) {
-        return *m_cache->filters;
+    auto& slot = m_entries->items[m_slot];
+    if (slot.filters) {
+        return *slot.filters;
     }
     std::vector<FilterRule> filters;
-    if (const Json* list = member(*m_entry, "filters"); list != nullptr && list->is_array()) {
-        filters.reserve(list->size());
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const Json& filter = (*list)[i];
-            if (!filter.is_object()) {
-                continue;
+    if (const auto list = member(slot.entry, "filters"); list && json::isArray(*list)) {
+        filters.reserve(json::sizeOf(*list));
+        json::forEachElement(*list, [&](std::size_t i, const Element& filter) {
+            if (!json::isObject(filter)) {
+                return;
             }
-            withinEntry("networks", m_index, [&] {
+            withinEntry("networks", slot.index, [&] {
                 withinEntry("filters", i, [&] {
-                    std::string id = requiredText(filter, "id");
-                    std::string name = optionalText(filter, "name").value_or(id);
-                    std::string description = optionalText(filter, "description").value_or(std::string());
-                    const std::string* level = lenientText(filter, "level");
-                    filters.emplace_back(std::move(id), std::move(name), std::move(description),
-                                         level != nullptr ? filterLevelFromName(*level)
-                                                          : FilterLevel::balanced);
+                    const std::string_view id = requiredText(filter, "id");
+                    const std::string_view name = optionalText(filter, "name").value_or(id);
+                    const std::string_view description = optionalText(filter, "description").value_or("");
+                    const auto level = lenientText(filter, "level");
+                    filters.emplace_back(std::string(id), std::string(name), std::string(description),
+                                         level ? filterLevelFromName(*level) : FilterLevel::balanced);
                 });
             });
-        }
+        });
     }
-    m_cache->filters = std::move(filters);
-    return *m_cache->filters;
+    slot.filters = std::move(filters);
+    return *slot.filters;
 }
 
 const PlatformRules& NetworkView::rules() const {
-    if (m_cache->rules) {
-        return *m_cache->rules;
+    auto& slot = m_entries->items[m_slot];
+    if (slot.rules) {
+        return *slot.rules;
     }
-    std::string id = entryId(*m_entry, "networks", m_index);
-    std::string name = entryName(*m_entry, "networks", m_index);
-    const std::string url = withinEntry("networks", m_index, [&] {
-        return optionalText(*m_entry, "url").value_or("https://" + id + ".com/");
-    });
-    const QUrl site(QString::fromStdString(url), QUrl::StrictMode);
+    const std::string id(entryId(slot.entry, "networks", slot.index));
+    std::string name(entryName(slot.entry, "networks", slot.index));
+    const auto url = withinEntry("networks", slot.index, [&] { return optionalText(slot.entry, "url"); });
+    const QUrl site(url ? qText(*url) : QString::fromStdString("https://" + id + ".com/"), QUrl::StrictMode);
     if (!site.isValid()) {
-        throw TypeError(entryKey("networks", m_index) + ".url", "a web address");
+        throw TypeError(entryKey("networks", slot.index) + ".url", "a web address");
     }
-    m_cache->rules.emplace(std::move(id), std::move(name), isBeta(), site.toString().toStdString(),
-                           filters());
-    return *m_cache->rules;
+    slot.rules.emplace(id, std::move(name), isBeta(), site.toString().toStdString(), filters());
+    return *slot.rules;
 }
 
 // ProfileView
 
+ProfileView::ProfileView(std::shared_ptr<detail::ProfileEntries> entries, std::size_t slot)
+    : m_entries(std::move(entries))
+    , m_slot(slot) {}
+
 ProfileView::ProfileView(std::shared_ptr<const Json> entry, std::size_t index)
-    : m_entry(std::move(entry))
-    , m_profile(withinEntry("profiles", index,
-                            [&] { return std::make_shared<const Profile>(Profile::fromJson(*m_entry)); })) {}
+    : ProfileView(loneEntry<detail::ProfileEntries>(*entry, index), 0) {
+    auto& slot = m_entries->items.front();
+    slot.summary = withinEntry("profiles", index, [&] { return Profile::checkElement(slot.entry); });
+    readStatus(slot);
+}
+
+const Profile& ProfileView::profile() const {
+    auto& slot = m_entries->items[m_slot];
+    if (!slot.profile) {
+        slot.profile = withinEntry("profiles", slot.index, [&] { return Profile::fromElement(slot.entry); });
+    }
+    return *slot.profile;
+}
+
+QString ProfileView::id() const {
+    return qText(m_entries->items[m_slot].summary.id);
+}
+
+QString ProfileView::name() const {
+    return qText(m_entries->items[m_slot].summary.name);
+}
+
+bool ProfileView::enabled() const {
+    return m_entries->items[m_slot].summary.enabled;
+}
+
+const std::optional<Schedule>& ProfileView::schedule() const {
+    return m_entries->items[m_slot].summary.schedule;
+}
 
 bool ProfileView::active() const {
-    return isTrue(*m_entry, "active");
+    return m_entries->items[m_slot].active;
 }
 
 bool ProfileView::locked() const {
-    return isTrue(*m_entry, "locked");
+    return m_entries->items[m_slot].locked;
 }
 
 std::optional<QDateTime> ProfileView::lockedUntil() const {
-    return localTime(m_profile->lockedUntil());
+    // The record's own rule, which the entry passed when the list was made.
+    return localTime(optionalInteger(m_entries->items[m_slot].entry, "lockedUntil"));
 }
 
 std::optional<QDateTime> ProfileView::nextStart() const {
-    return localTime(lenientNumber(*m_entry, "nextStart"));
+    return localTime(lenientNumber(m_entries->items[m_slot].entry, "nextStart"));
 }
 
 std::optional<QDateTime> ProfileView::runsUntil() const {
-    return localTime(lenientNumber(*m_entry, "runsUntil"));
+    return localTime(lenientNumber(m_entries->items[m_slot].entry, "runsUntil"));
 }
 
 // BrowserView
 
+BrowserView::BrowserView(std::shared_ptr<const detail::BrowserEntries> entries, std::size_t slot)
+    : m_entries(std::move(entries))
+    , m_slot(slot) {}
+
 BrowserView::BrowserView(std::shared_ptr<const Json> entry, std::size_t index)
-    : m_entry(std::move(entry))
-    , m_index(index) {}
+    : BrowserView(loneEntry<detail::BrowserEntries>(*entry, index), 0) {}
+
+namespace {
+
+const Element& browserEntry(const std::shared_ptr<const detail::BrowserEntries>& entries, std::size_t slot) {
+    return entries->items[slot].entry;
+}
+
+} // namespace
 
 QString BrowserView::id() const {
-    return QString::fromStdString(entryId(*m_entry, "browsers", m_index));
+    const auto& slot = m_entries->items[m_slot];
+    return qText(entryId(slot.entry, "browsers", slot.index));
 }
 
 QString BrowserView::name() const {
-    return QString::fromStdString(entryName(*m_entry, "browsers", m_index));
+    const auto& slot = m_entries->items[m_slot];
+    return qText(entryName(slot.entry, "browsers", slot.index));
 }
 
 BrowserStatus BrowserView::status() const {
-    const std::string* status = lenientText(*m_entry, "status");
-    return status != nullptr ? browserStatusFromName(*status) : BrowserStatus::notRunning;
+    const auto status = lenientText(browserEntry(m_entries, m_slot), "status");
+    return status ? browserStatusFromName(*status) : BrowserStatus::notRunning;
 }
 
 bool BrowserView::installed() const {
-    return isTrue(*m_entry, "installed");
+    return isTrue(browserEntry(m_entries, m_slot), "installed");
 }
 
 bool BrowserView::running() const {
-    return isTrue(*m_entry, "running");
+    return isTrue(browserEntry(m_entries, m_slot), "running");
 }
 
 bool BrowserView::connected() const {
-    return isTrue(*m_entry, "connected");
+    return isTrue(browserEntry(m_entries, m_slot), "connected");
 }
 
 bool BrowserView::configured() const {
-    return isTrue(*m_entry, "configured");
+    return isTrue(browserEntry(m_entries, m_slot), "configured");
 }
 
 bool BrowserView::supported() const {
-    return !isFalse(*m_entry, "supported");
+    return !isFalse(browserEntry(m_entries, m_slot), "supported");
 }
 
 bool BrowserView::guarded() const {
-    return !isFalse(*m_entry, "guarded");
+    return !isFalse(browserEntry(m_entries, m_slot), "guarded");
 }
 
 bool BrowserView::hostRegistered() const {
-    return !isFalse(*m_entry, "hostRegistered");
+    return !isFalse(browserEntry(m_entries, m_slot), "hostRegistered");
 }
 
 std::optional<bool> BrowserView::incognito() const {
-    return withinEntry("browsers", m_index, [&] { return optionalBool(*m_entry, "incognito"); });
+    const auto& slot = m_entries->items[m_slot];
+    return withinEntry("browsers", slot.index, [&] { return optionalBool(slot.entry, "incognito"); });
 }
 
 std::optional<QString> BrowserView::extensionVersion() const {
+    const auto& slot = m_entries->items[m_slot];
     const auto version =
-        withinEntry("browsers", m_index, [&] { return optionalText(*m_entry, "extensionVersion"); });
-    return version ? std::optional<QString>(QString::fromStdString(*version)) : std::nullopt;
+        withinEntry("browsers", slot.index, [&] { return optionalText(slot.entry, "extensionVersion"); });
+    return version ? std::optional<QString>(qText(*version)) : std::nullopt;
 }
 
 std::optional<QDateTime> BrowserView::deadline() const {
-    return localTime(lenientNumber(*m_entry, "deadline"));
+    return localTime(lenientNumber(browserEntry(m_entries, m_slot), "deadline"));
 }
 
 bool BrowserView::setupPending() const {
-    return installed() && supported() && !connected() && isFalse(*m_entry, "configured");
+    return installed() && supported() && !connected() &&
+           isFalse(browserEntry(m_entries, m_slot), "configured");
 }
 
 bool BrowserView::needsVesko() const {
@@ -271,39 +387,56 @@ bool BrowserView::needsVesko() const {
 }
 
 QString BrowserView::episode() const {
-    const Json* deadline = member(*m_entry, "deadline");
-    const bool hasDeadline = deadline != nullptr && deadline->is_number();
-    return id() + QLatin1Char('/') +
-           (hasDeadline ? QString::fromStdString(deadline->dump()) : QStringLiteral("remind"));
+    const auto deadline = member(browserEntry(m_entries, m_slot), "deadline");
+    QString raw = QStringLiteral("remind");
+    if (deadline && json::isNumber(*deadline)) {
+        // Written as nlohmann writes numbers, so an episode reads the same whichever way it was parsed.
+        const Json number = deadline->is_uint64()        ? Json(deadline->get_uint64().value_unsafe())
+                            : json::isInteger(*deadline) ? Json(deadline->get_int64().value_unsafe())
+                                                         : Json(json::fractionOf(*deadline));
+        raw = QString::fromStdString(number.dump());
+    }
+    return id() + QLatin1Char('/') + raw;
 }
 
 // AgentState
 
 struct AgentState::Data {
-    std::shared_ptr<const Json> json;
+    ParsedJson document;
     std::int64_t clockOffset = 0;
     std::optional<std::vector<NetworkView>> networks;
     std::optional<std::vector<ProfileView>> profiles;
     std::optional<std::vector<BrowserView>> browsers;
     std::optional<GuardSettings> guard;
+    // Profile id to its place in `profiles`; the first profile of an id wins.
+    std::optional<std::unordered_map<std::string_view, std::size_t>> profileIndex;
 };
 
+namespace {
+
+const ParsedJson& emptyDocument() {
+    static const ParsedJson empty = ParsedJson::parse("{}");
+    return empty;
+}
+
+} // namespace
+
 AgentState::AgentState()
-    : AgentState(Json::object(), QDateTime::currentDateTime()) {}
+    : AgentState(emptyDocument(), QDateTime::currentDateTime()) {}
 
-AgentState::AgentState(Json json, const QDateTime& receivedAt)
-    : AgentState(std::make_shared<const Json>(std::move(json)), receivedAt) {}
+AgentState::AgentState(const Json& document, const QDateTime& receivedAt)
+    : AgentState(ParsedJson::parse(document.dump()), receivedAt) {}
 
-AgentState::AgentState(std::shared_ptr<const Json> json, const QDateTime& receivedAt)
+AgentState::AgentState(ParsedJson document, const QDateTime& receivedAt)
     : m_data(std::make_shared<Data>()) {
-    m_data->json = json ? std::move(json) : std::make_shared<const Json>(Json::object());
-    if (const auto now = lenientNumber(*m_data->json, "now")) {
+    m_data->document = std::move(document);
+    if (const auto now = lenientNumber(m_data->document.value(), "now")) {
         m_data->clockOffset = saturatingSub(*now, receivedAt.toMSecsSinceEpoch());
     }
 }
 
-const Json& AgentState::json() const {
-    return *m_data->json;
+const ParsedJson& AgentState::document() const {
+    return m_data->document;
 }
 
 std::int64_t AgentState::clockOffset() const {
@@ -317,33 +450,43 @@ QDateTime AgentState::now() const {
 
 const std::vector<NetworkView>& AgentState::networks() const {
     if (!m_data->networks) {
-        m_data->networks = entryViews<NetworkView>(m_data->json, "networks");
+        m_data->networks = entryViews<NetworkView, detail::NetworkEntries>(m_data->document, "networks");
     }
     return *m_data->networks;
 }
 
 const std::vector<ProfileView>& AgentState::profiles() const {
     if (!m_data->profiles) {
-        m_data->profiles = entryViews<ProfileView>(m_data->json, "profiles");
+        auto views = entryViews<ProfileView, detail::ProfileEntries>(m_data->document, "profiles");
+        // Every entry is checked now, so that a malformed one fails the list; records are made later,
+        // for the profiles that are read.
+        if (!views.empty()) {
+            for (auto& slot : views.front().m_entries->items) {
+                slot.summary =
+                    withinEntry("profiles", slot.index, [&] { return Profile::checkElement(slot.entry); });
+                readStatus(slot);
+            }
+        }
+        m_data->profiles = std::move(views);
     }
     return *m_data->profiles;
 }
 
 const std::vector<BrowserView>& AgentState::browsers() const {
     if (!m_data->browsers) {
-        m_data->browsers = entryViews<BrowserView>(m_data->json, "browsers");
+        m_data->browsers = entryViews<BrowserView, detail::BrowserEntries>(m_data->document, "browsers");
     }
     return *m_data->browsers;
 }
 
 const GuardSettings& AgentState::guard() const {
     if (!m_data->guard) {
-        const Json* guard = member(*m_data->json, "guard");
-        if (guard == nullptr || guard->is_null()) {
+        const auto guard = member(m_data->document.value(), "guard");
+        if (!guard || json::isNull(*guard)) {
             m_data->guard.emplace();
         } else {
             try {
-                m_data->guard = GuardSettings::fromJson(*guard);
+                m_data->guard = GuardSettings::fromElement(*guard);
             } catch (const TypeError& error) {
                 throw error.within("guard");
             }
@@ -353,35 +496,33 @@ const GuardSettings& AgentState::guard() const {
 }
 
 bool AgentState::strict() const {
-    return isTrue(*m_data->json, "strict");
+    return isTrue(m_data->document.value(), "strict");
 }
 
 Counts AgentState::today() const {
-    const Json* today = member(*m_data->json, "today");
-    return today == nullptr ? Counts{} : Counts::fromJson(*today);
+    return countsOf(m_data->document.value(), "today");
 }
 
 Counts AgentState::allTime() const {
-    const Json* allTime = member(*m_data->json, "allTime");
-    return allTime == nullptr ? Counts{} : Counts::fromJson(*allTime);
+    return countsOf(m_data->document.value(), "allTime");
 }
 
 QString AgentState::agentVersion() const {
-    return QString::fromStdString(optionalText(*m_data->json, "agentVersion").value_or(std::string()));
+    return qText(optionalText(m_data->document.value(), "agentVersion").value_or(""));
 }
 
 std::int64_t AgentState::rulesRevision() const {
-    return lenientNumber(*m_data->json, "rulesRevision").value_or(0);
+    return lenientNumber(m_data->document.value(), "rulesRevision").value_or(0);
 }
 
 BlockScreenStyle AgentState::blockScreenStyle() const {
-    const std::string* style = lenientText(*m_data->json, "blockScreenStyle");
-    return style != nullptr ? blockScreenStyleFromName(*style) : BlockScreenStyle::staticScreen;
+    const auto style = lenientText(m_data->document.value(), "blockScreenStyle");
+    return style ? blockScreenStyleFromName(*style) : BlockScreenStyle::staticScreen;
 }
 
 std::optional<std::string> AgentState::createdProfileId() const {
-    const std::string* id = lenientText(*m_data->json, "createdProfileId");
-    return id != nullptr ? std::optional<std::string>(*id) : std::nullopt;
+    const auto id = lenientText(m_data->document.value(), "createdProfileId");
+    return id ? std::optional<std::string>(*id) : std::nullopt;
 }
 
 std::vector<ProfileView> AgentState::activeProfiles() const {
@@ -395,12 +536,21 @@ std::vector<ProfileView> AgentState::activeProfiles() const {
 }
 
 std::optional<ProfileView> AgentState::profile(std::string_view id) const {
-    for (const ProfileView& view : profiles()) {
-        if (view.profile().id() == id) {
-            return view;
+    const auto& all = profiles();
+    if (!m_data->profileIndex) {
+        std::unordered_map<std::string_view, std::size_t> index;
+        index.reserve(all.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            // Checked with the list: every entry has a text id.
+            index.emplace(all[i].m_entries->items[all[i].m_slot].summary.id, i);
         }
+        m_data->profileIndex = std::move(index);
     }
-    return std::nullopt;
+    const auto found = m_data->profileIndex->find(id);
+    if (found == m_data->profileIndex->end()) {
+        return std::nullopt;
+    }
+    return all[found->second];
 }
 
 bool AgentState::hasConnectedExtension() const {
@@ -408,13 +558,15 @@ bool AgentState::hasConnectedExtension() const {
     if (std::any_of(all.begin(), all.end(), [](const BrowserView& browser) { return browser.connected(); })) {
         return true;
     }
-    const Json* extensions = member(*m_data->json, "extensions");
-    if (extensions == nullptr || !extensions->is_array()) {
+    const auto extensions = member(m_data->document.value(), "extensions");
+    if (!extensions || !json::isArray(*extensions)) {
         return false;
     }
-    return std::any_of(extensions->begin(), extensions->end(), [](const Json& extension) {
-        return extension.is_object() && lenientText(extension, "extensionVersion") != nullptr;
+    bool connected = false;
+    json::forEachElement(*extensions, [&](std::size_t, const Element& extension) {
+        connected = connected || (json::isObject(extension) && lenientText(extension, "extensionVersion"));
     });
+    return connected;
 }
 
 std::vector<BrowserView> AgentState::browsersNeedingVesko() const {

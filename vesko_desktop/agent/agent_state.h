@@ -3,6 +3,7 @@
 #include "quillfern_filters/rules.h"
 #include "vesko_core/browsers.h"
 #include "vesko_core/json.h"
+#include "vesko_core/parsed_json.h"
 #include "vesko_core/profiles.h"
 #include "vesko_core/settings.h"
 
@@ -20,7 +21,14 @@ namespace vesko {
 // array or name of an unexpected kind, gives a default. Ids, texts, "incognito", "guard" and the profile
 // records are strict: a value of the wrong type makes the read that meets it throw TypeError; nothing is
 // kept from a failed read and the next read tries again. Every view shares the one parsed document and
-// is cheap to copy.
+// is cheap to copy; lists, records and rules are built on first use and kept.
+
+namespace detail {
+// The entries of one list of the document, shared by its views (defined with the views).
+struct NetworkEntries;
+struct ProfileEntries;
+struct BrowserEntries;
+} // namespace detail
 
 // Activity counters; a missing or non-numeric counter is 0.
 struct Counts {
@@ -29,16 +37,18 @@ struct Counts {
     std::int64_t ads = 0;
 
     // Zeros unless `value` is an object.
-    static Counts fromJson(const Json& value);
+    static Counts fromJson(const json::Element& value);
     bool operator==(const Counts&) const = default;
 };
 
 // One social network of the filter catalogue.
 class NetworkView {
 public:
+    NetworkView(std::shared_ptr<detail::NetworkEntries> entries, std::size_t slot);
+    // A view of a lone entry, for fixtures and screens that show an entry of their own; `index` is its
+    // place in errors.
     NetworkView(std::shared_ptr<const Json> entry, std::size_t index);
 
-    const Json& json() const { return *m_entry; }
     QString id() const;
     // The id when the entry has no name.
     QString name() const;
@@ -51,20 +61,26 @@ public:
     const PlatformRules& rules() const;
 
 private:
-    struct Cache;
-    std::shared_ptr<const Json> m_entry;
-    std::size_t m_index;
-    std::shared_ptr<Cache> m_cache;
+    std::shared_ptr<detail::NetworkEntries> m_entries;
+    std::size_t m_slot;
 };
 
 // One profile with its live status.
 class ProfileView {
 public:
-    // Throws TypeError when the entry is not a valid profile record.
+    // The entry has been checked as a profile record.
+    ProfileView(std::shared_ptr<detail::ProfileEntries> entries, std::size_t slot);
+    // A view of a lone entry, as for NetworkView. Throws TypeError when it is not a valid profile record.
     ProfileView(std::shared_ptr<const Json> entry, std::size_t index);
 
-    const Json& json() const { return *m_entry; }
-    const Profile& profile() const { return *m_profile; }
+    // Made from the entry on first use and kept.
+    const Profile& profile() const;
+    // The record's id, name, enabled flag and schedule, read without making the record (the sidebar shows
+    // these for every profile).
+    QString id() const;
+    QString name() const;
+    bool enabled() const;
+    const std::optional<Schedule>& schedule() const;
     bool active() const;
     bool locked() const;
     // Local times on the agent's clock; none when absent.
@@ -73,16 +89,19 @@ public:
     std::optional<QDateTime> runsUntil() const;
 
 private:
-    std::shared_ptr<const Json> m_entry;
-    std::shared_ptr<const Profile> m_profile;
+    friend class AgentState;
+
+    std::shared_ptr<detail::ProfileEntries> m_entries;
+    std::size_t m_slot;
 };
 
 // One browser the agent watches.
 class BrowserView {
 public:
+    BrowserView(std::shared_ptr<const detail::BrowserEntries> entries, std::size_t slot);
+    // A view of a lone entry, as for NetworkView.
     BrowserView(std::shared_ptr<const Json> entry, std::size_t index);
 
-    const Json& json() const { return *m_entry; }
     QString id() const;
     // The id when the entry has no name.
     QString name() const;
@@ -108,8 +127,8 @@ public:
     QString episode() const;
 
 private:
-    std::shared_ptr<const Json> m_entry;
-    std::size_t m_index;
+    std::shared_ptr<const detail::BrowserEntries> m_entries;
+    std::size_t m_slot;
 };
 
 // The agent's state document as received. Copies share the document and the lists built from it.
@@ -118,10 +137,11 @@ public:
     // The empty document {}.
     AgentState();
     // `receivedAt` is the app's time when the document arrived; it sets the clock correction.
-    AgentState(Json json, const QDateTime& receivedAt);
-    AgentState(std::shared_ptr<const Json> json, const QDateTime& receivedAt);
+    AgentState(ParsedJson document, const QDateTime& receivedAt);
+    // Parses the written form of `document`, for fixtures.
+    AgentState(const Json& document, const QDateTime& receivedAt);
 
-    const Json& json() const;
+    const ParsedJson& document() const;
     // The agent's clock minus the app's clock, in milliseconds; 0 when the document has no "now".
     std::int64_t clockOffset() const;
     // The agent's time now.
@@ -145,6 +165,7 @@ public:
     std::optional<std::string> createdProfileId() const;
 
     std::vector<ProfileView> activeProfiles() const;
+    // Through an index of the profile ids, built on first use. Throws as profiles() does.
     std::optional<ProfileView> profile(std::string_view id) const;
     bool hasConnectedExtension() const;
     std::vector<BrowserView> browsersNeedingVesko() const;

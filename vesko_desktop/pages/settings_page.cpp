@@ -122,6 +122,8 @@ SettingsPage::SettingsPage(SettingsInputs inputs, QWidget* parent)
     m_blockScreen->setToolTipText(QStringLiteral("Blocked website screen style"));
     blocked->setTrailing(m_blockScreen);
     m_agent->setObjectName(QStringLiteral("agentRow"));
+    // A connection error can be long: one line here, the whole text on hovering.
+    m_agent->subtitleLabel()->setSingleLine(true);
     m_agent->setTrailing(m_restart);
     auto* login = new GroupRow(QStringLiteral("Start at login"),
                                QStringLiteral("Keep filtering after you close the window."));
@@ -185,6 +187,7 @@ void SettingsPage::refresh() {
     }
 
     if (connected) {
+        m_agent->subtitleLabel()->setToolTip({});
         m_agent->setSubtitle(QStringLiteral("Running · Version ") +
                              (state ? state->agentVersion() : QStringLiteral("–")));
         m_restart->setAction([this] {
@@ -195,6 +198,7 @@ void SettingsPage::refresh() {
     } else {
         const auto& error = m_controller ? m_controller->error() : std::nullopt;
         m_agent->setSubtitle(error ? *error : QStringLiteral("Starting…"));
+        m_agent->subtitleLabel()->setToolTip(error.value_or(QString()));
         m_restart->setAction({});
     }
 

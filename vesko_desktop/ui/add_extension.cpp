@@ -58,7 +58,8 @@ bool usesSetupGuide(const BrowserView& browser) {
 QCoro::Task<AddingExtension> startAddingExtension(System* system, BrowserView browser) {
     bool opened = false;
     try {
-        opened = co_await system->openExtensionsPage(browser.id());
+        // Without openers (a screen built for a picture or a test) nothing can be opened.
+        opened = system && co_await system->openExtensionsPage(browser.id());
     } catch (const std::exception& error) {
         qWarning().noquote() << "Could not open the extension settings:" << error.what();
     }
@@ -86,12 +87,13 @@ QCoro::Task<> showAddExtension(QWidget* context, System* system, BrowserView bro
 QCoro::Task<> showSetupGuide(QWidget* context, System* system, BrowserView browser) {
     const QPointer<QWidget> guard(context);
     const QString id = browser.id();
-    const bool opened = co_await system->openBrowserSetupGuide(id);
+    const bool opened = system && co_await system->openBrowserSetupGuide(id);
     if (opened || !onScreen(guard)) {
         co_return;
     }
     // The address is built from the build settings and fixed paths, never from the agent's text.
-    auto* address = new QLabel(browserSetupGuide(id, system->hosts()).toString());
+    auto* address = new QLabel(
+        browserSetupGuide(id, system ? system->hosts() : GuideHosts::fromBuildSettings()).toString());
     address->setObjectName(QStringLiteral("setupGuideAddress"));
     address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     address->setFocusPolicy(Qt::StrongFocus);

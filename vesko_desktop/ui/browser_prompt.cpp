@@ -3,6 +3,8 @@
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/accessibility.h"
+#include "vesko_desktop/ui/flow_layout.h"
 #include "vesko_desktop/ui/now_builder.h"
 #include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/signs.h"
@@ -39,6 +41,39 @@ std::optional<QString> countdownTo(const BrowserView& browser, const AgentState&
 
 constexpr int kSheetWidth = 500;
 constexpr int kPendingContentWidth = 360;
+
+// Asks for its content's whole height, and scrolls once the dialog is given less.
+class FittingScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override { return {widget()->width(), contentHeight()}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return contentHeight(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The content's new height reaches the dialog's layout.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int contentHeight() const {
+        const QWidget* content = widget();
+        return content->hasHeightForWidth() ? content->heightForWidth(content->width())
+                                            : content->sizeHint().height();
+    }
+};
+
+// Assistive technology reads a sheet out when it appears, the way it reads the message bar.
+void announce(QWidget* sheet) {
+    setKitAccessibleRole(sheet, QAccessible::AlertMessage);
+    QAccessibleEvent event(sheet, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+}
 
 } // namespace
 
@@ -160,14 +195,14 @@ BrowserPrompt::BrowserPrompt(BrowserView browser, AgentState state, System* syst
     layout->addWidget(m_stepsGap);
     layout->addWidget(m_message);
     layout->addSpacing(22);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(m_dismiss);
-    buttons->addWidget(m_close);
-    buttons->addWidget(m_add);
-    layout->addLayout(buttons);
-    setFixedWidth(kSheetWidth);
+    // Right-aligned, wrapping onto a second line when a long browser name leaves no room.
+    auto* buttons = new QWidget(this);
+    auto* flow = new FlowLayout(buttons, 8, 8, Qt::AlignRight);
+    for (VButton* button : {m_dismiss, m_close, m_add}) {
+        button->setParent(buttons);
+        flow->addWidget(button);
+    }
+    layout->addWidget(buttons);
     refresh();
 }
 
@@ -287,7 +322,7 @@ PendingBrowserSetup::PendingBrowserSetup(std::vector<BrowserView> browsers, Syst
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     contentLayout->addWidget(m_list);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new FittingScroll(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -310,8 +345,6 @@ PendingBrowserSetup::PendingBrowserSetup(std::vector<BrowserView> browsers, Syst
     buttons->addWidget(notNow);
     layout->addLayout(buttons);
     setBrowsers(std::move(browsers));
-    // The list scrolls inside the dialog when the window is too short for all of it.
-    scroll->setMinimumHeight(qMin(content->sizeHint().height(), 60));
 }
 
 PendingBrowserSetup::~PendingBrowserSetup() = default;
@@ -319,8 +352,8 @@ PendingBrowserSetup::~PendingBrowserSetup() = default;
 void PendingBrowserSetup::setBrowsers(std::vector<BrowserView> browsers) {
     m_rows->reconcile(
         browsers, [](const BrowserView& browser) { return browser.id(); },
-        [](const BrowserView&) {
-            auto* row = new QWidget;
+        [this](const BrowserView&) {
+            auto* row = new QWidget(m_list);
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 6, 0, 6);
             auto* name = new TextLabel({}, textStyles::body, row);
@@ -328,7 +361,7 @@ void PendingBrowserSetup::setBrowsers(std::vector<BrowserView> browsers) {
             name->setSingleLine(true);
             auto* setUp = new VButton(QStringLiteral("Set up"), ButtonKind::secondary, row);
             setUp->setObjectName(QStringLiteral("pendingSetUp"));
-            rowLayout->addWidget(name, 1);
+            rowLayout->addWidget(name, 1, Qt::AlignVCenter);
             rowLayout->addWidget(setUp);
             return row;
         },
@@ -339,10 +372,9 @@ void PendingBrowserSetup::setBrowsers(std::vector<BrowserView> browsers) {
                 showAddExtension(this, m_system, browser);
             });
         });
-    if (QWidget* content = m_list->parentWidget()) {
-        content->adjustSize();
+    if (auto* scroll = findChild<QScrollArea*>()) {
+        scroll->updateGeometry();
     }
-    updateGeometry();
 }
 
 BrowserOverlays::BrowserOverlays(QWidget* context, System* system, Actions actions)
@@ -395,6 +427,7 @@ void BrowserOverlays::show(const std::optional<BrowserView>& promptBrowser,
                                                                   .minWidth = kSheetWidth,
                                                                   .maxWidth = kSheetWidth,
                                                                   .margin = 0});
+        announce(prompt);
         return;
     }
     closePrompt();
@@ -419,6 +452,7 @@ void BrowserOverlays::show(const std::optional<BrowserView>& promptBrowser,
                                                                .band = LayerBand::pageSheet,
                                                                .minWidth = kPendingContentWidth + 48,
                                                                .maxWidth = kPendingContentWidth + 48});
+    announce(pending);
 }
 
 BrowserPrompt* BrowserOverlays::prompt() const {

@@ -21,7 +21,12 @@ Pressable::Pressable(QWidget* parent)
     connect(m_focus, &FocusAware::focusedChanged, this, &Pressable::sync);
 }
 
-Pressable::~Pressable() = default;
+Pressable::~Pressable() {
+    // QWidget's destructor clears the focus of a focused control, which the focus tracker would report
+    // to this control after its own destructor has run; the tracker goes first.
+    delete m_focus;
+    m_focus = nullptr;
+}
 
 void Pressable::setAction(std::function<void()> action) {
     const bool enabled = static_cast<bool>(action);

@@ -19,7 +19,7 @@ namespace vesko {
 namespace {
 
 // A profile's schedule in words, as the sidebar shows it.
-QString profileSubtitle(const Profile& profile) {
+QString profileSubtitle(const ProfileView& profile) {
     if (!profile.enabled()) {
         return QStringLiteral("Off");
     }
@@ -281,7 +281,7 @@ void ProtectionStatus::setInput(const AgentState* state, bool connected, bool co
         QStringList names;
         try {
             for (const ProfileView& profile : state->activeProfiles()) {
-                names.append(QString::fromStdString(profile.profile().name()));
+                names.append(profile.name());
             }
         } catch (const std::exception&) {
             // The sidebar's profile list reports a malformed list once.
@@ -414,12 +414,12 @@ void Sidebar::refreshProfiles() {
     std::vector<ProfileRowInput> inputs;
     if (m_input.state) {
         try {
+            // Read from the views, which need not make every profile's record.
             for (const ProfileView& view : m_input.state->profiles()) {
-                const Profile& profile = view.profile();
-                inputs.push_back({.id = QString::fromStdString(profile.id()),
-                                  .name = QString::fromStdString(profile.name()),
-                                  .subtitle = profileSubtitle(profile),
-                                  .enabled = profile.enabled(),
+                inputs.push_back({.id = view.id(),
+                                  .name = view.name(),
+                                  .subtitle = profileSubtitle(view),
+                                  .enabled = view.enabled(),
                                   .locked = view.locked()});
             }
         } catch (const std::exception& error) {

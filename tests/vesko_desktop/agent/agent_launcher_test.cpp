@@ -301,7 +301,7 @@ TEST_F(AgentLauncherWithAgentTest, DifferentAgentIsReplacedAndTheRunningOneShutD
     // The old agent exited on "shutdown".
     EXPECT_TRUE(old.state() == QProcess::NotRunning || old.waitForFinished(5000));
     EXPECT_EQ(old.exitCode(), 0);
-    EXPECT_TRUE(runTask(client->getState()).is_object());
+    EXPECT_TRUE(runTask(client->getState()).isObject());
 }
 
 TEST_F(AgentLauncherWithAgentTest, ControllerReconnectsAfterShutdownThroughTheLauncher) {

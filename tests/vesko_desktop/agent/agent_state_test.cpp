@@ -9,7 +9,7 @@ namespace {
 const QDateTime receivedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
 
 AgentState stateOf(const char* json) {
-    return AgentState(Json::parse(json), receivedAt);
+    return AgentState(ParsedJson::parse(json), receivedAt);
 }
 
 // Runs `read` and returns the key of the type error it throws, or "(none)".
@@ -40,7 +40,7 @@ TEST(AgentStateTest, EmptyDocumentGivesDefaults) {
         EXPECT_FALSE(state.hasConnectedExtension());
         EXPECT_FALSE(state.createdProfileId());
     }
-    EXPECT_TRUE(AgentState().json().empty());
+    EXPECT_EQ(AgentState().document().toJson(), Json::object());
 }
 
 TEST(AgentStateTest, ClockCorrection) {
@@ -155,7 +155,7 @@ TEST(AgentStateTest, ProfileViews) {
     const AgentState state = stateOf(R"({"profiles": [
         {"id": "a", "name": "Work", "active": true, "locked": true, "lockedUntil": 1700000600000,
          "nextStart": 1700000100000.9, "runsUntil": "soon"},
-        {"id": "b", "active": 1, "locked": "yes"},
+        {"id": "b", "active": 1, "locked": "yes", "enabled": false, "schedule": {"days": [1]}},
         [],
         {"id": "c", "active": true}]})");
     ASSERT_EQ(state.profiles().size(), 3u);
@@ -168,7 +168,16 @@ TEST(AgentStateTest, ProfileViews) {
     EXPECT_FALSE(a.runsUntil());
     EXPECT_EQ(a.nextStart()->timeSpec(), Qt::LocalTime);
 
+    // What the sidebar reads, without the record.
+    EXPECT_EQ(a.id(), "a");
+    EXPECT_EQ(a.name(), "Work");
+    EXPECT_TRUE(a.enabled());
+    EXPECT_FALSE(a.schedule());
+
     const ProfileView& b = state.profiles()[1];
+    EXPECT_EQ(b.name(), "Profile");
+    EXPECT_FALSE(b.enabled());
+    EXPECT_EQ(b.schedule(), Schedule::weekly({1}, 0, 0));
     EXPECT_FALSE(b.active());
     EXPECT_FALSE(b.locked());
     EXPECT_FALSE(b.lockedUntil());
@@ -180,7 +189,9 @@ TEST(AgentStateTest, ProfileViews) {
     }
     EXPECT_EQ(active, (std::vector<std::string>{"a", "c"}));
     ASSERT_TRUE(state.profile("c"));
-    EXPECT_EQ(state.profile("c")->json(), state.json()["profiles"][3]);
+    EXPECT_EQ(state.profile("c")->profile().id(), "c");
+    EXPECT_TRUE(state.profile("c")->active());
+    EXPECT_EQ(&state.profile("b")->profile(), &state.profiles()[1].profile());
     EXPECT_FALSE(state.profile("x"));
 }
 
@@ -337,11 +348,11 @@ TEST(AgentStateTest, CopiesShareOneDocumentAndItsLists) {
     const AgentState state = stateOf(R"({"networks": [{"id": "yt", "filters": [{"id": "a"}]}],
                                          "profiles": [{"id": "p"}], "browsers": [{"id": "b"}]})");
     const AgentState copy = state;
-    EXPECT_EQ(&copy.json(), &state.json());
+    EXPECT_EQ(&copy.document(), &state.document());
     EXPECT_EQ(&copy.networks(), &state.networks());
     EXPECT_EQ(&copy.profiles(), &state.profiles());
-    EXPECT_EQ(&state.networks()[0].json(), &state.json()["networks"][0]);
     EXPECT_EQ(&state.networks()[0].rules(), &copy.networks()[0].rules());
+    EXPECT_EQ(&state.profiles()[0].profile(), &copy.profile("p")->profile());
 
     // Views keep the document alive after every state that held it is gone.
     std::optional<AgentState> owner = stateOf(R"({"networks": [{"id": "yt", "filters": [{"id": "a"}]}],

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
-#include <qcoro/qcorotimer.h>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 namespace vesko {
 namespace {
@@ -72,13 +72,16 @@ TEST_F(AddExtensionTest, SafariOpensItsSettingsAndShowsTheStepsUntilDone) {
     EXPECT_TRUE(runner.commands.empty());
 }
 
-TEST_F(AddExtensionTest, WithoutAChannelHandlerTheDialogShowsTheManualStep) {
-    auto flow = showAddExtension(context, &system, browser("safari", "Safari"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog("addExtensionDialog") != nullptr; }, 2000));
-    EXPECT_EQ(dialog("addExtensionDialog")->findChild<AddExtensionSteps*>()->texts().front(),
-              QStringLiteral("In Safari, choose Safari › Settings › Extensions, and turn on Vesko."));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    runTask(std::move(flow));
+TEST_F(AddExtensionTest, WithoutAChannelHandlerOrOpenersTheDialogShowsTheManualStep) {
+    for (System* openers : {&system, static_cast<System*>(nullptr)}) {
+        auto flow = showAddExtension(context, openers, browser("safari", "Safari"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog("addExtensionDialog") != nullptr; }, 2000));
+        EXPECT_EQ(dialog("addExtensionDialog")->findChild<AddExtensionSteps*>()->texts().front(),
+                  QStringLiteral("In Safari, choose Safari › Settings › Extensions, and turn on Vesko."));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        runTask(std::move(flow));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog("addExtensionDialog") == nullptr; }, 1000));
+    }
 }
 
 TEST_F(AddExtensionTest, OtherBrowsersOpenTheirGuideAndShowItsAddressOnlyWhenThatFails) {

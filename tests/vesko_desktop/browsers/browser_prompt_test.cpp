@@ -1,14 +1,17 @@
 #include "browser_fixture.h"
+#include "tests/vesko_desktop/shell/fake_session.h"
+#include "vesko_desktop/app.h"
+#include "vesko_desktop/pages/browsers_page.h"
 #include "vesko_desktop/ui/browser_prompt.h"
 #include "vesko_desktop/ui/now_builder.h"
 #include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/text_label.h"
 
-#include <QHBoxLayout>
+#include <QAccessible>
 #include <QTest>
 #include <QTimer>
-#include <qcoro/qcorotimer.h>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 namespace vesko {
 namespace {
@@ -142,56 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
             {{Role::dismiss, kNotNow}, {Role::close, kCloseNow}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A shell-like window: a sidebar beside the registered page area, with the browser overlays driven the
-// way the shell drives them (the first browser needing Vesko whose episode is not dismissed).
+// The shell with its browser overlays and browsers page, against the reference agent.
 class BrowserPromptTest : public testing::BrowserFixture {
 protected:
     void open(const Json& browsers) {
         connect(browsers);
-        window.resize(900, 640);
-        auto* row = new QHBoxLayout(&window);
-        row->setContentsMargins(0, 0, 0, 0);
-        sidebarButton = new VButton(QStringLiteral("Browsers"));
-        sidebarButton->setAction([this] { ++sidebarTaps; });
-        sidebarButton->setFixedWidth(240);
-        pageArea = new QWidget;
-        row->addWidget(sidebarButton);
-        row->addWidget(pageArea, 1);
-        OverlayHost::of(&window)->setPageArea(pageArea);
-        overlays = std::make_unique<BrowserOverlays>(
-            &window, &system,
-            BrowserOverlays::Actions{.close =
-                                         [this](const BrowserView& browser) {
-                                             dismissed.insert(browser.episode());
-                                             closedBeforeReply = overlays->prompt() == nullptr;
-                                             report(&window, controller->closeBrowser(browser.id()));
-                                             rebuild();
-                                         },
-                                     .dismiss =
-                                         [this](const BrowserView& browser) {
-                                             dismissed.insert(browser.episode());
-                                             rebuild();
-                                         },
-                                     .dismissSetup = [this] { setupDismissed = true; }});
-        QObject::connect(controller.get(), &AgentController::changed, &window, [this] { rebuild(); });
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        rebuild();
+        shell = std::make_unique<Shell>(ShellInputs{
+            .controller = controller.get(), .paths = agent.paths(), .session = &session, .system = &system});
+        shell->resize(1040, 720);
+        shell->QWidget::show();
+        shell->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+        shell->flush();
     }
 
-    void rebuild() {
-        std::optional<BrowserView> prompt;
-        for (const BrowserView& browser : controller->state()->browsersNeedingVesko()) {
-            if (!dismissed.contains(browser.episode())) {
-                prompt = browser;
-                break;
-            }
-        }
-        overlays->show(prompt, controller->state(), {});
+    // The prompt on screen; a closed one may linger until it is deleted, hidden.
+    BrowserPrompt* prompt() const {
+        auto* found = shell->findChild<BrowserPrompt*>();
+        return found && found->isVisible() ? found : nullptr;
     }
-
-    BrowserPrompt* prompt() const { return overlays->prompt(); }
     VButton* button(const char* name) const { return prompt()->findChild<VButton*>(QLatin1String(name)); }
     QString text(const char* name) const {
         return prompt()->findChild<TextLabel*>(QLatin1String(name))->text();
@@ -199,49 +171,61 @@ protected:
     bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
         return QTest::qWaitFor(condition, ms);
     }
+    void click(QWidget* widget) {
+        QTest::mouseClick(shell->windowHandle(), Qt::LeftButton, {},
+                          widget->mapTo(shell.get(), widget->rect().center()));
+    }
 
-    QWidget window;
-    VButton* sidebarButton = nullptr;
-    QWidget* pageArea = nullptr;
-    int sidebarTaps = 0;
-    std::unique_ptr<BrowserOverlays> overlays;
-    QSet<QString> dismissed;
-    bool closedBeforeReply = false;
-    bool setupDismissed = false;
+    testing::FakeSession session;
+    std::unique_ptr<Shell> shell;
 };
 
 TEST_F(BrowserPromptTest, CountsDownOverThePageAreaOnlyAndClosingHidesItAtOnce) {
     open(Json::array({simulated("chrome", "Google Chrome", {{"running", true}})}));
     ASSERT_TRUE(waitFor([&] { return prompt() != nullptr; }));
     EXPECT_EQ(text("promptHeadline"), QStringLiteral("Google Chrome is running without Vesko"));
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(prompt());
+    EXPECT_EQ(announced->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(announced->text(QAccessible::Name), QStringLiteral("Google Chrome is running without Vesko"));
     ASSERT_TRUE(text("promptMessage").contains(QStringLiteral("Vesko closes Google Chrome in 1:")));
     const QString before = text("promptMessage");
     EXPECT_TRUE(waitFor([&] { return text("promptMessage") != before; })) << "the countdown moves";
 
-    // The sheet hangs from the top of the page area; the sidebar beside it still takes clicks.
-    QWidget* layer = prompt()->parentWidget();
-    EXPECT_EQ(layer->parentWidget(), pageArea);
-    EXPECT_EQ(prompt()->mapTo(pageArea, QPoint(0, 0)).y(), 0);
+    // The sheet hangs from the top of the page area, over a scrim that takes the page's clicks; the
+    // sidebar beside it still works.
+    EXPECT_EQ(prompt()->mapTo(shell->pageArea(), QPoint(0, 0)).y(), 0);
     EXPECT_EQ(prompt()->width(), 500);
-    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, sidebarButton->geometry().center());
-    EXPECT_EQ(sidebarTaps, 1);
+    EXPECT_EQ(prompt()->parentWidget()->geometry(), shell->pageArea()->rect());
+    auto* browsersRow = shell->sidebar()->findChild<QWidget*>(QStringLiteral("browsersRow"));
+    click(browsersRow);
+    shell->flush();
+    EXPECT_EQ(shell->section(), Section::browsers);
+    ASSERT_NE(prompt(), nullptr) << "the prompt stays over the new page";
+    QWidget* closeNow =
+        shell->findChild<BrowsersPage*>()->findChild<QWidget*>(QStringLiteral("browserClose"));
+    const QPoint underTheScrim = closeNow->mapTo(shell.get(), closeNow->rect().center());
+    EXPECT_FALSE(shell->findChild<BrowsersPage*>()->isAncestorOf(shell->childAt(underTheScrim)));
 
+    bool hiddenBeforeReply = false;
+    QObject::connect(controller.get(), &AgentController::changed, shell.get(),
+                     [&] { hiddenBeforeReply = hiddenBeforeReply || prompt() == nullptr; });
     QTest::mouseClick(button("promptClose"), Qt::LeftButton);
-    EXPECT_TRUE(closedBeforeReply);
-    EXPECT_EQ(overlays->prompt(), nullptr);
+    EXPECT_EQ(prompt(), nullptr) << "hidden at once";
     EXPECT_TRUE(waitFor([&] {
         return controller->state()->browsers()[0].status() == BrowserStatus::closedWithoutExtension;
     }));
-    // The closed browser is a new situation of the same episode: it stays dismissed.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(overlays->prompt(), nullptr);
+    EXPECT_TRUE(hiddenBeforeReply);
+    shell->flush();
+    EXPECT_EQ(prompt(), nullptr) << "the closed browser's episode stays dismissed";
+    EXPECT_EQ(agent.browsers()[0].value("running", true), false);
 }
 
 TEST_F(BrowserPromptTest, ANewCountdownBringsAFreshPromptBack) {
     open(Json::array({simulated("chrome", "Google Chrome", {{"running", true}})}));
     ASSERT_TRUE(waitFor([&] { return prompt() != nullptr; }));
     QTest::mouseClick(button("promptDismiss"), Qt::LeftButton);
-    EXPECT_EQ(overlays->prompt(), nullptr);
+    shell->flush();
+    EXPECT_EQ(prompt(), nullptr);
 
     // The browser quits and starts again: the agent starts a new countdown, a new episode.
     agent.setBrowsers(Json::array({simulated("chrome", "Google Chrome", {{"running", false}})}));
@@ -289,6 +273,40 @@ TEST_F(BrowserPromptTest, SafarisAddExtensionOpensItsSettingsOnceAndShowsTheStep
     EXPECT_TRUE(button("promptAdd")->isEnabled());
 }
 
+TEST_F(BrowserPromptTest, PendingSetupListsTheBrowsersToSetUpUntilNotNow) {
+    open(Json::array({simulated("firefox", "Firefox", {{"configured", false}}),
+                      simulated("chrome-for-testing", "Chrome for Testing", {{"configured", false}}),
+                      simulated("brave", "Brave", {{"configured", false}})}));
+    PendingBrowserSetup* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = shell->findChild<PendingBrowserSetup*>()) != nullptr; }));
+    EXPECT_EQ(dialog->findChild<TextLabel*>(QStringLiteral("dialogTitle"))->text(),
+              QStringLiteral("Browser setup pending"));
+    EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("pendingSetup-firefox")), nullptr);
+    EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("pendingSetup-brave")), nullptr);
+    EXPECT_EQ(dialog->findChild<QWidget*>(QStringLiteral("pendingSetup-chrome-for-testing")), nullptr);
+    EXPECT_TRUE(shell->pageArea()->isAncestorOf(dialog));
+
+    VButton* setUp =
+        dialog->findChild<QWidget*>(QStringLiteral("pendingSetup-firefox"))->findChild<VButton*>();
+    ASSERT_TRUE(waitFor([&] {
+        return shell->childAt(setUp->mapTo(shell.get(), setUp->rect().center())) == setUp;
+    })) << "the dialog settles to its rows' height";
+    click(setUp);
+    EXPECT_TRUE(waitFor([&] { return !runner.commands.empty(); }));
+    EXPECT_EQ(runner.commandLines(),
+              QStringList{"xdg-open https://addons.example/firefox/addon/vesko-block-shorts-reels-we1/"});
+
+    click(dialog->findChild<VButton*>(QStringLiteral("pendingNotNow")));
+    shell->flush();
+    EXPECT_TRUE(waitFor([&] { return shell->findChild<PendingBrowserSetup*>() == nullptr; }));
+    agent.setBrowsers(
+        Json::array({simulated("firefox", "Firefox", {{"configured", false}, {"name", "Firefox!"}})}));
+    ASSERT_TRUE(waitForBrowser(QStringLiteral("firefox"),
+                               [](const BrowserView& b) { return b.name() == "Firefox!"; }));
+    shell->flush();
+    EXPECT_EQ(shell->findChild<PendingBrowserSetup*>(), nullptr) << "not again until the app restarts";
+}
+
 TEST(BrowserPromptCountdownTest, StopsAtZero) {
     const QDateTime now = QDateTime::currentDateTime();
     const AgentState state(Json{{"now", now.toMSecsSinceEpoch()}}, now);
@@ -306,6 +324,31 @@ TEST(BrowserPromptCountdownTest, StopsAtZero) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return message->text().endsWith(QStringLiteral("in 0:00.")); }, 3000));
     QTest::qWait(300);
     EXPECT_TRUE(message->text().endsWith(QStringLiteral("in 0:00."))) << "never below zero";
+}
+
+TEST(BrowserPromptLayoutTest, ButtonsStayRightAlignedAndWrapForALongName) {
+    const AgentState state(Json{{"now", 0}}, QDateTime::currentDateTime());
+    const auto buttonsFor = [&](const char* name) {
+        auto prompt = std::make_unique<BrowserPrompt>(
+            browserView(
+                Json{{"id", "chrome"}, {"name", name}, {"status", "needsExtension"}, {"running", true}}),
+            state, nullptr, BrowserPrompt::Actions{});
+        prompt->resize(500, prompt->heightForWidth(500));
+        prompt->show();
+        QCoreApplication::processEvents();
+        std::vector<QRect> places;
+        for (const char* button : {"promptDismiss", "promptClose", "promptAdd"}) {
+            auto* widget = prompt->findChild<VButton*>(QLatin1String(button));
+            places.push_back(QRect(widget->mapTo(prompt.get(), QPoint(0, 0)), widget->size()));
+        }
+        return places;
+    };
+    const std::vector<QRect> short_ = buttonsFor("Chrome");
+    EXPECT_EQ(short_[0].top(), short_[2].top()) << "one line";
+    EXPECT_EQ(short_[2].right(), 500 - 24 - 1) << "right-aligned within the padding";
+    const std::vector<QRect> long_ = buttonsFor("Google Chrome for Testing, Canary Developer Edition");
+    EXPECT_GT(long_[2].top(), long_[0].top()) << "the last button wraps onto a second line";
+    EXPECT_LE(long_[1].right(), 500 - 24 - 1);
 }
 
 } // namespace

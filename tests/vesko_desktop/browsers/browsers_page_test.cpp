@@ -229,6 +229,7 @@ TEST_F(BrowsersPageTest, GuardSettingsSendWhatIsChosenAndShowAnUnofferedGraceAsT
     open(Json::array({simulated("chrome", "Google Chrome")}));
     auto* grace = find<VDropdown<int>>("graceDropdown");
     EXPECT_EQ(grace->currentLabel(), QStringLiteral("2 minutes"));
+    EXPECT_FALSE(page->nowBuilder()->ticking()) << "nothing counts down";
 
     QTest::mouseClick(grace, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return grace->menu() && grace->menu()->isVisible(); }));

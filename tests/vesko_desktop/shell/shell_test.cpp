@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -53,22 +54,24 @@ protected:
             100ms);
         controller->connectNow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().has_value(); }, waitMs));
-        shell = std::make_unique<Shell>(ShellInputs{
+        shell = new Shell(ShellInputs{
             .controller = controller.get(),
             .paths = data.paths(),
             .session = &session,
             .system = &system,
             .setThemeMode = [this](ThemeMode mode) { themeModes.push_back(mode); },
         });
-        shell->resize(1040, 720);
-        shell->show();
-        shell->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+        // In a main window, as the program shows it: dialogs are the window's layers, beside the shell.
+        window.setCentralWidget(shell);
+        window.resize(1040, 720);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         settle();
     }
 
     void TearDown() override {
-        shell.reset();
+        delete shell;
         controller.reset();
     }
 
@@ -110,7 +113,7 @@ protected:
 
     template <typename W = QWidget>
     W* find(const QString& name) const {
-        return shell->findChild<W*>(name);
+        return window.findChild<W*>(name);
     }
     template <typename W = QWidget>
     W* find(const char* name) const {
@@ -121,7 +124,7 @@ protected:
         return shell->sidebar()->profileRow(id)->findChild<SidebarToggle*>(QStringLiteral("profileToggle"));
     }
     void keys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
-        QTest::keyClick(shell->windowHandle(), key, modifiers);
+        QTest::keyClick(window.windowHandle(), key, modifiers);
         settle();
     }
 
@@ -136,7 +139,8 @@ protected:
     MethodChannels channels;
     System system{runner, channels, DesktopOs::linuxDesktop};
     std::vector<ThemeMode> themeModes;
-    std::unique_ptr<Shell> shell;
+    QMainWindow window;
+    Shell* shell = nullptr;
 };
 
 TEST_F(ShellTest, NewProfileFromThePlusButtonAndCtrlNOpensItWithItsNameToType) {
@@ -172,8 +176,7 @@ TEST_F(ShellTest, NewProfileFromThePlusButtonAndCtrlNOpensItWithItsNameToType) {
 TEST_F(ShellTest, SidebarAndShortcutsOpenThePages) {
     createElsewhere("Work");
     QStringList screens;
-    QObject::connect(shell.get(), &Shell::screenNameChanged,
-                     [&](const QString& name) { screens.append(name); });
+    QObject::connect(shell, &Shell::screenNameChanged, [&](const QString& name) { screens.append(name); });
 
     keys(Qt::Key_Comma);
     ASSERT_NE(qobject_cast<SettingsPage*>(shell->page()), nullptr);
@@ -200,6 +203,18 @@ TEST_F(ShellTest, SidebarAndShortcutsOpenThePages) {
               (QStringList{QStringLiteral("Vesko"), QStringLiteral("File"), QStringLiteral("Window")}));
     find<QAction>("settingsAction")->trigger();
     settle();
+    EXPECT_NE(qobject_cast<SettingsPage*>(shell->page()), nullptr);
+
+    // While a dialog over the window has focus, the shell's own shortcuts rest.
+    QTest::mouseClick(find<SidebarRow>("activityRow"), Qt::LeftButton);
+    find<QAction>("aboutAction")->trigger();
+    settle();
+    ASSERT_NE(find("aboutDialog"), nullptr);
+    keys(Qt::Key_Comma);
+    EXPECT_NE(qobject_cast<ActivityPage*>(shell->page()), nullptr);
+    QTest::mouseClick(find<VButton>("aboutDone"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return find("aboutDialog") == nullptr; }));
+    keys(Qt::Key_Comma);
     EXPECT_NE(qobject_cast<SettingsPage*>(shell->page()), nullptr);
 }
 
@@ -316,8 +331,8 @@ TEST_F(ShellTest, BrowserPromptLastsItsEpisodeAndClosingHidesItAtOnce) {
 }
 
 TEST_F(ShellTest, QuitEndsTheRunAndLeavesTheAgentRunning) {
-    QTimer::singleShot(0, shell.get(),
-                       [this] { QTest::keyClick(shell->windowHandle(), Qt::Key_Q, Qt::ControlModifier); });
+    QTimer::singleShot(0, shell,
+                       [this] { QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier); });
     // A safety net: Ctrl+Q must end the loop well before this.
     QTimer::singleShot(waitMs, qApp, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QApplication::exec(), 0);

@@ -92,6 +92,19 @@ TEST_P(PressableTest, TabReachesOnlyAnEnabledControlAndSpaceOrReturnActivates) {
     EXPECT_EQ(taps, enabled ? 2 : 0);
 }
 
+TEST_P(PressableTest, DeletingAControlThatHasKeyboardFocusIsSafe) {
+    if (!GetParam().withAction) {
+        GTEST_SKIP() << "only an enabled control takes focus";
+    }
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(control->hasFocus());
+    // The focus change that the deletion causes once reached the half-destroyed control and aborted.
+    delete control;
+    control = nullptr;
+    EXPECT_FALSE(window.findChild<Pressable*>());
+}
+
 TEST_P(PressableTest, ActionCanBeTakenAwayAndGivenBack) {
     control->setAction({});
     EXPECT_FALSE(control->state().enabled);

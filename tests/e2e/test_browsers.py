@@ -1,0 +1,61 @@
+"""End-to-end: a browser running without the extension, as the reference agent simulates it."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from desktop import App, wait_for
+from test_app import EMAIL, PASSWORD, PROGRAM, reset_accounts
+
+HEADLINE = "Google Chrome is running without Vesko"
+
+
+class BrowserProtectionTest(unittest.TestCase):
+    def setUp(self):
+        reset_accounts()
+        self.home = tempfile.mkdtemp(prefix="vesko-e2e-")
+        self.data_dir = os.path.join(self.home, "data")
+        self.app = None
+
+    def tearDown(self):
+        if self.app:
+            self.app.quit()
+        subprocess.run(["pkill", "-f", os.path.join(self.data_dir, "bin", "vesko-agent")], check=False)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def browsers(self):
+        try:
+            with open(os.path.join(self.data_dir, "browsers.json")) as file:
+                return {entry["id"]: entry for entry in json.load(file)["browsers"]}
+        except (FileNotFoundError, ValueError):
+            return {}
+
+    def countdown_text(self):
+        return next((text for text in self.app.texts() if "Vesko closes Google Chrome in" in text), None)
+
+    def test_the_prompt_counts_down_and_closes_the_browser(self):
+        self.app = App(PROGRAM, self.data_dir, self.home, {})
+        self.app.wait_for_node("Sign in with email", "push button")
+        self.app.press("Sign in with email")
+        self.app.type_into("Email address", EMAIL)
+        self.app.type_into("Password", PASSWORD)
+        self.app.press("Sign in")
+        self.app.wait_for_node("Profiles")
+
+        # The command the dev run documents starts Chrome without the extension.
+        subprocess.run([os.path.join(os.path.dirname(__file__), "..", "..", "tools", "browser"), "chrome", "running"],
+                       check=True, env=dict(os.environ, VESKO_DATA_DIR=self.data_dir), stdout=subprocess.DEVNULL)
+        self.app.wait_for_text(HEADLINE)
+        first = wait_for(self.countdown_text, "the countdown")
+        wait_for(lambda: self.countdown_text() not in (None, first), "the countdown to move on")
+
+        self.app.press("Close Google Chrome now")
+        wait_for(lambda: not any(HEADLINE in text for text in self.app.texts()), "the prompt to go away")
+        wait_for(lambda: self.browsers().get("chrome", {}).get("running") is False, "the browser to be closed")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,77 @@
+#include "vesko_core/json_access.h"
+#include "vesko_core/parsed_json.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace vesko {
+namespace {
+
+std::string nested(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+}
+
+// simdjson's parse accepts exactly what nlohmann's does, and gives the same value.
+TEST(ParsedJsonTest, AcceptsAndReadsWhatNlohmannDoes) {
+    const std::string texts[] = {
+        R"({"a": [1, -2, 3.5, "x", true, null], "b": {}})",
+        "-0",
+        "1e2",
+        "18446744073709551615",
+        "18446744073709551616",
+        "-9223372036854775809",
+        R"({"big": [123456789012345678901234567890]})",
+        "\xEF\xBB\xBF{}",
+        R"({"a": 1, "b": 2, "a": 3})",
+        R"("\ud83d\ude00")",
+        " {} ",
+        nested(maxJsonDepth),
+        // Refused by both:
+        "",
+        "1e400",
+        R"("\ud800")",
+        "\"\xC3\x28\"",
+        "\"a\x01\"",
+        "[1,]",
+        "{} x",
+        "\xEF\xBB\xBF",
+        nested(maxJsonDepth + 1),
+    };
+    for (const std::string& text : texts) {
+        std::optional<Json> expected;
+        try {
+            expected = parseJson(text);
+        } catch (const JsonError&) {
+        }
+        std::optional<Json> parsed;
+        try {
+            parsed = ParsedJson::parse(text).toJson();
+        } catch (const JsonError&) {
+        }
+        const std::string shown = text.substr(0, 40);
+        ASSERT_EQ(parsed.has_value(), expected.has_value()) << shown;
+        if (expected) {
+            EXPECT_EQ(parsed->dump(), expected->dump()) << shown;
+        }
+    }
+}
+
+TEST(ParsedJsonTest, RefusesWhatFollowsANulByte) {
+    // nlohmann's parser takes a NUL byte for the end of the text and ignores the rest; a frame carries
+    // one JSON value and nothing else, so simdjson's refusal stands.
+    const std::string text("{\"a\":1}\0x", 9);
+    EXPECT_EQ(parseJson(text), Json({{"a", 1}}));
+    EXPECT_THROW(ParsedJson::parse(text), JsonError);
+}
+
+TEST(ParsedJsonTest, ValuesShareTheirDocument) {
+    const ParsedJson document = ParsedJson::parse(R"({"result": {"a": [1]}})");
+    ParsedJson result = document.sharing(document.value()["result"].value_unsafe());
+    EXPECT_TRUE(result.isObject());
+    EXPECT_EQ(result.toJson(), Json({{"a", {1}}}));
+    EXPECT_TRUE(ParsedJson().toJson().is_null());
+}
+
+} // namespace
+} // namespace vesko
