@@ -341,6 +341,8 @@ Sidebar::Sidebar(QWidget* parent)
     m_list->addStretch(1);
     m_rows = std::make_unique<KeyedRows<QString, SidebarRow>>(m_list);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The list scrolls with the wheel and follows focus; it is no Tab stop of its own.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(listWidget);
