@@ -200,12 +200,14 @@ OverlayLayer* OverlayHost::push(QWidget* content, const LayerOptions& options) {
     QWidget* anchor = anchorWidget(options.anchor);
     const LayerAnchor placedOn = anchor == m_window ? LayerAnchor::window : LayerAnchor::pageArea;
     auto* layer = new OverlayLayer(anchor, content, options);
-    m_layers.push_back(Entry{layer, placedOn, options.band, ++m_pushed});
+    m_layers.push_back(Entry{layer, layer, placedOn, options.band, ++m_pushed});
     connect(layer, &OverlayLayer::closed, this, [this, layer] {
-        std::erase_if(m_layers, [layer](const Entry& each) { return !each.layer || each.layer == layer; });
+        std::erase_if(m_layers,
+                      [layer](const Entry& each) { return each.layer.isNull() || each.identity == layer; });
     });
-    connect(layer, &QObject::destroyed, this,
-            [this] { std::erase_if(m_layers, [](const Entry& each) { return !each.layer; }); });
+    connect(layer, &QObject::destroyed, this, [this](QObject* gone) {
+        std::erase_if(m_layers, [gone](const Entry& each) { return each.identity == gone; });
+    });
     layer->show();
     restack();
     QWidget* focused = QApplication::focusWidget();

@@ -150,6 +150,9 @@ protected:
 private:
     struct Entry {
         QPointer<OverlayLayer> layer;
+        // The layer's address, compared without reading the pointer: when `destroyed` is emitted the
+        // object is no longer an OverlayLayer.
+        const QObject* identity;
         LayerAnchor anchor;
         LayerBand band;
         std::uint64_t order;

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -162,6 +163,8 @@ TEST_F(RootTest, AnUpdateThatBecomesRequiredCoversTheSignInPage) {
     testing::FakeHttpServer server;
     serveMinimumBuild(server, 0);
     const auto updates = loopbackUpdates(server, network, runner);
+    // The root uses the service until it goes, so it goes first.
+    const auto closeRoot = qScopeGuard([&] { delete root; });
     open(updates.get());
     ASSERT_TRUE(waitForHome("signInPage"));
     UpdateLayer* layer = root->updateLayer();
