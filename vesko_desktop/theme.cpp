@@ -191,6 +191,10 @@ QColor VeskoColors::onBrand() {
     return argb(0xFF171717);
 }
 
+QColor VeskoColors::onBrandButton() {
+    return argb(0xFFFFFFFF);
+}
+
 const VeskoColors& VeskoColors::light() {
     static const VeskoColors colors{
         .surface = argb(0xFFFFFCF4),
@@ -293,6 +297,8 @@ QColor VeskoColors::role(ColorRole role) const {
         return brandOrange();
     case ColorRole::onBrand:
         return onBrand();
+    case ColorRole::onBrandButton:
+        return onBrandButton();
     }
     return text;
 }

@@ -340,6 +340,9 @@ Sidebar::Sidebar(QWidget* parent)
     m_list->addStretch(1);
     m_rows = std::make_unique<KeyedRows<QString, SidebarRow>>(m_list);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The rows are the stops; the list itself is only their named place.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setAccessibleName(QStringLiteral("Profiles"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(listWidget);
