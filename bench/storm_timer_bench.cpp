@@ -11,7 +11,6 @@
 #include "vesko_desktop/agent/agent_controller.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>

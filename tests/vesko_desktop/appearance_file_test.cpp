@@ -2,7 +2,6 @@
 #include "vesko_desktop/appearance_file.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace vesko {

@@ -3,6 +3,8 @@
 #include "vesko_core/agent_errors.h"
 #include "vesko_core/agent_protocol.h"
 
+#include <QPointer>
+
 namespace vesko {
 
 AgentController::AgentController(Connect connect, std::chrono::milliseconds retryInterval, Clock& clock,

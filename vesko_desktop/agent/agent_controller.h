@@ -7,7 +7,6 @@
 #include "vesko_desktop/platform/clock.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <functional>

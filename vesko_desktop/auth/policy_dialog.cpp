@@ -9,7 +9,6 @@
 #include "vesko_desktop/ui/spinner.h"
 #include "vesko_desktop/ui/text_label.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>

@@ -9,7 +9,6 @@
 #include <QFont>
 #include <QHash>
 #include <QPixmap>
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>

@@ -4,7 +4,6 @@
 #include "vesko_desktop/ui/overlays.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>

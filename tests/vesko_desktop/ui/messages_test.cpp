@@ -2,7 +2,6 @@
 #include "tests/support/run_task.h"
 #include "vesko_desktop/ui/overlays.h"
 
-#include <QPointer>
 #include <QTest>
 #include <chrono>
 #include <gtest/gtest.h>
