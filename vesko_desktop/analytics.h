@@ -48,7 +48,6 @@ public:
     void didChangeAppLifecycleState(AppLifecycleState state);
 
     bool isReady() const { return m_ready; }
-    bool isForeground() const { return m_foreground; }
     const std::optional<QString>& screen() const { return m_screen; }
 
 private:

@@ -93,7 +93,6 @@ public:
     static Placement place(const BalloonSpec& balloon, qreal t, QSizeF size, bool dark);
 
     bool isAnimating() const;
-    qreal cyclePosition() const { return m_t; }
     // Shows the cycle at `t` (for pictures); the running animation moves on from there.
     void setCyclePosition(qreal t);
 

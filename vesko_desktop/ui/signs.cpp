@@ -22,14 +22,6 @@ void Dot::setColorRole(ColorRole color) {
     }
 }
 
-void Dot::setDiameter(int diameter) {
-    if (diameter != m_diameter) {
-        m_diameter = diameter;
-        updateGeometry();
-        update();
-    }
-}
-
 void Dot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -50,14 +42,6 @@ Attention::Attention(ColorRole color, int size, QWidget* parent)
 void Attention::setColorRole(ColorRole color) {
     if (color != m_color) {
         m_color = color;
-        update();
-    }
-}
-
-void Attention::setSignSize(int size) {
-    if (size != m_size) {
-        m_size = size;
-        updateGeometry();
         update();
     }
 }

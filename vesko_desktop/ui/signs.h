@@ -14,7 +14,6 @@ public:
     explicit Dot(ColorRole color = ColorRole::good, int diameter = 8, QWidget* parent = nullptr);
 
     void setColorRole(ColorRole color);
-    void setDiameter(int diameter);
 
     QSize sizeHint() const override { return {m_diameter, m_diameter}; }
 
@@ -34,7 +33,6 @@ public:
     explicit Attention(ColorRole color = ColorRole::warning, int size = 13, QWidget* parent = nullptr);
 
     void setColorRole(ColorRole color);
-    void setSignSize(int size);
 
     QSize sizeHint() const override { return {m_size, m_size}; }
 

@@ -24,15 +24,6 @@ Spinner::Spinner(int radius, ColorRole color, QWidget* parent)
     });
 }
 
-void Spinner::setRadius(int radius) {
-    if (radius == m_radius) {
-        return;
-    }
-    m_radius = radius;
-    updateGeometry();
-    update();
-}
-
 void Spinner::setColorRole(ColorRole color) {
     if (color == m_color) {
         return;

@@ -16,7 +16,6 @@ class Spinner : public QWidget {
 public:
     explicit Spinner(int radius = 10, ColorRole color = ColorRole::textSecondary, QWidget* parent = nullptr);
 
-    void setRadius(int radius);
     void setColorRole(ColorRole color);
 
     // Whether the animation runs: only while the spinner is shown.

@@ -120,7 +120,6 @@ public:
     const std::optional<DesktopUpdateOffer>& offer() const { return m_offer; }
     const std::optional<QString>& message() const { return m_message; }
     bool installing() const { return m_installing; }
-    bool isDisposed() const { return m_disposed; }
     // A check is running; callers of checkForUpdates() now share it.
     bool isChecking() const { return m_inFlight != nullptr; }
 
