@@ -6,42 +6,46 @@
 
 namespace vesko {
 
+// A small fixed-size graphic in one colour role; subclasses draw the shape.
+class Sign : public QWidget {
+    Q_OBJECT
+
+public:
+    void setColorRole(ColorRole color);
+
+    QSize sizeHint() const override { return {m_side, m_side}; }
+
+protected:
+    Sign(ColorRole color, int side, QWidget* parent);
+
+    QColor color() const;
+    int side() const { return m_side; }
+
+private:
+    ColorRole m_color;
+    int m_side;
+};
+
 // A filled status circle.
-class Dot : public QWidget {
+class Dot : public Sign {
     Q_OBJECT
 
 public:
     explicit Dot(ColorRole color = ColorRole::good, int diameter = 8, QWidget* parent = nullptr);
 
-    void setColorRole(ColorRole color);
-
-    QSize sizeHint() const override { return {m_diameter, m_diameter}; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    ColorRole m_color;
-    int m_diameter;
 };
 
 // A filled warning triangle with an exclamation mark.
-class Attention : public QWidget {
+class Attention : public Sign {
     Q_OBJECT
 
 public:
     explicit Attention(ColorRole color = ColorRole::warning, int size = 13, QWidget* parent = nullptr);
 
-    void setColorRole(ColorRole color);
-
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    ColorRole m_color;
-    int m_size;
 };
 
 } // namespace vesko
