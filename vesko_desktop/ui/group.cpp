@@ -160,6 +160,7 @@ void GroupRow::rebuild() {
     m_column->addWidget(m_title);
     m_column->addWidget(m_subtitle);
     m_column->addStretch(1);
+    setAccessibleNameSource(this, m_title, QAccessible::Grouping);
     if (m_leading) {
         m_layout->addWidget(m_leading, 0, Qt::AlignVCenter);
         m_layout->addSpacing(12);
