@@ -1,7 +1,6 @@
 // Feeds arbitrary bytes to the session-file reader. A refused file is the documented outcome; a user that
 // was read must survive writing and reading again unchanged.
 
-#include "vesko_core/type_error.h"
 #include "vesko_desktop/auth/auth_user.h"
 
 #include <cstdint>

@@ -4,7 +4,6 @@
 #include "profile_header.h"
 #include "site_row.h"
 #include "vesko_core/profile_patch.h"
-#include "vesko_core/type_error.h"
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/buttons.h"

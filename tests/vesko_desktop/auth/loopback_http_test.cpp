@@ -1,5 +1,3 @@
-#include "tests/support/fake_http_server.h"
-#include "tests/support/run_task.h"
 #include "tests/support/sign_in_peers.h"
 #include "vesko_desktop/auth/loopback_http.h"
 

@@ -1,5 +1,4 @@
 #include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/icons.h"
 #include "vesko_desktop/ui/sidebar.h"
 #include "vesko_desktop/ui/text_label.h"
 
