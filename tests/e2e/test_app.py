@@ -9,7 +9,7 @@ import tempfile
 import unittest
 import urllib.request
 
-from desktop import ESCAPE, SPACE, TAB, App, out_of_reading_order, speech_problems, wait_for
+from desktop import ESCAPE, RETURN, SPACE, TAB, App, out_of_reading_order, speech_problems, wait_for
 
 PROGRAM = os.environ["VESKO_E2E_PROGRAM"]
 EMULATOR = os.environ.get("VESKO_E2E_EMULATOR", "http://127.0.0.1:9099")
@@ -157,16 +157,20 @@ class AppTest(unittest.TestCase):
             if not condition:
                 problems.append(problem)
 
+        def tab_to(name):
+            for _ in range(40):
+                if (app.focused() or app.root).name == name:
+                    return
+                app.keys(TAB)
+            self.fail(f"Tab never reaches “{name}”")
+
         def gone_on_escape(name, role):
             app.keys(ESCAPE)
             wait_for(lambda: app.find(name, role) is None, f"Escape to close the dialog with “{name}”")
 
         look("sign-in page", ["VESKO"])
         # Space on the focused button opens the e-mail area.
-        for _ in range(10):
-            if (app.focused() or app.root).name == "Sign in with email":
-                break
-            app.keys(TAB)
+        tab_to("Sign in with email")
         app.keys(SPACE)
         app.wait_for_node("Email address", "text")
         look("e-mail sign-in", ["VESKO"])
@@ -210,7 +214,9 @@ class AppTest(unittest.TestCase):
         gone_on_escape("Lock", "push button")
         app.press("Lock this profile")
         app.press("30 minutes", "menu item")
-        app.press("Lock", "push button")
+        app.wait_for_node("Lock", "push button")
+        tab_to("Lock")
+        app.keys(RETURN)
         # The locked body is out of reach and out of the tree; the header still speaks.
         app.wait_for_node("Extend the lock")
         wait_for(lambda: app.find("YouTube: Blocked") is None, "the locked body to leave the tree", 5, app.dump)
