@@ -124,12 +124,19 @@ class AppTest(unittest.TestCase):
 
     def test_every_screen_speaks_to_a_screen_reader_and_the_keyboard(self):
         os.makedirs(self.data_dir, exist_ok=True)
-        with open(os.path.join(self.data_dir, "browsers.json"), "w") as file:
-            json.dump({"browsers": [
-                {"id": "chrome", "name": "Google Chrome", "running": True, "extension": True},
-                {"id": "firefox", "name": "Firefox", "running": True, "guarded": False},
-                {"id": "brave", "name": "Brave"},
-            ]}, file)
+        browsers = [
+            {"id": "chrome", "name": "Google Chrome", "running": True, "extension": True},
+            {"id": "firefox", "name": "Firefox", "running": True, "guarded": False},
+            {"id": "brave", "name": "Brave"},
+        ]
+
+        def write_browsers():
+            path = os.path.join(self.data_dir, "browsers.json")
+            with open(path + ".new", "w") as file:
+                json.dump({"browsers": browsers}, file)
+            os.replace(path + ".new", path)
+
+        write_browsers()
         app = self.start()
         app.wait_for_node("Sign in with email", "push button")
         app.take_keyboard()
@@ -231,6 +238,12 @@ class AppTest(unittest.TestCase):
             app.press(section)
             wait_for(lambda: app.find(headings[1]), f"the {section} page")
             look(f"{section} page", headings)
+
+        # A guarded browser starts without the extension: the prompt over the page.
+        browsers[2]["running"] = True
+        write_browsers()
+        app.wait_for_node("Close Brave now")
+        look("browser prompt", tab=False)
 
         self.assertEqual(problems, [], "\n" + "\n".join(problems))
 
