@@ -238,6 +238,8 @@ class AppTest(unittest.TestCase):
             app.press(section)
             wait_for(lambda: app.find(headings[1]), f"the {section} page")
             look(f"{section} page", headings)
+        expect(app.find(os.path.realpath(self.data_dir)) or app.find(self.data_dir),
+               "the data folder's path is not read out")
 
         # A guarded browser starts without the extension: the prompt over the page.
         browsers[2]["running"] = True
