@@ -114,8 +114,7 @@ void SidebarRow::setTitle(const QString& title) {
         return;
     }
     m_title->setText(title);
-    QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    notifyAccessibleName();
 }
 
 void SidebarRow::setSubtitle(const QString& subtitle) {
