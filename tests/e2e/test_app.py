@@ -9,7 +9,7 @@ import tempfile
 import unittest
 import urllib.request
 
-from desktop import ESCAPE, SPACE, TAB, App, out_of_reading_order, speech_problems, wait_for
+from desktop import ESCAPE, RETURN, SPACE, TAB, App, out_of_reading_order, speech_problems, wait_for
 
 PROGRAM = os.environ["VESKO_E2E_PROGRAM"]
 EMULATOR = os.environ.get("VESKO_E2E_EMULATOR", "http://127.0.0.1:9099")
@@ -124,12 +124,19 @@ class AppTest(unittest.TestCase):
 
     def test_every_screen_speaks_to_a_screen_reader_and_the_keyboard(self):
         os.makedirs(self.data_dir, exist_ok=True)
-        with open(os.path.join(self.data_dir, "browsers.json"), "w") as file:
-            json.dump({"browsers": [
-                {"id": "chrome", "name": "Google Chrome", "running": True, "extension": True},
-                {"id": "firefox", "name": "Firefox", "running": True, "guarded": False},
-                {"id": "brave", "name": "Brave"},
-            ]}, file)
+        browsers = [
+            {"id": "chrome", "name": "Google Chrome", "running": True, "extension": True},
+            {"id": "firefox", "name": "Firefox", "running": True, "guarded": False},
+            {"id": "brave", "name": "Brave"},
+        ]
+
+        def write_browsers():
+            path = os.path.join(self.data_dir, "browsers.json")
+            with open(path + ".new", "w") as file:
+                json.dump({"browsers": browsers}, file)
+            os.replace(path + ".new", path)
+
+        write_browsers()
         app = self.start()
         app.wait_for_node("Sign in with email", "push button")
         app.take_keyboard()
@@ -157,16 +164,20 @@ class AppTest(unittest.TestCase):
             if not condition:
                 problems.append(problem)
 
+        def tab_to(name):
+            for _ in range(40):
+                if (app.focused() or app.root).name == name:
+                    return
+                app.keys(TAB)
+            self.fail(f"Tab never reaches “{name}”")
+
         def gone_on_escape(name, role):
             app.keys(ESCAPE)
             wait_for(lambda: app.find(name, role) is None, f"Escape to close the dialog with “{name}”")
 
         look("sign-in page", ["VESKO"])
         # Space on the focused button opens the e-mail area.
-        for _ in range(10):
-            if (app.focused() or app.root).name == "Sign in with email":
-                break
-            app.keys(TAB)
+        tab_to("Sign in with email")
         app.keys(SPACE)
         app.wait_for_node("Email address", "text")
         look("e-mail sign-in", ["VESKO"])
@@ -210,7 +221,9 @@ class AppTest(unittest.TestCase):
         gone_on_escape("Lock", "push button")
         app.press("Lock this profile")
         app.press("30 minutes", "menu item")
-        app.press("Lock", "push button")
+        app.wait_for_node("Lock", "push button")
+        tab_to("Lock")
+        app.keys(RETURN)
         # The locked body is out of reach and out of the tree; the header still speaks.
         app.wait_for_node("Extend the lock")
         wait_for(lambda: app.find("YouTube: Blocked") is None, "the locked body to leave the tree", 5, app.dump)
@@ -225,6 +238,14 @@ class AppTest(unittest.TestCase):
             app.press(section)
             wait_for(lambda: app.find(headings[1]), f"the {section} page")
             look(f"{section} page", headings)
+        expect(app.find(os.path.realpath(self.data_dir)) or app.find(self.data_dir),
+               "the data folder's path is not read out")
+
+        # A guarded browser starts without the extension: the prompt over the page.
+        browsers[2]["running"] = True
+        write_browsers()
+        app.wait_for_node("Close Brave now")
+        look("browser prompt", tab=False)
 
         self.assertEqual(problems, [], "\n" + "\n".join(problems))
 

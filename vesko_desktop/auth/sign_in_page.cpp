@@ -776,6 +776,7 @@ DesktopSignInPage::DesktopSignInPage(DesktopAuthService& service, const AssetBun
     brand->addStretch();
     auto* logo = new LogoView(loadPixmap(assets, QStringLiteral("assets/app_icon/app_logo.png")));
     logo->setAccessibleName(QStringLiteral("Vesko"));
+    setKitAccessibleRole(logo, QAccessible::Graphic);
     brand->addWidget(logo);
     auto* word =
         new TextLabel(QStringLiteral("VESKO"), TextStyle{.pixelSize = 26, .weight = 900, .letterSpacing = 6});

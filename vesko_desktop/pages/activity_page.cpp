@@ -1,6 +1,7 @@
 #include "activity_page.h"
 
 #include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/accessibility.h"
 #include "vesko_desktop/ui/group.h"
 #include "vesko_desktop/ui/text_label.h"
 
@@ -23,6 +24,7 @@ public:
         : QWidget(parent)
         , m_style(style)
         , m_alignment(alignment) {
+        setKitAccessibleRole(this, QAccessible::StaticText);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 

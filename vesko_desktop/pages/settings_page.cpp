@@ -35,7 +35,7 @@ public:
 #endif
         mono.setPixelSize(12);
         setFont(mono);
-        setAccessibleName(QStringLiteral("Local data folder"));
+        // Read out as the path itself; its row already says what it is.
         follow();
         if (auto* theme = ThemeController::current()) {
             connect(theme, &ThemeController::changed, this, &SelectablePath::follow);

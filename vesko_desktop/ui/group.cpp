@@ -160,7 +160,6 @@ void GroupRow::rebuild() {
     m_column->addWidget(m_title);
     m_column->addWidget(m_subtitle);
     m_column->addStretch(1);
-    setAccessibleNameSource(this, m_title, QAccessible::Grouping);
     if (m_leading) {
         m_layout->addWidget(m_leading, 0, Qt::AlignVCenter);
         m_layout->addSpacing(12);
@@ -170,6 +169,8 @@ void GroupRow::rebuild() {
         m_layout->addSpacing(16);
         m_layout->addWidget(m_trailing, 0, Qt::AlignVCenter);
     }
+    // Marked once the layout has made the title a child of the row.
+    setAccessibleNameSource(this, m_title, QAccessible::Grouping);
 }
 
 } // namespace vesko

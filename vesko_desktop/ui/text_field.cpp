@@ -1,9 +1,11 @@
 #include "text_field.h"
 
 #include "accessibility.h"
+#include "keyboard_highlight.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
@@ -65,8 +67,42 @@ QAction* TextField::addTrailingButton(Icon icon, const QString& toolTip, std::fu
     button->setText(toolTip);
     connect(button, &QAction::triggered, this, [action = std::move(action)] { action(); });
     m_icons.emplace_back(button, icon);
+    // The line edit shows the action as a tool button that takes no focus; this one acts, so Tab reaches
+    // it after the text, Space and Return press it, and it draws the kit's focus ring.
+    for (QObject* shown : button->associatedObjects()) {
+        if (shown != this && shown->isWidgetType()) {
+            auto* face = static_cast<QWidget*>(shown);
+            face->setFocusPolicy(Qt::TabFocus);
+            m_buttonFaces.push_back({face, new FocusAware(face), button});
+            face->installEventFilter(this);
+        }
+    }
     tint();
     return button;
+}
+
+bool TextField::eventFilter(QObject* watched, QEvent* event) {
+    const auto face = std::find_if(m_buttonFaces.begin(), m_buttonFaces.end(),
+                                   [watched](const ButtonFace& each) { return each.widget == watched; });
+    if (face == m_buttonFaces.end()) {
+        return QLineEdit::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::Paint) {
+        // The button paints its icon first; the ring goes over it.
+        static_cast<QObject*>(face->widget)->event(event);
+        QPainter painter(face->widget);
+        painter.setRenderHint(QPainter::Antialiasing);
+        focusRing(painter, face->widget, QRectF(face->widget->rect()), face->focus->focused(), false, 4);
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            face->action->trigger();
+            return true;
+        }
+    }
+    return QLineEdit::eventFilter(watched, event);
 }
 
 void TextField::setButtonIcon(QAction* button, Icon icon) {

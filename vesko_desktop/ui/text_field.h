@@ -11,6 +11,8 @@ class QTimer;
 
 namespace vesko {
 
+class FocusAware;
+
 // How a text field is drawn. The theme's style sheet draws each look, keyed by the field's "fieldLook"
 // property, so no field carries a style sheet of its own.
 enum class FieldLook {
@@ -39,6 +41,7 @@ public:
     void setButtonIcon(QAction* button, Icon icon);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -51,6 +54,13 @@ private:
     FieldLook m_look;
     QAction* m_leading = nullptr;
     std::vector<std::pair<QAction*, Icon>> m_icons;
+    struct ButtonFace {
+        QWidget* widget;
+        FocusAware* focus;
+        QAction* action;
+    };
+    // The tool buttons that show the trailing actions.
+    std::vector<ButtonFace> m_buttonFaces;
     QTimer* m_blink;
     bool m_caretOn = false;
 };

@@ -315,13 +315,17 @@ TEST_F(SignInPageTest, TabReachesEveryControlInReadingOrder) {
     m_page->activateWindow();
     m_page->setFocus();
     QStringList order;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_page.get(),
                         Qt::Key_Tab);
-        order.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        QWidget* focused = QApplication::focusWidget();
+        // The password field's eye is the field's own button, named only by its tooltip.
+        order.append(!focused                                                ? QStringLiteral("(none)")
+                     : focused->toolTip() == QStringLiteral("Show password") ? QStringLiteral("eye")
+                                                                             : focused->objectName());
     }
     EXPECT_EQ(order, (QStringList{"googleButton", "appleButton", "emailToggle", "emailField", "passwordField",
-                                  "emailSignInButton", "termsLink", "privacyLink"}));
+                                  "eye", "emailSignInButton", "termsLink", "privacyLink"}));
 }
 
 TEST_F(SignInPageTest, TheLinksOpenTheirPolicies) {

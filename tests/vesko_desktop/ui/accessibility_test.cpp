@@ -1,6 +1,10 @@
 #include "kit_window.h"
 #include "vesko_desktop/ui/buttons.h"
 #include "vesko_desktop/ui/dropdown.h"
+#include "vesko_desktop/ui/group.h"
+#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/page.h"
+#include "vesko_desktop/ui/popup_menu.h"
 #include "vesko_desktop/ui/segmented.h"
 #include "vesko_desktop/ui/switch.h"
 #include "vesko_desktop/ui/text_label.h"
@@ -89,7 +93,38 @@ INSTANTIATE_TEST_SUITE_P(
                        {QAccessible::ComboBox, QStringLiteral("Lock for"), false, false}},
         AccessibleCase{"text",
                        [](QWidget* parent) { return new TextLabel(QStringLiteral("Protected"), {}, parent); },
-                       {QAccessible::StaticText, QStringLiteral("Protected"), false, false}}),
+                       {QAccessible::StaticText, QStringLiteral("Protected"), false, false}},
+        AccessibleCase{"sectionTitle",
+                       [](QWidget* parent) {
+                           return (new SectionLabel(QStringLiteral("Schedule"), QStringLiteral("When"),
+                                                    parent))
+                               ->titleLabel();
+                       },
+                       {QAccessible::Heading, QStringLiteral("Schedule"), false, false}},
+        // A row is named by its title, and by a title widget that replaces it, so that its controls are
+        // told apart from those of the next row.
+        AccessibleCase{"rowByItsTitle",
+                       [](QWidget* parent) {
+                           auto* row =
+                               new GroupRow(QStringLiteral("Firefox"), QStringLiteral("Not running"), parent);
+                           row->setTrailing(new VButton(QStringLiteral("Add extension…")));
+                           return row;
+                       },
+                       {QAccessible::Grouping, QStringLiteral("Firefox"), false, false}},
+        AccessibleCase{"rowByItsTitleWidget",
+                       [](QWidget* parent) {
+                           auto* row = new GroupRow(QStringLiteral("Firefox"), {}, parent);
+                           row->setTitleWidget(new TextLabel(QStringLiteral("Brave")));
+                           return row;
+                       },
+                       {QAccessible::Grouping, QStringLiteral("Brave"), false, false}},
+        AccessibleCase{"dialog",
+                       [](QWidget* parent) {
+                           auto* frame = new DialogFrame(parent);
+                           frame->setAccessibleName(QStringLiteral("Sign out of Vesko?"));
+                           return frame;
+                       },
+                       {QAccessible::Dialog, QStringLiteral("Sign out of Vesko?"), false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AccessibilityActionTest, PressActionRunsTheButtonOnlyWhenEnabled) {
@@ -105,6 +140,35 @@ TEST(AccessibilityActionTest, PressActionRunsTheButtonOnlyWhenEnabled) {
     EXPECT_FALSE(face->state().disabled);
     face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(taps, 1);
+}
+
+// Pop-up windows are not children of the application in the tree; an open menu is found under the
+// control that opened it, named after it, and leaves with it.
+TEST(AccessibilityMenuTest, AnOpenMenuLiesUnderItsButton) {
+    testing::KitWindow window;
+    auto* button = window.add(new VIconButton(Icon::plus, QStringLiteral("More actions")));
+    window.showActive();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+    const int closedChildren = face->childCount();
+
+    auto* menu = new PopupMenu({PopupMenuEntry::heading(QStringLiteral("Lock for")),
+                                PopupMenuEntry::item(QStringLiteral("30"), QStringLiteral("30 minutes"))},
+                               button);
+    menu->openUnder(button);
+    ASSERT_EQ(face->childCount(), closedChildren + 1);
+    QAccessibleInterface* shown = face->child(closedChildren);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->object(), menu);
+    EXPECT_EQ(shown->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(shown->text(QAccessible::Name), QStringLiteral("More actions"));
+    EXPECT_EQ(shown->parent()->object(), button);
+    EXPECT_EQ(face->indexOfChild(shown), closedChildren);
+    ASSERT_EQ(shown->childCount(), 2);
+    EXPECT_EQ(shown->child(1)->role(), QAccessible::MenuItem);
+    EXPECT_EQ(shown->child(1)->text(QAccessible::Name), QStringLiteral("30 minutes"));
+
+    menu->close();
+    EXPECT_EQ(face->childCount(), closedChildren);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "kit_window.h"
 #include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/buttons.h"
 #include "vesko_desktop/ui/spinner.h"
 #include "vesko_desktop/ui/text_field.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QTest>
@@ -87,6 +89,33 @@ TEST_F(TextFieldTest, ATrailingButtonRunsItsActionAndIconsFollowTheTheme) {
     EXPECT_NE(darkIcon, lightIcon);
     field->setButtonIcon(eye, Icon::eyeCrossed);
     EXPECT_NE(eye->icon().pixmap(16).toImage(), darkIcon);
+}
+
+// The trailing button acts, so the keyboard reaches and presses it; the leading icon is only a picture.
+TEST_F(TextFieldTest, TheKeyboardReachesAndPressesATrailingButton) {
+    auto* field = window.add(new TextField(FieldLook::boxed, QStringLiteral("Password")));
+    field->setLeadingIcon(Icon::lockClosed);
+    int presses = 0;
+    QAction* eye = field->addTrailingButton(Icon::eye, QStringLiteral("Show password"), [&] { ++presses; });
+    auto* next = window.add(new VButton(QStringLiteral("Sign in"), ButtonKind::primary));
+    next->setAction([] {});
+    window.showActive();
+    field->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(field, Qt::Key_Tab);
+    auto* button = qobject_cast<QToolButton*>(QApplication::focusWidget());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->defaultAction(), eye);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(presses, 2);
+    QTest::keyClick(button, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+
+    for (auto* each : field->findChildren<QToolButton*>()) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(each)->role(),
+                  each == button ? QAccessible::Button : QAccessible::Graphic);
+    }
 }
 
 // The caret of a focused field is `accent` (a bare field: no focus outline in `accent` around it).
