@@ -201,10 +201,17 @@ std::array<std::optional<Element>, N> members(const Element& object,
     if (object.get_object().get(fields) != simdjson::SUCCESS) {
         return found;
     }
+    // Writers put a record's keys in one order, so the key after the one found last is tried first.
+    std::size_t next = 0;
     for (const simdjson::dom::key_value_pair field : fields) {
+        if (next < N && sameKey(field.key, keys[next])) {
+            found[next++] = field.value;
+            continue;
+        }
         for (std::size_t k = 0; k < N; ++k) {
             if (sameKey(field.key, keys[k])) {
                 found[k] = field.value;
+                next = k + 1;
                 break;
             }
         }
