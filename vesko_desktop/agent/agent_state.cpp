@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace vesko {
@@ -208,6 +209,24 @@ std::vector<FilterRule> readFilters(const detail::NetworkEntries::Slot& slot) {
     return filters;
 }
 
+// The address in its written normal form, or none when it does not parse. Every state names the same
+// few sites, so the results of the last few dozen addresses are kept for the thread.
+std::optional<std::string> siteAddress(const std::string& address) {
+    constexpr std::size_t keptAddresses = 64;
+    thread_local std::unordered_map<std::string, std::optional<std::string>> known;
+    if (const auto found = known.find(address); found != known.end()) {
+        return found->second;
+    }
+    const QUrl site(QString::fromStdString(address), QUrl::StrictMode);
+    std::optional<std::string> written =
+        site.isValid() ? std::optional<std::string>(site.toString().toStdString()) : std::nullopt;
+    if (known.size() >= keptAddresses) {
+        known.clear();
+    }
+    known.emplace(address, written);
+    return written;
+}
+
 } // namespace
 
 const std::vector<FilterRule>& NetworkView::filters() const {
@@ -230,13 +249,13 @@ const PlatformRules& NetworkView::rules() const {
     const std::string id(entryId(slot.entry, "networks", slot.index));
     std::string name(entryName(slot.entry, "networks", slot.index));
     const auto url = withinEntry("networks", slot.index, [&] { return optionalText(slot.entry, "url"); });
-    const QUrl site(url ? qText(*url) : QString::fromStdString("https://" + id + ".com/"), QUrl::StrictMode);
-    if (!site.isValid()) {
+    std::optional<std::string> site = siteAddress(url ? std::string(*url) : "https://" + id + ".com/");
+    if (!site) {
         throw TypeError(entryKey("networks", slot.index) + ".url", "a web address");
     }
     // When no one has read the filters yet, the rules hold the only list, which filters() then gives.
     std::vector<FilterRule> filters = slot.filters ? *slot.filters : readFilters(slot);
-    slot.rules.emplace(id, std::move(name), isBeta(), site.toString().toStdString(), std::move(filters));
+    slot.rules.emplace(id, std::move(name), isBeta(), std::move(*site), std::move(filters));
     return *slot.rules;
 }
 
