@@ -354,14 +354,10 @@ void Shell::refreshPage(const AgentState* state) {
     }
     case Section::settings:
         if (m_pageKey != QLatin1String("settings")) {
-            replacePage(QStringLiteral("settings"),
-                        new SettingsPage({.controller = m_controller,
-                                          .paths = m_inputs.paths,
-                                          .session = m_inputs.session,
-                                          .system = m_inputs.system,
-                                          .themeMode = m_inputs.themeMode,
-                                          .setThemeMode = m_inputs.setThemeMode,
-                                          .appUpdateRow = m_inputs.appUpdateRow}));
+            // A controller gone since the shell was made reaches the page as none.
+            ShellInputs settingsInputs = m_inputs;
+            settingsInputs.controller = m_controller;
+            replacePage(QStringLiteral("settings"), new SettingsPage(settingsInputs));
         }
         return;
     }

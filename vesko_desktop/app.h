@@ -1,14 +1,13 @@
 #pragma once
 
-#include "vesko_core/paths.h"
 #include "vesko_desktop/agent/agent_state.h"
+#include "vesko_desktop/shell_inputs.h"
 #include "vesko_desktop/shell_plan.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/sidebar.h"
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <set>
 
@@ -17,27 +16,12 @@ class QAction;
 
 namespace vesko {
 
-class AccountSession;
 class AgentController;
 class BrowserOverlays;
-class System;
 class CoalescedRefresh;
 class ConnectionBar;
 class SettingsPage;
 class ActivityPage;
-
-// What the root hands to the shell.
-struct ShellInputs {
-    AgentController* controller = nullptr;
-    AgentPaths paths = {};
-    AccountSession* session = nullptr;
-    // The openers of web pages, browsers' extension settings and folders.
-    System* system = nullptr;
-    ThemeMode themeMode = ThemeMode::light;
-    std::function<void(ThemeMode)> setThemeMode = {};
-    // The settings page's app-update row; none leaves the "Updates" group to the rules row.
-    std::function<QWidget*()> appUpdateRow = {};
-};
 
 // The main window's content while someone is signed in: the sidebar beside the page area, the native
 // menus and their shortcuts, the connecting bar while the agent cannot be reached, and the sheets over

@@ -3,7 +3,6 @@
 #include "platform/system_appearance.h"
 #include "ui/keyboard_highlight.h"
 #include "ui/text_label.h"
-
 #include "vesko_core/enum_names.h"
 
 #include <QApplication>
@@ -192,6 +191,10 @@ QColor VeskoColors::onBrand() {
     return argb(0xFF171717);
 }
 
+QColor VeskoColors::onBrandButton() {
+    return argb(0xFFFFFFFF);
+}
+
 const VeskoColors& VeskoColors::light() {
     static const VeskoColors colors{
         .surface = argb(0xFFFFFCF4),
@@ -294,6 +297,8 @@ QColor VeskoColors::role(ColorRole role) const {
         return brandOrange();
     case ColorRole::onBrand:
         return onBrand();
+    case ColorRole::onBrandButton:
+        return onBrandButton();
     }
     return text;
 }

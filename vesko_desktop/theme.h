@@ -38,6 +38,7 @@ enum class ColorRole {
     danger,
     brand,
     onBrand,
+    onBrandButton,
 };
 
 struct VeskoColors {
@@ -65,6 +66,8 @@ struct VeskoColors {
     static QColor brandOrange();
     // What sits on the brand orange: switch thumbs when on, check marks.
     static QColor onBrand();
+    // The label and spinner of a brand-orange button: white in both themes.
+    static QColor onBrandButton();
 
     static const VeskoColors& light();
     static const VeskoColors& dark();

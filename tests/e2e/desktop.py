@@ -13,6 +13,15 @@ import pyatspi
 
 DEFAULT_TIMEOUT = 20.0
 
+# Roles of the nodes a person can act on; each needs a name of its own.
+ACTING_ROLES = frozenset({
+    "push button", "toggle button", "check box", "radio button", "combo box", "text", "password text",
+    "menu item", "link", "slider", "spin button",
+})
+
+# X key symbols for keys().
+TAB, RETURN, ESCAPE, SPACE = 0xFF09, 0xFF0D, 0xFF1B, 0x20
+
 
 class Timeout(AssertionError):
     pass
@@ -50,6 +59,88 @@ def _walk(node):
     yield node
     for child in _children(node):
         yield from _walk(child)
+
+
+class Node:
+    """What one showing node says about itself, with the nodes above it (window first)."""
+
+    def __init__(self, node, ancestors):
+        self.node = node
+        self.role = node.getRoleName()
+        self.name = node.name or ""
+        self.ancestors = ancestors
+        state = node.getState()
+        self.focusable = state.contains(pyatspi.STATE_FOCUSABLE)
+        self.enabled = state.contains(pyatspi.STATE_ENABLED)
+        try:
+            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            self.box = (box.x, box.y, box.width, box.height)
+        except Exception:
+            self.box = (0, 0, 0, 0)
+        try:
+            text = node.queryText()
+            self.text = text.getText(0, text.characterCount)
+        except Exception:
+            self.text = ""
+
+    @property
+    def acts(self):
+        return self.role in ACTING_ROLES
+
+    def __repr__(self):
+        return f"{self.role} “{self.name}”"
+
+
+def _context(node, common):
+    """The names between `common` (exclusive) and the node (inclusive of its ancestors only)."""
+    below = node.ancestors[next(i for i, each in enumerate(node.ancestors) if each is common) + 1:]
+    return tuple(each.name for each in below if each.name)
+
+
+def speech_problems(nodes):
+    """What a screen reader user could not tell from this tree: acting nodes without a name, fields named
+    by their content instead of their hint, and acting nodes of one name that nothing above them sets
+    apart (two "Add extension…" in two unnamed rows)."""
+    problems = []
+    acting = [node for node in nodes if node.acts]
+    for node in acting:
+        if not node.name.strip():
+            problems.append(f"{node} has no name (inside {node.ancestors[-1]})")
+        elif node.role in ("text", "password text") and node.text and node.name == node.text:
+            problems.append(f"{node} is named by its content, not its hint")
+    by_name = {}
+    for node in acting:
+        if node.name.strip():
+            by_name.setdefault(node.name, []).append(node)
+    for name, alike in by_name.items():
+        for index, first in enumerate(alike):
+            for second in alike[index + 1:]:
+                common = next(a for a in reversed(first.ancestors) if any(a is b for b in second.ancestors))
+                if _context(first, common) == _context(second, common):
+                    problems.append(f"two {first.role}s “{name}” with nothing to tell them apart")
+    return problems
+
+
+def _same(one, other):
+    try:
+        first, second = Node(one, []), Node(other, [])
+    except Exception:
+        return False
+    return (first.role, first.name, first.box) == (second.role, second.name, second.box)
+
+
+def out_of_reading_order(steps):
+    """The Tab steps (pairs of stops, both measured after the step, so scrolling does not matter) that go
+    wholly up in the same column, or left on the same line. A whole cycle goes back to its start once."""
+    wrong = []
+    for before, after in steps:
+        bx, by, bw, bh = before.box
+        ax, ay, aw, ah = after.box
+        same_column = ax < bx + bw and bx < ax + aw
+        same_line = ay < by + bh and by < ay + ah
+        if (same_column and ay + ah <= by) or (same_line and not same_column and ax + aw <= bx):
+            wrong.append(f"{before} → {after}")
+    return wrong if len(wrong) > 1 else []
 
 
 class App:
@@ -106,6 +197,63 @@ class App:
 
         visit(self.root, 0)
         return "\n".join(lines)
+
+    def showing(self):
+        """Every showing node, in tree order, as a Node."""
+        found = []
+
+        def visit(node, ancestors):
+            try:
+                if not _is_showing(node):
+                    return
+                entry = Node(node, ancestors)
+            except Exception:  # gone while being read
+                return
+            found.append(entry)
+            for child in _children(node):
+                visit(child, ancestors + [entry])
+
+        visit(self.root, [])
+        return found
+
+    def focused(self):
+        for node in _walk(self.root):
+            try:
+                if node.getState().contains(pyatspi.STATE_FOCUSED) and _is_showing(node):
+                    return node
+            except Exception:
+                continue
+        return None
+
+    def tab_cycle(self, limit=80):
+        """Presses Tab until focus comes back to where it began: every step of the cycle as a pair of
+        stops, both read after the step."""
+        self.keys(TAB)
+        start = wait_for(self.focused, "a focused control")
+        steps = []
+        before = start
+        for _ in range(limit):
+            self.keys(TAB)
+            after = wait_for(self.focused, "a focused control")
+            steps.append((Node(before, []), Node(after, [])))
+            if after == start or _same(after, start):
+                return steps
+            before = after
+        raise AssertionError("Tab never came back: " + ", ".join(repr(step[1]) for step in steps))
+
+    def take_keyboard(self):
+        """Gives the window the keyboard (there is no window manager to do it) with a click on an
+        empty spot near its bottom-right corner."""
+        frame = wait_for(lambda: self.find("Vesko", "frame"), "the window")
+        box = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(box.x + box.width - 20, box.y + box.height - 3, "b1c")
+        time.sleep(0.3)
+
+    def keys(self, *symbols):
+        """Types keys (X key symbols) into the window that has the keyboard."""
+        for symbol in symbols:
+            pyatspi.Registry.generateKeyboardEvent(symbol, None, pyatspi.KEY_SYM)
+            time.sleep(0.15)
 
     def find(self, name, role=None):
         found = self.matching(name, role)

@@ -9,7 +9,7 @@ import tempfile
 import unittest
 import urllib.request
 
-from desktop import App, wait_for
+from desktop import ESCAPE, SPACE, TAB, App, out_of_reading_order, speech_problems, wait_for
 
 PROGRAM = os.environ["VESKO_E2E_PROGRAM"]
 EMULATOR = os.environ.get("VESKO_E2E_EMULATOR", "http://127.0.0.1:9099")
@@ -121,6 +121,112 @@ class AppTest(unittest.TestCase):
         app.matching("Sign out", "push button")[-1].queryAction().doAction(0)
         app.wait_for_node("Sign in with email", "push button")
         wait_for(lambda: not os.path.exists(self.session_file()), "the session file to be deleted")
+
+    def test_every_screen_speaks_to_a_screen_reader_and_the_keyboard(self):
+        os.makedirs(self.data_dir, exist_ok=True)
+        with open(os.path.join(self.data_dir, "browsers.json"), "w") as file:
+            json.dump({"browsers": [
+                {"id": "chrome", "name": "Google Chrome", "running": True, "extension": True},
+                {"id": "firefox", "name": "Firefox", "running": True, "guarded": False},
+                {"id": "brave", "name": "Brave"},
+            ]}, file)
+        app = self.start()
+        app.wait_for_node("Sign in with email", "push button")
+        app.take_keyboard()
+        problems = []
+
+        def look(screen, headings=(), tab=True):
+            """Records what a screen reader and a keyboard user would stumble on here."""
+            nodes = app.showing()
+            problems.extend(f"{screen}: {problem}" for problem in speech_problems(nodes))
+            shown = {node.name for node in nodes if node.role == "heading"}
+            problems.extend(f"{screen}: “{name}” is not a heading" for name in headings if name not in shown)
+            if tab:
+                steps = app.tab_cycle()
+                problems.extend(f"{screen}: Tab goes {step}" for step in out_of_reading_order(steps))
+                reached = {(after.role, after.name) for _, after in steps}
+                # Behind a dialog nothing is to be reached.
+                dialogs = [node for node in nodes if node.role == "dialog"]
+                problems.extend(f"{screen}: Tab never reaches {node}" for node in nodes
+                                if node.acts and node.focusable and node.enabled
+                                and (not dialogs or any(a is dialogs[-1] for a in node.ancestors))
+                                and (node.role, node.name) not in reached)
+            return nodes
+
+        def expect(condition, problem):
+            if not condition:
+                problems.append(problem)
+
+        def gone_on_escape(name, role):
+            app.keys(ESCAPE)
+            wait_for(lambda: app.find(name, role) is None, f"Escape to close the dialog with “{name}”")
+
+        look("sign-in page", ["VESKO"])
+        # Space on the focused button opens the e-mail area.
+        for _ in range(10):
+            if (app.focused() or app.root).name == "Sign in with email":
+                break
+            app.keys(TAB)
+        app.keys(SPACE)
+        app.wait_for_node("Email address", "text")
+        look("e-mail sign-in", ["VESKO"])
+        for name, role in (("Email address", "text"), ("Password", "password text")):
+            expect(app.find(name, role), f"no {role} named by its hint “{name}”")
+        self.sign_in(app, password="not-the-password")
+        app.wait_for_text(WRONG_PASSWORD_MESSAGE)
+        expect(app.find(WRONG_PASSWORD_MESSAGE, "alert"), "the sign-in message is not an alert")
+
+        app.press("Terms of Service", "link")
+        app.wait_for_node("Close (Esc)")
+        look("policy viewer", ["Terms of Service"])
+        expect(app.find("Terms of Service", "dialog"), "the policy viewer is not a dialog")
+        gone_on_escape("Close (Esc)", "push button")
+
+        self.sign_in(app)
+        app.wait_for_node("Profiles")
+        app.press("New profile", "push button")
+        app.wait_for_node("Profile name", "text")
+        app.press("Show YouTube filters")
+        app.wait_for_node("Hide YouTube filters")
+        for site in ("example.com", "example.org"):
+            app.type_into("Add a website", site)
+            app.press("Add")
+            app.wait_for_node(f"Remove {site}")
+        look("profile page", ["Social networks", "Global filters", "Blocked websites", "Schedule"])
+
+        app.press("On a schedule")
+        app.wait_for_node("Save")
+        look("schedule editor")
+        expect(app.find("Schedule editor", "dialog"), "the schedule editor is not a dialog")
+        gone_on_escape("Save", "push button")
+
+        app.press("Lock this profile")
+        app.wait_for_node("30 minutes", "menu item")
+        look("lock menu", tab=False)
+        app.press("30 minutes", "menu item")
+        app.wait_for_node("Lock", "push button")
+        look("confirm dialog")
+        expect(app.find("Lock “New profile”?", "dialog"), "the confirmation is not a dialog")
+        gone_on_escape("Lock", "push button")
+        app.press("Lock this profile")
+        app.press("30 minutes", "menu item")
+        app.press("Lock", "push button")
+        # The locked body is out of reach and out of the tree; the header still speaks.
+        app.wait_for_node("Extend the lock")
+        wait_for(lambda: app.find("YouTube: Blocked") is None, "the locked body to leave the tree", 5, app.dump)
+        self.assertIsNone(app.find("Add a website"))
+        self.assertIsNotNone(app.find("More actions"))
+
+        for section, headings in (
+            ("Browsers", ["Browsers", "When a browser runs without Vesko", "Add the extension"]),
+            ("Activity", ["Activity", "Today", "By network, today", "All time"]),
+            ("Settings", ["Settings", "Appearance", "Account"]),
+        ):
+            app.press(section)
+            wait_for(lambda: app.find(headings[1]), f"the {section} page")
+            look(f"{section} page", headings)
+
+        self.assertEqual(problems, [], "\n" + "\n".join(problems))
 
 
 if __name__ == "__main__":

@@ -315,6 +315,7 @@ DesktopPolicyViewerDialog::DesktopPolicyViewerDialog(const AssetBundle& assets, 
     setObjectName(QStringLiteral("policyDialog"));
     setAccessibleName(title);
     auto* frame = new DialogFrame;
+    frame->setAccessibleName(title);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);

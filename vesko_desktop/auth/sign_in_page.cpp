@@ -110,7 +110,7 @@ class BrandButton final : public Pressable {
 public:
     explicit BrandButton(QString label)
         : m_label(std::move(label))
-        , m_spinner(new Spinner(9, ColorRole::onBrand, this)) {
+        , m_spinner(new Spinner(9, ColorRole::onBrandButton, this)) {
         m_spinner->hide();
     }
 
@@ -153,7 +153,7 @@ protected:
             font.setPixelSize(15);
             font.setWeight(QFont::DemiBold);
             painter.setFont(font);
-            painter.setPen(VeskoColors::onBrand());
+            painter.setPen(VeskoColors::onBrandButton());
             painter.drawText(rect(), Qt::AlignCenter, m_label);
         }
     }

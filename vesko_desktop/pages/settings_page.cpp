@@ -71,7 +71,7 @@ VButton* secondaryButton(const QString& text, const char* name) {
 
 } // namespace
 
-SettingsPage::SettingsPage(SettingsInputs inputs, QWidget* parent)
+SettingsPage::SettingsPage(ShellInputs inputs, QWidget* parent)
     : VPage(new PageTitle(QStringLiteral("Settings")), parent)
     , m_inputs(std::move(inputs))
     , m_controller(m_inputs.controller)

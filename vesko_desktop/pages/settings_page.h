@@ -1,12 +1,10 @@
 #pragma once
 
-#include "vesko_core/paths.h"
 #include "vesko_core/settings.h"
-#include "vesko_desktop/theme.h"
+#include "vesko_desktop/shell_inputs.h"
 #include "vesko_desktop/ui/page.h"
 
 #include <QPointer>
-#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -27,19 +25,6 @@ class Segmented;
 template <typename T>
 class VDropdown;
 
-// What the settings page is given besides the controller.
-struct SettingsInputs {
-    AgentController* controller = nullptr;
-    AgentPaths paths = {};
-    AccountSession* session = nullptr;
-    // Opens the data folder in the file manager; its outcome is not reported.
-    System* system = nullptr;
-    ThemeMode themeMode = ThemeMode::light;
-    std::function<void(ThemeMode)> setThemeMode = {};
-    // Builds the app-update row that heads the "Updates" group; none leaves the group to the rules row.
-    std::function<QWidget*()> appUpdateRow = {};
-};
-
 // The app-wide choices and the maintenance actions: appearance, filter-rule updates, the blocked-website
 // screen, the background agent, the account and the data folder. It reads the controller's latest
 // state and the session on every refresh.
@@ -50,7 +35,7 @@ class SettingsPage : public VPage {
     Q_OBJECT
 
 public:
-    explicit SettingsPage(SettingsInputs inputs, QWidget* parent = nullptr);
+    explicit SettingsPage(ShellInputs inputs, QWidget* parent = nullptr);
     ~SettingsPage() override;
 
     void setThemeMode(ThemeMode mode);
@@ -64,7 +49,7 @@ private:
     static QCoro::Task<> openFolder(System* system, QString path);
     static QCoro::Task<> runSignOut(QPointer<SettingsPage> page, QPointer<AccountSession> session);
 
-    SettingsInputs m_inputs;
+    ShellInputs m_inputs;
     QPointer<AgentController> m_controller;
     QPointer<AccountSession> m_session;
     CoalescedRefresh* m_refresh;

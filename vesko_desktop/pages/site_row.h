@@ -22,7 +22,6 @@ public:
     QString domain() const { return m_domain; }
     void setOnRemove(std::function<void()> onRemove);
 
-    bool hovered() const { return m_hovered; }
     VIconButton* removeButton() const { return m_remove; }
 
 protected:

@@ -1,5 +1,6 @@
 #include "accessibility.h"
 
+#include "popup_menu.h"
 #include "pressable.h"
 
 #include <QAccessibleWidget>
@@ -12,6 +13,20 @@ namespace {
 
 constexpr const char* kRoleProperty = "veskoAccessibleRole";
 constexpr const char* kInertProperty = "veskoAccessibleInert";
+constexpr const char* kNameSourceProperty = "veskoAccessibleNameSource";
+
+// Pop-up windows are left out of the application's children, so an open menu would be out of reach of
+// a screen reader's review and of tests; it is shown as the last child of the control that opened it,
+// the way a combo box shows its list.
+PopupMenu* openMenu(const QWidget* owner) {
+    for (QObject* child : owner->children()) {
+        auto* menu = qobject_cast<PopupMenu*>(child);
+        if (menu && menu->isVisible()) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
 
 class PressableAccessible final : public QAccessibleWidget {
 public:
@@ -57,6 +72,23 @@ public:
         }
     }
 
+    int childCount() const override { return QAccessibleWidget::childCount() + (openMenu(widget()) ? 1 : 0); }
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleWidget::childCount();
+        if (index == own) {
+            PopupMenu* menu = openMenu(widget());
+            return menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+        }
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        PopupMenu* menu = openMenu(widget());
+        if (menu && child && child->object() == menu) {
+            return QAccessibleWidget::childCount();
+        }
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
 private:
     Pressable* pressable() const { return static_cast<Pressable*>(widget()); }
 };
@@ -65,6 +97,38 @@ class DescribedAccessible final : public QAccessibleWidget {
 public:
     DescribedAccessible(QWidget* widget, QAccessible::Role role)
         : QAccessibleWidget(widget, role) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            for (QObject* child : widget()->children()) {
+                if (child->isWidgetType() && child->property(kNameSourceProperty).toBool()) {
+                    if (QAccessibleInterface* source = QAccessible::queryAccessibleInterface(child)) {
+                        return source->text(QAccessible::Name);
+                    }
+                }
+            }
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+// An open pop-up menu, named after the control that opened it and placed under it in the tree.
+class MenuAccessible final : public QAccessibleWidget {
+public:
+    explicit MenuAccessible(PopupMenu* menu)
+        : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
+
+    QAccessibleInterface* parent() const override {
+        QWidget* owner = widget()->parentWidget();
+        return owner ? QAccessible::queryAccessibleInterface(owner) : QAccessibleWidget::parent();
+    }
+    QString text(QAccessible::Text kind) const override {
+        const QAccessibleInterface* owner = parent();
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty() && owner) {
+            return owner->text(QAccessible::Name);
+        }
+        return QAccessibleWidget::text(kind);
+    }
 };
 
 // A widget whose subtree can be taken out of the tree: while inert it reports no children and no focus.
@@ -105,6 +169,9 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
     }
     if (auto* pressable = qobject_cast<Pressable*>(object)) {
         return new PressableAccessible(pressable);
+    }
+    if (auto* menu = qobject_cast<PopupMenu*>(object)) {
+        return new MenuAccessible(menu);
     }
     if (object->property(kInertProperty).isValid()) {
         return new InertSubtreeAccessible(static_cast<QWidget*>(object));
@@ -153,9 +220,21 @@ void setKitAccessibleRole(QWidget* widget, QAccessible::Role role) {
     // An interface made before the role was given (a label announces its first text) is dropped; the
     // next one comes from the kit.
     QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
-    if (made && made->role() != role) {
+    if (made && (made->role() != role || !dynamic_cast<DescribedAccessible*>(made))) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
+}
+
+void setAccessibleNameSource(QWidget* widget, QWidget* source, QAccessible::Role role) {
+    // The mark lies on the child, so a deleted source simply stops naming its container.
+    for (QObject* child : widget->children()) {
+        if (child->isWidgetType()) {
+            child->setProperty(kNameSourceProperty, child == source ? QVariant(true) : QVariant());
+        }
+    }
+    setKitAccessibleRole(widget, role);
+    QAccessibleEvent event(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace vesko

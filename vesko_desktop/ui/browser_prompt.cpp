@@ -45,7 +45,11 @@ constexpr int kPendingContentWidth = 360;
 // Asks for its content's whole height, and scrolls once the dialog is given less.
 class FittingScroll : public QScrollArea {
 public:
-    using QScrollArea::QScrollArea;
+    explicit FittingScroll(QWidget* parent)
+        : QScrollArea(parent) {
+        // Tab goes to the buttons inside; the scroll area itself has no focus ring to show.
+        setFocusPolicy(Qt::NoFocus);
+    }
 
     QSize sizeHint() const override { return {widget()->width(), contentHeight()}; }
     bool hasHeightForWidth() const override { return true; }

@@ -51,8 +51,7 @@ void VButton::setText(const QString& text) {
     m_text = text;
     updateGeometry();
     update();
-    QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    notifyAccessibleName();
 }
 
 void VButton::setKind(ButtonKind kind) {

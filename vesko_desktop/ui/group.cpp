@@ -154,15 +154,18 @@ void GroupRow::rebuild() {
             delete item;
         }
     }
+    // The stretches centre the column when it is shorter than the row's minimum height. An aligned
+    // layout item would be given only its one-line size hint, cutting off a subtitle that wraps.
+    m_column->addStretch(1);
     m_column->addWidget(m_title);
     m_column->addWidget(m_subtitle);
+    m_column->addStretch(1);
+    setAccessibleNameSource(this, m_title, QAccessible::Grouping);
     if (m_leading) {
         m_layout->addWidget(m_leading, 0, Qt::AlignVCenter);
         m_layout->addSpacing(12);
     }
-    // The column is centred when it is shorter than the row's minimum height.
     m_layout->addLayout(m_column, 1);
-    m_layout->setAlignment(m_column, Qt::AlignVCenter);
     if (m_trailing) {
         m_layout->addSpacing(16);
         m_layout->addWidget(m_trailing, 0, Qt::AlignVCenter);

@@ -1,5 +1,6 @@
 #include "overlays.h"
 
+#include "accessibility.h"
 #include "buttons.h"
 #include "text_label.h"
 #include "vesko_desktop/theme.h"
@@ -142,6 +143,7 @@ MessageBar::MessageBar(const QString& text, QWidget* window)
     , m_label(new TextLabel(text, textStyles::body.withColor(ColorRole::onInverse), this)) {
     setObjectName(QStringLiteral("messageBar"));
     setFocusPolicy(Qt::NoFocus);
+    setKitAccessibleRole(this, QAccessible::AlertMessage);
     setAccessibleName(text);
     m_label->setObjectName(QStringLiteral("messageText"));
     auto* layout = new QVBoxLayout(this);
@@ -375,7 +377,9 @@ void OverlayHost::guardFocus(QWidget* now) {
 }
 
 DialogFrame::DialogFrame(QWidget* parent)
-    : QWidget(parent) {}
+    : QWidget(parent) {
+    setKitAccessibleRole(this, QAccessible::Dialog);
+}
 
 void DialogFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -1,5 +1,7 @@
 #include "page.h"
 
+#include "accessibility.h"
+
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -20,6 +22,7 @@ TitleBlock::TitleBlock(const QString& title, const QString& subtitle, const Look
     , m_title(new TextLabel(title, look.title, this))
     , m_subtitle(new TextLabel(subtitle, look.subtitle, this)) {
     m_title->setObjectName(look.titleName);
+    setKitAccessibleRole(m_title, QAccessible::Heading);
     m_subtitle->setObjectName(look.subtitleName);
     m_subtitle->setContentsMargins(0, look.subtitleGap, 0, 0);
     m_subtitle->setVisible(!subtitle.isEmpty());

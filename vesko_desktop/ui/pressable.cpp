@@ -40,8 +40,7 @@ void Pressable::setToolTipText(const QString& text) {
     }
     setToolTip(text);
     // Controls named by their tooltip (the icon button, the drop-down) are renamed with it.
-    QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    notifyAccessibleName();
 }
 
 PressableState Pressable::state() const {
@@ -69,6 +68,11 @@ void Pressable::activate() {
 }
 
 void Pressable::pressableStateChanged(const PressableState&) {}
+
+void Pressable::notifyAccessibleName() {
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
 
 void Pressable::notifyAccessibleChecked() {
     QAccessible::State changed;

@@ -60,6 +60,8 @@ protected:
     // Subclasses hook here to start animations; the default does nothing. Repainting is already done.
     virtual void pressableStateChanged(const PressableState& state);
     void notifyAccessibleChecked();
+    // Tells assistive technology to read the control's name again.
+    void notifyAccessibleName();
 
     bool event(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;

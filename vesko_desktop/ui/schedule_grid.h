@@ -82,13 +82,10 @@ public:
     bool scheduled() const { return m_scheduled; }
     const std::vector<ScheduleBlock>& blocks() const { return m_blocks; }
     const std::optional<ScheduleBlock>& selected() const { return m_selected; }
-    const std::optional<ScheduleBlock>& hovered() const { return m_hovered; }
     const std::optional<Zone>& hoverZone() const { return m_hoverZone; }
     bool showOthers() const { return m_showOthers; }
-    const std::optional<DragMode>& dragMode() const { return m_dragMode; }
     const std::optional<ScheduleBlock>& dragOrigin() const { return m_dragOrigin; }
     const std::optional<ScheduleBlock>& dragPreview() const { return m_dragPreview; }
-    int dragAnchor() const { return m_dragAnchor; }
     bool dragging() const { return m_dragMode.has_value(); }
 
     // `hovered` while no drag runs and it is still one of `blocks`.

@@ -34,8 +34,7 @@ void SegmentButton::setText(const QString& text) {
     m_text = text;
     updateGeometry();
     update();
-    QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    notifyAccessibleName();
 }
 
 void SegmentButton::setAccessibleContext(const QString& context) {
@@ -43,8 +42,7 @@ void SegmentButton::setAccessibleContext(const QString& context) {
         return;
     }
     m_context = context;
-    QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    notifyAccessibleName();
 }
 
 QString SegmentButton::accessibleText() const {

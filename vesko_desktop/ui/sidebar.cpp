@@ -114,8 +114,7 @@ void SidebarRow::setTitle(const QString& title) {
         return;
     }
     m_title->setText(title);
-    QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    notifyAccessibleName();
 }
 
 void SidebarRow::setSubtitle(const QString& subtitle) {
@@ -341,6 +340,9 @@ Sidebar::Sidebar(QWidget* parent)
     m_list->addStretch(1);
     m_rows = std::make_unique<KeyedRows<QString, SidebarRow>>(m_list);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The rows are the stops; the list itself is only their named place.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setAccessibleName(QStringLiteral("Profiles"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(listWidget);

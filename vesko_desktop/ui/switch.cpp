@@ -19,6 +19,7 @@ constexpr qreal kThumbOn = 24 * kScale;
 constexpr qreal kThumbPressed = 28 * kScale;
 constexpr qreal kHalo = 40 * kScale;
 constexpr qreal kOutline = 1.5 * kScale;
+constexpr qreal kFocusGap = 1.5;
 
 } // namespace
 
@@ -121,6 +122,14 @@ void VSwitch::paintEvent(QPaintEvent*) {
     painter.setOpacity(1);
     // The track reaches the box's edge, so the ring lies on the track's edge, as a segment's does.
     focusRing(painter, this, track, face.focused, false, radius);
+    if (face.focused && t > 0) {
+        // A line of the surface colour inside the ring parts it from the orange track, which is close
+        // to the accent in the dark theme.
+        painter.setPen(QPen(colors.surface, kFocusGap));
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = 2 + kFocusGap / 2;
+        painter.drawRoundedRect(track.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+    }
 }
 
 } // namespace vesko

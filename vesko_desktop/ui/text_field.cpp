@@ -1,5 +1,7 @@
 #include "text_field.h"
 
+#include "accessibility.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QPainter>
@@ -47,6 +49,12 @@ void TextField::setLeadingIcon(Icon icon) {
     if (!m_leading) {
         m_leading = addAction(QIcon(), QLineEdit::LeadingPosition);
         m_icons.emplace_back(m_leading, icon);
+        // The line edit shows an action as a tool button; this one only marks the field and does nothing.
+        for (QObject* shown : m_leading->associatedObjects()) {
+            if (shown != this && shown->isWidgetType()) {
+                setKitAccessibleRole(static_cast<QWidget*>(shown), QAccessible::Graphic);
+            }
+        }
     }
     setButtonIcon(m_leading, icon);
 }

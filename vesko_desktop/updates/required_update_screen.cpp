@@ -252,6 +252,8 @@ RequiredUpdateScreen::RequiredUpdateScreen(DesktopUpdates* updates, QWidget* par
     scroll->setWidget(holder);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the card's buttons; the scroll area itself has no focus ring to show.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     holder->setAutoFillBackground(false);

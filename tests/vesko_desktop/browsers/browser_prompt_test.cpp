@@ -8,6 +8,7 @@
 #include "vesko_desktop/ui/text_label.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -305,6 +306,28 @@ TEST_F(BrowserPromptTest, PendingSetupListsTheBrowsersToSetUpUntilNotNow) {
                                [](const BrowserView& b) { return b.name() == "Firefox!"; }));
     shell->flush();
     EXPECT_EQ(shell->findChild<PendingBrowserSetup*>(), nullptr) << "not again until the app restarts";
+}
+
+// Tab in the pending-setup dialog stops on its buttons, each of which can show a focus ring.
+TEST_F(BrowserPromptTest, TabInPendingSetupStopsOnlyOnButtons) {
+    open(Json::array({simulated("firefox", "Firefox", {{"configured", false}}),
+                      simulated("brave", "Brave", {{"configured", false}})}));
+    PendingBrowserSetup* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = shell->findChild<PendingBrowserSetup*>()) != nullptr; }));
+    auto* notNow = dialog->findChild<VButton*>(QStringLiteral("pendingNotNow"));
+    notNow->setFocus(Qt::TabFocusReason);
+    QStringList inside;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (focused != nullptr && dialog->isAncestorOf(focused)) {
+            inside.append(focused->objectName());
+        }
+    }
+    ASSERT_FALSE(inside.isEmpty());
+    for (const QString& name : inside) {
+        EXPECT_TRUE(name == "pendingSetUp" || name == "pendingNotNow") << name.toStdString();
+    }
 }
 
 TEST(BrowserPromptCountdownTest, StopsAtZero) {

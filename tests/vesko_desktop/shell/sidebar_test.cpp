@@ -3,6 +3,7 @@
 #include "vesko_desktop/ui/sidebar.h"
 #include "vesko_desktop/ui/text_label.h"
 
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -153,6 +154,24 @@ TEST_F(SidebarTest, ProfileRowsShowTheirScheduleInWordsAndAPadlockWhenLocked) {
     EXPECT_EQ(toggled, QStringList{QStringLiteral("work=0")});
     // A click on a switch that cannot flip lands on its row, which opens the profile.
     EXPECT_EQ(opened, (QStringList{QStringLiteral("home"), QStringLiteral("off")}));
+}
+
+// Tab walks the controls in reading order and stops only where a focus ring can show.
+TEST_F(SidebarTest, TabStopsOnlyAtControls) {
+    const AgentState state = stateOf(Json::array({profile("work", "Work")}));
+    show(&state);
+    sidebar.resize(240, 600);
+    sidebar.show();
+    sidebar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
+    find<VIconButton>("newProfile")->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int i = 0; i < 5; ++i) {
+        order.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(order,
+              (QStringList{"newProfile", "profileRow-work", "profileToggle", "browsersRow", "activityRow"}));
 }
 
 TEST_F(SidebarTest, DisconnectedDisablesEverySwitchAndThePlusButton) {

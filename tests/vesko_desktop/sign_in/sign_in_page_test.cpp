@@ -263,6 +263,23 @@ TEST_F(SignInPageTest, TheEmailAreaOpensAndClosesAndThePasswordCanBeShown) {
     EXPECT_EQ(find<VButton>("emailToggle")->text(), QStringLiteral("Sign in with email"));
 }
 
+TEST_F(SignInPageTest, TheSignInLabelIsWhiteOnTheBrandOrange) {
+    page();
+    click("emailToggle");
+    QWidget* button = find("emailSignInButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 1000));
+    const QImage face = button->grab().toImage();
+    QColor brightest = Qt::black;
+    for (int y = 0; y < face.height(); ++y) {
+        for (int x = 0; x < face.width(); ++x) {
+            if (face.pixelColor(x, y).lightness() > brightest.lightness()) {
+                brightest = face.pixelColor(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(brightest.rgb(), QColor(Qt::white).rgb()) << "the label is drawn in white";
+}
+
 TEST_F(SignInPageTest, ControlsAreNamedAsTheyReadForAssistiveTechnology) {
     page(true);
     click("emailToggle");

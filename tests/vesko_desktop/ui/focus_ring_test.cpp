@@ -2,6 +2,7 @@
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/buttons.h"
 #include "vesko_desktop/ui/keyboard_highlight.h"
+#include "vesko_desktop/ui/switch.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -55,6 +56,25 @@ TEST_F(FocusRingTest, RingShowsOnlyAfterKeyboardNavigation) {
     QTest::keyClick(button, Qt::Key_Backtab);
     QTest::keyClick(field, Qt::Key_Tab);
     EXPECT_TRUE(button->state().focused);
+}
+
+// On a switch that is on, a line of the surface colour parts the ring from the orange track.
+TEST(SwitchFocusRingTest, RingStandsApartFromTheOnTrack) {
+    KitWindow window;
+    auto* field = window.add(new QLineEdit);
+    auto* toggle = window.add(new VSwitch);
+    toggle->setValue(true);
+    toggle->setOnChanged([](bool) {});
+    window.showActive();
+    const QColor surface = VeskoColors::light().surface;
+    // Just inside the ring at the left end of the track (37.4 wide, flush right), at mid height.
+    const QPoint inside(toggle->width() - 35, toggle->height() / 2);
+    EXPECT_EQ(testing::renderOver(toggle, surface).pixelColor(inside), VeskoColors::brandOrange());
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(toggle->state().focused);
+    EXPECT_EQ(testing::renderOver(toggle, surface).pixelColor(inside), surface);
 }
 
 TEST_F(FocusRingTest, ClickingAButtonDoesNotTakeFocusFromATextField) {

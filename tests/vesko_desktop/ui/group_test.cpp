@@ -2,6 +2,7 @@
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/group.h"
 #include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/text_label.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,28 @@ TEST(GroupRowTest, ATrailingSwitchIsFlushWithTheRightEdge) {
     const QColor edge = image.pixelColor(row->width() - 2, y);
     EXPECT_GT(edge.red(), 200);
     EXPECT_LT(edge.blue(), 80) << "the brand-orange track reaches the edge";
+}
+
+// A subtitle that wraps gets the height of all its lines, so none is cut off; a short row stays 44 high.
+TEST(GroupRowTest, AWrappingSubtitleIsShownWhole) {
+    testing::KitWindow window;
+    window.resize(320, 360);
+    auto* row =
+        window.add(new GroupRow(QStringLiteral("Close it after"),
+                                QStringLiteral("Time to add the extension before Vesko closes the browser")));
+    row->setTrailing(new QWidget);
+    row->trailing()->setFixedSize(120, 30);
+    auto* single = window.add(new GroupRow(QStringLiteral("Theme")));
+    window.column()->addStretch(1);
+    window.show();
+    QCoreApplication::processEvents();
+    const TextLabel* subtitle = row->subtitleLabel();
+    ASSERT_GT(subtitle->heightForWidth(subtitle->width()), subtitle->sizeHint().height()) << "it wraps";
+    EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
+    EXPECT_LE(subtitle->geometry().bottom(), row->height() - 7);
+    EXPECT_EQ(single->height(), 44);
+    const QRect title = single->titleLabel()->geometry();
+    EXPECT_NEAR(title.center().y(), single->height() / 2, 1) << "a lone title is centred";
 }
 
 } // namespace
