@@ -162,6 +162,20 @@ inline double fractionOf(const Element& value) {
     return value.get_double().value_unsafe();
 }
 
+// Whether a member's key is `key`. Keys are short and most differ in their length or first byte, so the
+// bytes are compared here rather than through a library call.
+inline bool sameKey(std::string_view found, std::string_view key) {
+    if (found.size() != key.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (found[i] != key[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The last member with that key, or none.
 inline std::optional<Element> member(const Element& object, std::string_view key) {
     std::optional<Element> found;
@@ -169,10 +183,9 @@ inline std::optional<Element> member(const Element& object, std::string_view key
     if (object.get_object().get(members) != simdjson::SUCCESS) {
         return found;
     }
-    // Every member is looked at, so that the last of a repeated key wins; most keys differ in their
-    // length or first byte, which are compared before the rest.
+    // Every member is looked at, so that the last of a repeated key wins.
     for (const simdjson::dom::key_value_pair field : members) {
-        if (field.key.size() == key.size() && (key.empty() || field.key[0] == key[0]) && field.key == key) {
+        if (sameKey(field.key, key)) {
             found = field.value;
         }
     }
@@ -188,11 +201,17 @@ std::array<std::optional<Element>, N> members(const Element& object,
     if (object.get_object().get(fields) != simdjson::SUCCESS) {
         return found;
     }
+    // Writers put a record's keys in one order, so the key after the one found last is tried first.
+    std::size_t next = 0;
     for (const simdjson::dom::key_value_pair field : fields) {
+        if (next < N && sameKey(field.key, keys[next])) {
+            found[next++] = field.value;
+            continue;
+        }
         for (std::size_t k = 0; k < N; ++k) {
-            if (field.key.size() == keys[k].size() && (field.key.empty() || field.key[0] == keys[k][0]) &&
-                field.key == keys[k]) {
+            if (sameKey(field.key, keys[k])) {
                 found[k] = field.value;
+                next = k + 1;
                 break;
             }
         }

@@ -5,6 +5,7 @@
 #include "type_error.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace vesko {
@@ -97,22 +98,28 @@ std::vector<ScheduleBlock> weeklyBlocks(const std::vector<std::int64_t>& days, s
     return blocks;
 }
 
+// Sorts and merges in place: a schedule is made for every profile of each state that arrives, and the
+// blocks the agent sends are normally sorted already.
 std::vector<ScheduleBlock> normalise(std::vector<ScheduleBlock> blocks) {
     std::erase_if(blocks, [](const ScheduleBlock& block) { return !block.isValid(); });
-    std::sort(blocks.begin(), blocks.end(), [](const ScheduleBlock& a, const ScheduleBlock& b) {
+    const auto earlier = [](const ScheduleBlock& a, const ScheduleBlock& b) {
         return a.day() != b.day() ? a.day() < b.day() : a.start() < b.start();
-    });
-    std::vector<ScheduleBlock> result;
-    result.reserve(blocks.size());
-    for (const ScheduleBlock& block : blocks) {
-        if (result.empty() || result.back().day() != block.day() || result.back().end() < block.start()) {
-            result.push_back(block);
+    };
+    if (!std::is_sorted(blocks.begin(), blocks.end(), earlier)) {
+        std::sort(blocks.begin(), blocks.end(), earlier);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const ScheduleBlock& block = blocks[i];
+        if (kept == 0 || blocks[kept - 1].day() != block.day() || blocks[kept - 1].end() < block.start()) {
+            blocks[kept++] = block;
         } else {
-            const ScheduleBlock& last = result.back();
-            result.back() = ScheduleBlock(last.day(), last.start(), std::max(last.end(), block.end()));
+            const ScheduleBlock& last = blocks[kept - 1];
+            blocks[kept - 1] = ScheduleBlock(last.day(), last.start(), std::max(last.end(), block.end()));
         }
     }
-    return result;
+    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(kept), blocks.end());
+    return blocks;
 }
 
 template <typename Found>
@@ -237,8 +244,11 @@ Profile::Profile(ProfileFields fields)
 
 namespace {
 
-constexpr std::array<std::string_view, 10> profileKeys{
-    "id", "name", "enabled", "schedule", "level", "networks", "filters", "blockAds", "sites", "lockedUntil"};
+// The record's keys, then the live status that entries of the agent's state carry, read for the summary
+// in the same pass.
+constexpr std::array<std::string_view, 12> profileKeys{"id",    "name",        "enabled", "schedule",
+                                                       "level", "networks",    "filters", "blockAds",
+                                                       "sites", "lockedUntil", "active",  "locked"};
 
 // The reading rules of a profile record, once for both JSON representations. With `build` false the
 // object is only checked: the same errors are thrown and only the summary is made.
@@ -246,12 +256,14 @@ template <bool build, typename Value>
 ProfileFields readProfile(const Value& object, Profile::Summary& summary) {
     requireObject(object);
     const auto [idMember, nameMember, enabledMember, scheduleMember, levelMember, networksMember,
-                filtersMember, blockAdsMember, sitesMember, lockedUntilMember] =
+                filtersMember, blockAdsMember, sitesMember, lockedUntilMember, activeMember, lockedMember] =
         json::members(object, profileKeys);
     ProfileFields fields;
     summary.id = requiredTextOf(idMember, "id");
     summary.name = optionalTextOf(nameMember, "name").value_or(defaultProfileName);
     summary.enabled = optionalBoolOf(enabledMember, "enabled").value_or(true);
+    summary.active = isTrueOf(activeMember);
+    summary.locked = isTrueOf(lockedMember);
     if constexpr (build) {
         fields.id = summary.id;
         fields.name = summary.name;
@@ -393,8 +405,18 @@ bool Profile::isFilterEnabled(const PlatformRules& rules, const FilterRule& rule
     if (rule.level() == FilterLevel::always) {
         return true;
     }
-    if (const auto it = m_fields.filters.find(filterKey(rules.id(), rule.id()));
-        it != m_fields.filters.end()) {
+    // A page asks this for every filter of every network, so the key is put together on the stack.
+    std::array<char, 128> buffer{};
+    const std::size_t length = rules.id().size() + 1 + rule.id().size();
+    const std::string spilled = length > buffer.size() ? filterKey(rules.id(), rule.id()) : std::string();
+    std::string_view key = spilled;
+    if (spilled.empty()) {
+        char* end = std::copy(rules.id().begin(), rules.id().end(), buffer.data());
+        *end++ = '/';
+        std::copy(rule.id().begin(), rule.id().end(), end);
+        key = std::string_view(buffer.data(), length);
+    }
+    if (const auto it = m_fields.filters.find(key); it != m_fields.filters.end()) {
         return it->second;
     }
     switch (rule.level()) {

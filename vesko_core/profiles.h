@@ -144,6 +144,9 @@ public:
         std::string_view name;
         bool enabled = true;
         std::optional<Schedule> schedule;
+        // The live status of an entry of the agent's state: true only for the JSON literal true.
+        bool active = false;
+        bool locked = false;
     };
     // Throws what fromElement would, making only the summary instead of the record.
     static Summary checkElement(const json::Element& object);

@@ -349,6 +349,18 @@ TEST_P(IsFilterEnabledTest, FollowsLevelsAndChoices) {
     EXPECT_EQ(Profile(fields).isFilterEnabled(rules, rule), c.expected);
 }
 
+TEST(ProfileTest, ChoiceForAFilterWithALongKeyIsFound) {
+    // Keys of any length, not only those that fit the short path.
+    const std::string network(300, 'n');
+    ProfileFields fields;
+    fields.id = "p";
+    fields.level = BlockLevel::light;
+    fields.filters.emplace(filterKey(network, "shorts"), true);
+    const FilterRule rule("shorts", "Shorts", "", FilterLevel::full);
+    const PlatformRules rules(network, "Long", false, "https://long.example/", {rule});
+    EXPECT_TRUE(Profile(fields).isFilterEnabled(rules, rule));
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, IsFilterEnabledTest,
                          ::testing::Values(FilterCase{BlockLevel::light, FilterLevel::always, {}, true},
                                            FilterCase{BlockLevel::balanced, FilterLevel::always, {}, true},

@@ -36,8 +36,6 @@ struct ProfileEntries {
         std::optional<Profile> profile = {};
         // Made when the entry is checked, with the live status.
         Profile::Summary summary = {};
-        bool active = false;
-        bool locked = false;
     };
     ParsedJson document;
     std::vector<Slot> items;
@@ -134,14 +132,6 @@ std::vector<View> entryViews(const ParsedJson& document, std::string_view key) {
     return views;
 }
 
-// A profile's flags of its live status, read once with the list.
-void readStatus(detail::ProfileEntries::Slot& slot) {
-    const auto [active, locked] =
-        json::members(slot.entry, std::array<std::string_view, 2>{"active", "locked"});
-    slot.active = isTrueOf(active);
-    slot.locked = isTrueOf(locked);
-}
-
 // The entries of a list that holds only `entry`, parsed from its written form.
 template <typename Entries>
 std::shared_ptr<Entries> loneEntry(const Json& entry, std::size_t index) {
@@ -194,11 +184,9 @@ Counts NetworkView::today() const {
     return countsOf(m_entries->items[m_slot].entry, "today");
 }
 
-const std::vector<FilterRule>& NetworkView::filters() const {
-    auto& slot = m_entries->items[m_slot];
-    if (slot.filters) {
-        return *slot.filters;
-    }
+namespace {
+
+std::vector<FilterRule> readFilters(const detail::NetworkEntries::Slot& slot) {
     std::vector<FilterRule> filters;
     if (const auto list = member(slot.entry, "filters"); list && json::isArray(*list)) {
         filters.reserve(json::sizeOf(*list));
@@ -218,7 +206,38 @@ const std::vector<FilterRule>& NetworkView::filters() const {
             });
         });
     }
-    slot.filters = std::move(filters);
+    return filters;
+}
+
+// The address in its written normal form, or none when it does not parse. Every state names the same
+// few sites, so the results of the last few dozen addresses are kept for the thread.
+std::optional<std::string> siteAddress(const std::string& address) {
+    constexpr std::size_t keptAddresses = 64;
+    thread_local std::unordered_map<std::string, std::optional<std::string>> known;
+    if (const auto found = known.find(address); found != known.end()) {
+        return found->second;
+    }
+    const QUrl site(QString::fromStdString(address), QUrl::StrictMode);
+    std::optional<std::string> written =
+        site.isValid() ? std::optional<std::string>(site.toString().toStdString()) : std::nullopt;
+    if (known.size() >= keptAddresses) {
+        known.clear();
+    }
+    known.emplace(address, written);
+    return written;
+}
+
+} // namespace
+
+const std::vector<FilterRule>& NetworkView::filters() const {
+    auto& slot = m_entries->items[m_slot];
+    if (slot.filters) {
+        return *slot.filters;
+    }
+    if (slot.rules) {
+        return slot.rules->filters();
+    }
+    slot.filters = readFilters(slot);
     return *slot.filters;
 }
 
@@ -230,11 +249,13 @@ const PlatformRules& NetworkView::rules() const {
     const std::string id(entryId(slot.entry, "networks", slot.index));
     std::string name(entryName(slot.entry, "networks", slot.index));
     const auto url = withinEntry("networks", slot.index, [&] { return optionalText(slot.entry, "url"); });
-    const QUrl site(url ? qText(*url) : QString::fromStdString("https://" + id + ".com/"), QUrl::StrictMode);
-    if (!site.isValid()) {
+    std::optional<std::string> site = siteAddress(url ? std::string(*url) : "https://" + id + ".com/");
+    if (!site) {
         throw TypeError(entryKey("networks", slot.index) + ".url", "a web address");
     }
-    slot.rules.emplace(id, std::move(name), isBeta(), site.toString().toStdString(), filters());
+    // When no one has read the filters yet, the rules hold the only list, which filters() then gives.
+    std::vector<FilterRule> filters = slot.filters ? *slot.filters : readFilters(slot);
+    slot.rules.emplace(id, std::move(name), isBeta(), std::move(*site), std::move(filters));
     return *slot.rules;
 }
 
@@ -248,7 +269,6 @@ ProfileView::ProfileView(std::shared_ptr<const Json> entry, std::size_t index)
     : ProfileView(loneEntry<detail::ProfileEntries>(*entry, index), 0) {
     auto& slot = m_entries->items.front();
     slot.summary = withinEntry("profiles", index, [&] { return Profile::checkElement(slot.entry); });
-    readStatus(slot);
 }
 
 const Profile& ProfileView::profile() const {
@@ -276,11 +296,11 @@ const std::optional<Schedule>& ProfileView::schedule() const {
 }
 
 bool ProfileView::active() const {
-    return m_entries->items[m_slot].active;
+    return m_entries->items[m_slot].summary.active;
 }
 
 bool ProfileView::locked() const {
-    return m_entries->items[m_slot].locked;
+    return m_entries->items[m_slot].summary.locked;
 }
 
 std::optional<QDateTime> ProfileView::lockedUntil() const {
@@ -408,8 +428,9 @@ struct AgentState::Data {
     std::optional<std::vector<ProfileView>> profiles;
     std::optional<std::vector<BrowserView>> browsers;
     std::optional<GuardSettings> guard;
-    // Profile id to its place in `profiles`; the first profile of an id wins.
-    std::optional<std::unordered_map<std::string_view, std::size_t>> profileIndex;
+    // Profile ids with their places in `profiles`, sorted by id then place, so that the first profile of
+    // an id is found first.
+    std::optional<std::vector<std::pair<std::string_view, std::size_t>>> profileIndex;
 };
 
 namespace {
@@ -464,7 +485,6 @@ const std::vector<ProfileView>& AgentState::profiles() const {
             for (auto& slot : views.front().m_entries->items) {
                 slot.summary =
                     withinEntry("profiles", slot.index, [&] { return Profile::checkElement(slot.entry); });
-                readStatus(slot);
             }
         }
         m_data->profiles = std::move(views);
@@ -538,16 +558,20 @@ std::vector<ProfileView> AgentState::activeProfiles() const {
 std::optional<ProfileView> AgentState::profile(std::string_view id) const {
     const auto& all = profiles();
     if (!m_data->profileIndex) {
-        std::unordered_map<std::string_view, std::size_t> index;
+        std::vector<std::pair<std::string_view, std::size_t>> index;
         index.reserve(all.size());
         for (std::size_t i = 0; i < all.size(); ++i) {
             // Checked with the list: every entry has a text id.
-            index.emplace(all[i].m_entries->items[all[i].m_slot].summary.id, i);
+            index.emplace_back(all[i].m_entries->items[all[i].m_slot].summary.id, i);
         }
+        std::sort(index.begin(), index.end());
         m_data->profileIndex = std::move(index);
     }
-    const auto found = m_data->profileIndex->find(id);
-    if (found == m_data->profileIndex->end()) {
+    const auto& index = *m_data->profileIndex;
+    const auto found =
+        std::lower_bound(index.begin(), index.end(), id,
+                         [](const auto& entry, std::string_view wanted) { return entry.first < wanted; });
+    if (found == index.end() || found->first != id) {
         return std::nullopt;
     }
     return all[found->second];

@@ -115,6 +115,11 @@ TEST(AgentStateTest, NetworkViews) {
                                           {"comments", "comments", "", FilterLevel::full}};
     EXPECT_EQ(yt.filters(), filters);
     EXPECT_EQ(yt.rules(), PlatformRules("yt", "YouTube", true, "https://www.youtube.com/", filters));
+    // Rules read first hold the only list, which filters() then gives.
+    const AgentState fresh(state.document(), QDateTime::currentDateTime());
+    const PlatformRules& freshRules = fresh.networks()[0].rules();
+    EXPECT_EQ(&fresh.networks()[0].filters(), &freshRules.filters());
+    EXPECT_EQ(freshRules.filters(), filters);
 
     const NetworkView& tt = state.networks()[1];
     EXPECT_EQ(tt.name(), "tt");
