@@ -1,3 +1,4 @@
+#include "tests/support/type_error_key.h"
 #include "vesko_core/json_access.h"
 #include "vesko_core/parsed_json.h"
 #include "vesko_core/profiles.h"
@@ -12,16 +13,7 @@ namespace {
 
 using Blocks = std::vector<ScheduleBlock>;
 
-// The key of the type error that `read` throws, or "(none)".
-template <typename Read>
-std::string typeErrorKey(Read&& read) {
-    try {
-        read();
-    } catch (const TypeError& error) {
-        return error.key();
-    }
-    return "(none)";
-}
+using testing::typeErrorKey;
 
 struct NormalCase {
     std::string name;

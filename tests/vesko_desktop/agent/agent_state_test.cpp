@@ -1,3 +1,4 @@
+#include "tests/support/type_error_key.h"
 #include "vesko_core/type_error.h"
 #include "vesko_desktop/agent/agent_state.h"
 
@@ -12,16 +13,7 @@ AgentState stateOf(const char* json) {
     return AgentState(ParsedJson::parse(json), receivedAt);
 }
 
-// Runs `read` and returns the key of the type error it throws, or "(none)".
-template <typename Read>
-std::string typeErrorKey(Read&& read) {
-    try {
-        read();
-    } catch (const TypeError& error) {
-        return error.key();
-    }
-    return "(none)";
-}
+using testing::typeErrorKey;
 
 TEST(AgentStateTest, EmptyDocumentGivesDefaults) {
     for (const char* json : {"{}", "[]", "null", "3"}) {
