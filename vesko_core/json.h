@@ -5,10 +5,6 @@
 #include <string>
 #include <string_view>
 
-namespace simdjson::dom {
-class element;
-} // namespace simdjson::dom
-
 namespace vesko {
 
 // Key order is kept on write and integers stay distinct from fractions.
@@ -47,8 +43,8 @@ inline Json parseJson(std::string_view text) {
 
 namespace json {
 // A value of a document parsed by simdjson, in which the app reads the agent's state documents
-// (json_access.h has the reads, parsed_json.h the parsing).
-using Element = simdjson::dom::element;
+// (json_access.h defines it and has the reads, parsed_json.h the parsing).
+class Element;
 } // namespace json
 
 } // namespace vesko

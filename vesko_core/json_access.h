@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <simdjson.h>
@@ -110,61 +111,141 @@ inline std::size_t sizeOf(const Json& value) {
 
 // simdjson
 
-// The array or object of a value known to be one. (Ranges over these, not over a temporary result's
-// value, which would end with the temporary.)
-inline simdjson::dom::array arrayOf(const Element& value) {
-    simdjson::dom::array array;
-    [[maybe_unused]] const simdjson::error_code error = value.get_array().get(array);
-    return array;
-}
-inline simdjson::dom::object objectOf(const Element& value) {
-    simdjson::dom::object object;
-    [[maybe_unused]] const simdjson::error_code error = value.get_object().get(object);
-    return object;
-}
+// A value of a document parsed by simdjson's DOM parser, read straight from the document's tape (the
+// layout simdjson documents as its tape format): one 64-bit word per value with its kind in the top
+// byte; an array or object holds the index just past its closing word and its number of entries; a
+// number's value is the next word; a text is in the string buffer, behind its 32-bit length. Every
+// profile of every arriving state is read, and simdjson's element layer, with its checked results and
+// copies, cost more than these reads themselves. Copies are cheap and stay valid with the document.
+// The steps of a walk are always inlined: the units that read records are large enough that the
+// compiler's growth limits would otherwise leave each step a call.
+class Element {
+public:
+    enum class Kind : char {
+        array = '[',
+        object = '{',
+        string = '"',
+        integer = 'l',
+        // An integer beyond the signed 64-bit range.
+        unsignedInteger = 'u',
+        fraction = 'd',
+        trueValue = 't',
+        falseValue = 'f',
+        null = 'n',
+    };
+
+    // The document's root value.
+    explicit Element(const simdjson::dom::document& document)
+        : Element(&document, 1) {}
+
+    [[gnu::always_inline]] Kind kind() const { return static_cast<Kind>(word() >> 56); }
+
+    // The number of a word of kind integer, unsignedInteger or fraction.
+    std::int64_t integer() const { return nextWord<std::int64_t>(); }
+    std::uint64_t unsignedInteger() const { return nextWord<std::uint64_t>(); }
+    double fraction() const { return nextWord<double>(); }
+    // The text of a string.
+    [[gnu::always_inline]] std::string_view text() const {
+        const std::uint8_t* at = m_document->string_buf.get() + (word() & valueMask);
+        std::uint32_t length = 0;
+        std::memcpy(&length, at, sizeof(length));
+        return {reinterpret_cast<const char*>(at + sizeof(length)), length};
+    }
+
+    // The number of an array's elements or an object's members (at most 2^24 - 1: larger counts
+    // saturate).
+    std::size_t count() const { return static_cast<std::size_t>((word() >> 32) & countMask); }
+    // The first element of an array or the first key of an object; the closing word when it is empty.
+    [[gnu::always_inline]] Element first() const { return at(m_index + 1); }
+    // Whether this is the closing word of an array or object, met after its last entry.
+    [[gnu::always_inline]] bool closes() const {
+        const char k = static_cast<char>(word() >> 56);
+        return k == ']' || k == '}';
+    }
+    // The value after this one: the next element of an array, or the next key of an object after a
+    // member's value. After a key, that key's value.
+    [[gnu::always_inline]] Element next() const {
+        const std::uint64_t w = word();
+        const char kind = static_cast<char>(w >> 56);
+        if (kind == '[' || kind == '{') {
+            return at(static_cast<std::uint32_t>(w));
+        }
+        const bool number = kind == 'l' || kind == 'u' || kind == 'd';
+        return at(m_index + (number ? 2 : 1));
+    }
+
+private:
+    static constexpr std::uint64_t valueMask = 0x00FFFFFFFFFFFFFF;
+    static constexpr std::uint64_t countMask = 0xFFFFFF;
+
+    Element(const simdjson::dom::document* document, std::size_t index)
+        : m_document(document)
+        , m_index(index) {}
+
+    [[gnu::always_inline]] Element at(std::size_t index) const { return Element(m_document, index); }
+    [[gnu::always_inline]] std::uint64_t word() const { return m_document->tape[m_index]; }
+    template <typename Number>
+    Number nextWord() const {
+        Number n;
+        std::memcpy(&n, &m_document->tape[m_index + 1], sizeof(n));
+        return n;
+    }
+
+    // Two words, so that the optional elements a record's lookup fills are cheap to clear.
+    const simdjson::dom::document* m_document;
+    std::size_t m_index;
+};
 
 inline bool isNull(const Element& value) {
-    return value.is_null();
+    return value.kind() == Element::Kind::null;
 }
 inline bool isBool(const Element& value) {
-    return value.is_bool();
+    return value.kind() == Element::Kind::trueValue || value.kind() == Element::Kind::falseValue;
 }
 inline bool boolean(const Element& value) {
-    return value.get_bool().value_unsafe();
+    return value.kind() == Element::Kind::trueValue;
 }
 inline bool isString(const Element& value) {
-    return value.is_string();
+    return value.kind() == Element::Kind::string;
 }
 inline std::string_view text(const Element& value) {
-    return value.get_string().value_unsafe();
+    return value.text();
 }
 inline bool isObject(const Element& value) {
-    return value.is_object();
+    return value.kind() == Element::Kind::object;
 }
 inline bool isArray(const Element& value) {
-    return value.is_array();
+    return value.kind() == Element::Kind::array;
 }
 inline bool isNumber(const Element& value) {
-    return value.is_number();
+    const Element::Kind kind = value.kind();
+    return kind == Element::Kind::integer || kind == Element::Kind::unsignedInteger ||
+           kind == Element::Kind::fraction;
 }
 inline bool isInteger(const Element& value) {
-    return value.is_int64() || value.is_uint64();
+    return value.kind() == Element::Kind::integer || value.kind() == Element::Kind::unsignedInteger;
 }
 inline std::optional<std::int64_t> int64Of(const Element& value) {
     // Fractions and unsigned integers beyond the signed range are refused.
-    std::int64_t n = 0;
-    if (value.get_int64().get(n) == simdjson::SUCCESS) {
-        return n;
+    if (value.kind() == Element::Kind::integer) {
+        return value.integer();
     }
     return std::nullopt;
 }
 inline double fractionOf(const Element& value) {
-    return value.get_double().value_unsafe();
+    switch (value.kind()) {
+    case Element::Kind::integer:
+        return static_cast<double>(value.integer());
+    case Element::Kind::unsignedInteger:
+        return static_cast<double>(value.unsignedInteger());
+    default:
+        return value.fraction();
+    }
 }
 
 // Whether a member's key is `key`. Keys are short and most differ in their length or first byte, so the
 // bytes are compared here rather than through a library call.
-inline bool sameKey(std::string_view found, std::string_view key) {
+[[gnu::always_inline]] inline bool sameKey(std::string_view found, std::string_view key) {
     if (found.size() != key.size()) {
         return false;
     }
@@ -176,19 +257,28 @@ inline bool sameKey(std::string_view found, std::string_view key) {
     return true;
 }
 
+// `visit(key, value)` for each member of an object, in order.
+template <typename Visit>
+[[gnu::always_inline]] inline void forEachField(const Element& object, Visit&& visit) {
+    for (Element key = object.first(); !key.closes();) {
+        const Element value = key.next();
+        visit(key.text(), value);
+        key = value.next();
+    }
+}
+
 // The last member with that key, or none.
-inline std::optional<Element> member(const Element& object, std::string_view key) {
+[[gnu::always_inline]] inline std::optional<Element> member(const Element& object, std::string_view key) {
     std::optional<Element> found;
-    simdjson::dom::object members;
-    if (object.get_object().get(members) != simdjson::SUCCESS) {
+    if (!isObject(object)) {
         return found;
     }
     // Every member is looked at, so that the last of a repeated key wins.
-    for (const simdjson::dom::key_value_pair field : members) {
-        if (sameKey(field.key, key)) {
-            found = field.value;
+    forEachField(object, [&](std::string_view fieldKey, const Element& value) {
+        if (sameKey(fieldKey, key)) {
+            found = value;
         }
-    }
+    });
     return found;
 }
 
@@ -197,32 +287,31 @@ template <std::size_t N>
 std::array<std::optional<Element>, N> members(const Element& object,
                                               const std::array<std::string_view, N>& keys) {
     std::array<std::optional<Element>, N> found{};
-    simdjson::dom::object fields;
-    if (object.get_object().get(fields) != simdjson::SUCCESS) {
+    if (!isObject(object)) {
         return found;
     }
     // Writers put a record's keys in one order, so the key after the one found last is tried first.
     std::size_t next = 0;
-    for (const simdjson::dom::key_value_pair field : fields) {
-        if (next < N && sameKey(field.key, keys[next])) {
-            found[next++] = field.value;
-            continue;
+    forEachField(object, [&](std::string_view key, const Element& value) {
+        if (next < N && sameKey(key, keys[next])) {
+            found[next++] = value;
+            return;
         }
         for (std::size_t k = 0; k < N; ++k) {
-            if (sameKey(field.key, keys[k])) {
-                found[k] = field.value;
+            if (sameKey(key, keys[k])) {
+                found[k] = value;
                 next = k + 1;
-                break;
+                return;
             }
         }
-    }
+    });
     return found;
 }
 
 template <typename Visit>
 void forEachElement(const Element& array, Visit&& visit) {
     std::size_t i = 0;
-    for (const Element element : arrayOf(array)) {
+    for (Element element = array.first(); !element.closes(); element = element.next()) {
         visit(i++, element);
     }
 }
@@ -230,23 +319,20 @@ void forEachElement(const Element& array, Visit&& visit) {
 template <typename Visit>
 void forEachMember(const Element& object, Visit&& visit) {
     std::size_t i = 0;
-    for (const simdjson::dom::key_value_pair field : objectOf(object)) {
-        visit(i++, field.key, field.value);
-    }
+    forEachField(object, [&](std::string_view key, const Element& value) { visit(i++, key, value); });
 }
 
 inline bool hasLaterDuplicate(const Element& object, std::size_t position, std::string_view key) {
     std::size_t i = 0;
-    for (const simdjson::dom::key_value_pair field : objectOf(object)) {
-        if (i++ > position && field.key == key) {
-            return true;
-        }
-    }
-    return false;
+    bool later = false;
+    forEachField(object, [&](std::string_view fieldKey, const Element&) {
+        later = later || (i++ > position && fieldKey == key);
+    });
+    return later;
 }
 
 inline std::size_t sizeOf(const Element& value) {
-    return value.is_array() ? arrayOf(value).size() : objectOf(value).size();
+    return value.count();
 }
 
 } // namespace vesko::json

@@ -20,17 +20,22 @@ using json::member;
 // Strict reads: a missing or null member gives none; a member of another type throws TypeError naming
 // the key.
 
+// The reads of a member already found are always inlined: they are a few instructions each, called
+// for every value of every profile that arrives, in units that are large enough for the compiler to
+// stop inlining on its own.
+
 // Each read also takes a member already found (`found`: a `const Json*` or an optional element, as
 // member() and json::members() give them), named by `key` in its error.
 
 // The text stays valid as long as the document does.
 template <typename Found>
-std::optional<std::string_view> optionalTextOf(const Found& found, std::string_view key) {
+[[gnu::always_inline]] inline std::optional<std::string_view> optionalTextOf(const Found& found,
+                                                                             std::string_view key) {
     if (!found || json::isNull(*found)) {
         return std::nullopt;
     }
     if (!json::isString(*found)) {
-        throw TypeError(std::string(key), "text");
+        throwTypeError(key, "text");
     }
     return json::text(*found);
 }
@@ -48,10 +53,10 @@ inline std::optional<std::string> optionalText(const Json& object, std::string_v
 
 // A missing or null member is a TypeError too.
 template <typename Found>
-std::string_view requiredTextOf(const Found& found, std::string_view key) {
+[[gnu::always_inline]] inline std::string_view requiredTextOf(const Found& found, std::string_view key) {
     const auto text = optionalTextOf(found, key);
     if (!text) {
-        throw TypeError(std::string(key), "text");
+        throwTypeError(key, "text");
     }
     return *text;
 }
@@ -66,12 +71,12 @@ inline std::string requiredText(const Json& object, std::string_view key) {
 }
 
 template <typename Found>
-std::optional<bool> optionalBoolOf(const Found& found, std::string_view key) {
+[[gnu::always_inline]] inline std::optional<bool> optionalBoolOf(const Found& found, std::string_view key) {
     if (!found || json::isNull(*found)) {
         return std::nullopt;
     }
     if (!json::isBool(*found)) {
-        throw TypeError(std::string(key), "a boolean");
+        throwTypeError(key, "a boolean");
     }
     return json::boolean(*found);
 }
@@ -84,15 +89,16 @@ std::optional<bool> optionalBool(const Value& object, std::string_view key) {
 // The value itself as a JSON integer (no fraction, no exponent) that fits in 64 bits; `key` names it in
 // the error.
 template <typename Value>
-std::int64_t integerValue(const Value& value, std::string_view key) {
+[[gnu::always_inline]] inline std::int64_t integerValue(const Value& value, std::string_view key) {
     if (const auto n = json::int64Of(value)) {
         return *n;
     }
-    throw TypeError(std::string(key), "an integer");
+    throwTypeError(key, "an integer");
 }
 
 template <typename Found>
-std::optional<std::int64_t> optionalIntegerOf(const Found& found, std::string_view key) {
+[[gnu::always_inline]] inline std::optional<std::int64_t> optionalIntegerOf(const Found& found,
+                                                                            std::string_view key) {
     if (!found || json::isNull(*found)) {
         return std::nullopt;
     }
@@ -106,9 +112,9 @@ std::optional<std::int64_t> optionalInteger(const Value& object, std::string_vie
 
 // Throws TypeError for `key` unless `value` is a JSON object.
 template <typename Value>
-void requireObject(const Value& value, std::string_view key = {}) {
+[[gnu::always_inline]] inline void requireObject(const Value& value, std::string_view key = {}) {
     if (!json::isObject(value)) {
-        throw TypeError(std::string(key), "an object");
+        throwTypeError(key, "an object");
     }
 }
 
@@ -118,7 +124,7 @@ void requireObject(const Value& value, std::string_view key = {}) {
 // Any JSON number, truncated toward zero and held within 64 bits (saturating); NaN and non-numbers are
 // absent.
 template <typename Value>
-std::optional<std::int64_t> lenientNumberValue(const Value& value) {
+[[gnu::always_inline]] inline std::optional<std::int64_t> lenientNumberValue(const Value& value) {
     constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
     if (const auto n = json::int64Of(value)) {
@@ -152,7 +158,7 @@ std::optional<std::int64_t> lenientNumber(const Value& object, std::string_view 
 
 // True only for the JSON literal true (isTrue) or false (isFalse).
 template <typename Found>
-bool isTrueOf(const Found& found) {
+[[gnu::always_inline]] inline bool isTrueOf(const Found& found) {
     return found && json::isBool(*found) && json::boolean(*found);
 }
 

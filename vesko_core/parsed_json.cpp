@@ -38,37 +38,38 @@ std::string paddedCopy(std::string_view text) {
 }
 
 Json convert(const json::Element& value) {
-    using Type = simdjson::dom::element_type;
-    switch (value.type()) {
-    case Type::ARRAY: {
+    using Kind = json::Element::Kind;
+    switch (value.kind()) {
+    case Kind::array: {
         Json array = Json::array();
-        for (const json::Element element : json::arrayOf(value)) {
-            array.push_back(convert(element));
-        }
+        json::forEachElement(
+            value, [&](std::size_t, const json::Element& element) { array.push_back(convert(element)); });
         return array;
     }
-    case Type::OBJECT: {
+    case Kind::object: {
         Json object = Json::object();
-        for (const simdjson::dom::key_value_pair field : json::objectOf(value)) {
+        json::forEachMember(value, [&](std::size_t, std::string_view key, const json::Element& member) {
             // A repeated key keeps its first position and its last value, as when nlohmann parses.
-            object[std::string(field.key)] = convert(field.value);
-        }
+            object[std::string(key)] = convert(member);
+        });
         return object;
     }
-    case Type::INT64: {
+    case Kind::integer: {
         // nlohmann's parser makes every non-negative integer unsigned.
-        const std::int64_t n = value.get_int64().value_unsafe();
+        const std::int64_t n = value.integer();
         return n >= 0 ? Json(static_cast<std::uint64_t>(n)) : Json(n);
     }
-    case Type::UINT64:
-        return Json(value.get_uint64().value_unsafe());
-    case Type::DOUBLE:
-        return Json(value.get_double().value_unsafe());
-    case Type::STRING:
-        return Json(std::string(value.get_string().value_unsafe()));
-    case Type::BOOL:
-        return Json(value.get_bool().value_unsafe());
-    case Type::NULL_VALUE:
+    case Kind::unsignedInteger:
+        return Json(value.unsignedInteger());
+    case Kind::fraction:
+        return Json(value.fraction());
+    case Kind::string:
+        return Json(std::string(value.text()));
+    case Kind::trueValue:
+        return Json(true);
+    case Kind::falseValue:
+        return Json(false);
+    case Kind::null:
         break;
     }
     return Json();
@@ -96,9 +97,8 @@ ParsedJson ParsedJson::parsePadded(std::string_view payload) {
 ParsedJson ParsedJson::parseText(std::string_view payload, bool allowRewrite) {
     payload = withoutByteOrderMark(payload);
     auto document = std::make_shared<simdjson::dom::document>();
-    json::Element root;
     const simdjson::error_code error =
-        parser().parse_into_document(*document, payload.data(), payload.size(), false).get(root);
+        parser().parse_into_document(*document, payload.data(), payload.size(), false).error();
     if (error == simdjson::NUMBER_ERROR && allowRewrite) {
         // simdjson refuses integers beyond 64 bits, which nlohmann reads as fractions. Such text is parsed
         // by nlohmann's rules and read again in its written form, where they are fractions.
@@ -108,6 +108,7 @@ ParsedJson ParsedJson::parseText(std::string_view payload, bool allowRewrite) {
     if (error != simdjson::SUCCESS) {
         throw JsonError(std::string(simdjson::error_message(error)));
     }
+    const json::Element root(*document);
     return ParsedJson(std::make_shared<const Node>(Node{std::move(document), root}));
 }
 
@@ -125,7 +126,7 @@ ParsedJson ParsedJson::sharing(const json::Element& value) const {
 }
 
 bool ParsedJson::isObject() const {
-    return m_node->value.is_object();
+    return json::isObject(m_node->value);
 }
 
 Json ParsedJson::toJson() const {

@@ -69,7 +69,7 @@ struct WideBlock {
     bool isValid() const { return day >= 1 && day <= 7 && start >= 0 && start < end && end <= minutesPerDay; }
 };
 
-void appendIfValid(std::vector<ScheduleBlock>& blocks, const WideBlock& block) {
+[[gnu::always_inline]] inline void appendIfValid(std::vector<ScheduleBlock>& blocks, const WideBlock& block) {
     if (block.isValid()) {
         blocks.emplace_back(static_cast<int>(block.day), static_cast<int>(block.start),
                             static_cast<int>(block.end));
@@ -123,7 +123,7 @@ std::vector<ScheduleBlock> normalise(std::vector<ScheduleBlock> blocks) {
 }
 
 template <typename Found>
-std::int64_t requiredIntegerOf(const Found& found, std::string_view key) {
+[[gnu::always_inline]] inline std::int64_t requiredIntegerOf(const Found& found, std::string_view key) {
     // The common case first; the strict read names what went wrong.
     if (found) {
         if (const auto n = json::int64Of(*found)) {
@@ -132,7 +132,7 @@ std::int64_t requiredIntegerOf(const Found& found, std::string_view key) {
     }
     const auto value = optionalIntegerOf(found, key);
     if (!value) {
-        throw TypeError(std::string(key), "an integer");
+        throwTypeError(key, "an integer");
     }
     return *value;
 }
@@ -285,7 +285,7 @@ ProfileFields readProfile(const Value& object, Profile::Summary& summary) {
     // Non-text and unknown modes are dropped, so the values cannot be malformed.
     if (const auto& networks = networksMember; networks && !json::isNull(*networks)) {
         if (!json::isObject(*networks)) {
-            throw TypeError("networks", "an object");
+            throwTypeError("networks", "an object");
         }
         if constexpr (build) {
             json::forEachMember(*networks, [&](std::size_t, std::string_view networkId, const Value& value) {
@@ -302,7 +302,7 @@ ProfileFields readProfile(const Value& object, Profile::Summary& summary) {
 
     if (const auto& filters = filtersMember; filters && !json::isNull(*filters)) {
         if (!json::isObject(*filters)) {
-            throw TypeError("filters", "an object");
+            throwTypeError("filters", "an object");
         }
         json::forEachMember(*filters, [&](std::size_t position, std::string_view key, const Value& value) {
             // A null entry asks for the filter's default, the same as no entry.
@@ -317,7 +317,7 @@ ProfileFields readProfile(const Value& object, Profile::Summary& summary) {
                     fields.filters.insert_or_assign(std::string(key), json::boolean(value));
                 }
             } else if (!json::hasLaterDuplicate(*filters, position, key)) {
-                throw TypeError("filters." + std::string(key), "a boolean");
+                throwTypeError("filters." + std::string(key), "a boolean");
             }
         });
     }
@@ -329,14 +329,14 @@ ProfileFields readProfile(const Value& object, Profile::Summary& summary) {
 
     if (const auto& sites = sitesMember; sites && !json::isNull(*sites)) {
         if (!json::isArray(*sites)) {
-            throw TypeError("sites", "a list of text");
+            throwTypeError("sites", "a list of text");
         }
         if constexpr (build) {
             fields.sites.reserve(json::sizeOf(*sites));
         }
         json::forEachElement(*sites, [&](std::size_t i, const Value& site) {
             if (!json::isString(site)) {
-                throw TypeError("sites[" + std::to_string(i) + "]", "text");
+                throwTypeError("sites[" + std::to_string(i) + "]", "text");
             }
             if constexpr (build) {
                 fields.sites.emplace_back(json::text(site));

@@ -43,4 +43,11 @@ private:
     std::string m_expected;
 };
 
+// Throws TypeError(key, expected). Out of line, so that the reads that may throw stay small enough to
+// be inlined where they are used.
+[[noreturn, gnu::cold, gnu::noinline]] inline void throwTypeError(std::string_view key,
+                                                                  std::string_view expected) {
+    throw TypeError(std::string(key), std::string(expected));
+}
+
 } // namespace vesko

@@ -67,7 +67,7 @@ TEST(ParsedJsonTest, RefusesWhatFollowsANulByte) {
 
 TEST(ParsedJsonTest, ValuesShareTheirDocument) {
     const ParsedJson document = ParsedJson::parse(R"({"result": {"a": [1]}})");
-    ParsedJson result = document.sharing(document.value()["result"].value_unsafe());
+    ParsedJson result = document.sharing(*json::member(document.value(), "result"));
     EXPECT_TRUE(result.isObject());
     EXPECT_EQ(result.toJson(), Json({{"a", {1}}}));
     EXPECT_TRUE(ParsedJson().toJson().is_null());
