@@ -16,7 +16,7 @@ namespace vesko {
 namespace {
 
 // Feeds the frame to a decoder as one socket read and adopts the notification's document.
-AgentState arrive(FrameDecoder& decoder, const std::string& frame, const QDateTime& receivedAt) {
+AgentState arrive(FrameDecoder& decoder, const std::string& frame, std::int64_t receivedAt) {
     std::optional<AgentState> adopted;
     decoder.readInto(
         frame.size(),
@@ -36,7 +36,7 @@ AgentState arrive(FrameDecoder& decoder, const std::string& frame, const QDateTi
 
 void arrivalOurs(benchmark::State& run, int profiles) {
     const std::string frame = encodeFrame(bench::stateNotification(bench::stateDocument(profiles)));
-    const QDateTime receivedAt = QDateTime::fromMSecsSinceEpoch(1767225600000);
+    constexpr std::int64_t receivedAt = 1767225600000;
     FrameDecoder decoder;
     std::optional<AgentState> current;
     for (auto _ : run) {

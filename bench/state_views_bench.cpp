@@ -54,7 +54,7 @@ void readEveryView(const AgentState& state) {
 
 void stateViewsOurs(benchmark::State& run) {
     const std::string text = bench::stateDocument(100).dump();
-    const QDateTime receivedAt = QDateTime::fromMSecsSinceEpoch(1767225600000);
+    constexpr std::int64_t receivedAt = 1767225600000;
     for (auto _ : run) {
         const AgentState state(ParsedJson::parse(text), receivedAt);
         readEveryView(state);

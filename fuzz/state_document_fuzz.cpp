@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(document->toJson().dump() == expected->dump());
-    const AgentState state(*document, QDateTime::fromMSecsSinceEpoch(1'700'000'000'000));
+    const AgentState state(*document, 1'700'000'000'000);
     // Twice: a failed read keeps nothing, so the second pass must behave like the first.
     readState(state);
     readState(state);

@@ -99,7 +99,7 @@ QImage browsersPageEmpty() {
 // A prompt for the entry, on its own; `adding` first runs "Add extension…" (Safari's settings open).
 QImage promptCell(System* system, Json entry, bool adding) {
     return renderCell({[system, entry, adding]() -> QWidget* {
-        const AgentState state(Json{{"now", kNow.toMSecsSinceEpoch()}}, QDateTime::currentDateTime());
+        const AgentState state(Json{{"now", kNow.toMSecsSinceEpoch()}}, QDateTime::currentMSecsSinceEpoch());
         auto* prompt = new BrowserPrompt(BrowserView(std::make_shared<const Json>(entry), 0), state, system,
                                          {.close = [] {}, .dismiss = [] {}});
         prompt->setFixedWidth(500);

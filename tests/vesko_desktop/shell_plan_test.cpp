@@ -28,8 +28,7 @@ Json unset(const char* id) {
 }
 
 AgentState stateOf(Json profiles, Json browsers = Json::array()) {
-    return AgentState(Json{{"profiles", std::move(profiles)}, {"browsers", std::move(browsers)}},
-                      QDateTime());
+    return AgentState(Json{{"profiles", std::move(profiles)}, {"browsers", std::move(browsers)}}, 0);
 }
 
 struct SelectionCase {
@@ -94,7 +93,7 @@ class ShellBrowsersTest : public ::testing::TestWithParam<BrowserCase> {};
 
 TEST_P(ShellBrowsersTest, DecidesWhatCoversThePageArea) {
     const BrowserCase& c = GetParam();
-    const AgentState state(c.state, QDateTime());
+    const AgentState state(c.state, 0);
     const ShellPlan plan = planShell({.state = &state,
                                       .connected = c.connected,
                                       .dismissedEpisodes = c.dismissed,

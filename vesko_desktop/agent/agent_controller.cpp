@@ -89,7 +89,7 @@ void AgentController::scheduleRetry() {
 }
 
 AgentState AgentController::setState(const ParsedJson& document) {
-    const AgentState state(document, m_clock.now());
+    const AgentState state(document, m_clock.nowMSecsSinceEpoch());
     m_state = state;
     emit changed();
     return state;

@@ -430,11 +430,14 @@ struct AgentState::Data {
     std::optional<std::vector<BrowserView>> browsers;
     std::optional<GuardSettings> guard;
     // Profile ids with their places in `profiles`, sorted by id then place, so that the first profile of
-    // an id is found first.
+    // an id is found first. Made once the list has been scanned scansBeforeIndex times.
     std::optional<std::vector<std::pair<std::string_view, std::size_t>>> profileIndex;
+    int profileScans = 0;
 };
 
 namespace {
+
+constexpr int scansBeforeIndex = 4;
 
 const ParsedJson& emptyDocument() {
     static const ParsedJson empty = ParsedJson::parse("{}");
@@ -444,16 +447,16 @@ const ParsedJson& emptyDocument() {
 } // namespace
 
 AgentState::AgentState()
-    : AgentState(emptyDocument(), QDateTime::currentDateTime()) {}
+    : AgentState(emptyDocument(), QDateTime::currentMSecsSinceEpoch()) {}
 
-AgentState::AgentState(const Json& document, const QDateTime& receivedAt)
+AgentState::AgentState(const Json& document, std::int64_t receivedAt)
     : AgentState(ParsedJson::parse(document.dump()), receivedAt) {}
 
-AgentState::AgentState(ParsedJson document, const QDateTime& receivedAt)
+AgentState::AgentState(ParsedJson document, std::int64_t receivedAt)
     : m_data(std::make_shared<Data>()) {
     m_data->document = std::move(document);
     if (const auto now = lenientNumber(m_data->document.value(), "now")) {
-        m_data->clockOffset = saturatingSub(*now, receivedAt.toMSecsSinceEpoch());
+        m_data->clockOffset = saturatingSub(*now, receivedAt);
     }
 }
 
@@ -558,12 +561,25 @@ std::vector<ProfileView> AgentState::activeProfiles() const {
 
 std::optional<ProfileView> AgentState::profile(std::string_view id) const {
     const auto& all = profiles();
+    const auto idOf = [&](std::size_t i) -> std::string_view {
+        // Checked with the list: every entry has a text id.
+        return all[i].m_entries->items[all[i].m_slot].summary.id;
+    };
+    if (!m_data->profileIndex && m_data->profileScans < scansBeforeIndex) {
+        // A refresh looks up one or two profiles; scanning costs less than sorting for that.
+        ++m_data->profileScans;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (idOf(i) == id) {
+                return all[i];
+            }
+        }
+        return std::nullopt;
+    }
     if (!m_data->profileIndex) {
         std::vector<std::pair<std::string_view, std::size_t>> index;
         index.reserve(all.size());
         for (std::size_t i = 0; i < all.size(); ++i) {
-            // Checked with the list: every entry has a text id.
-            index.emplace_back(all[i].m_entries->items[all[i].m_slot].summary.id, i);
+            index.emplace_back(idOf(i), i);
         }
         std::sort(index.begin(), index.end());
         m_data->profileIndex = std::move(index);

@@ -136,10 +136,11 @@ class AgentState {
 public:
     // The empty document {}.
     AgentState();
-    // `receivedAt` is the app's time when the document arrived; it sets the clock correction.
-    AgentState(ParsedJson document, const QDateTime& receivedAt);
+    // `receivedAt` is the app's time when the document arrived, in milliseconds since the epoch; it sets
+    // the clock correction.
+    AgentState(ParsedJson document, std::int64_t receivedAt);
     // Parses the written form of `document`, for fixtures.
-    AgentState(const Json& document, const QDateTime& receivedAt);
+    AgentState(const Json& document, std::int64_t receivedAt);
 
     const ParsedJson& document() const;
     // The agent's clock minus the app's clock, in milliseconds; 0 when the document has no "now".
@@ -165,7 +166,8 @@ public:
     std::optional<std::string> createdProfileId() const;
 
     std::vector<ProfileView> activeProfiles() const;
-    // Through an index of the profile ids, built on first use. Throws as profiles() does.
+    // The first profile with that id: the first few lookups of a state scan the list, later ones use an
+    // index of the ids. Throws as profiles() does.
     std::optional<ProfileView> profile(std::string_view id) const;
     bool hasConnectedExtension() const;
     std::vector<BrowserView> browsersNeedingVesko() const;

@@ -31,6 +31,10 @@ QDateTime SystemClock::now() const {
     return QDateTime::currentDateTime();
 }
 
+std::int64_t SystemClock::nowMSecsSinceEpoch() const {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
 std::chrono::milliseconds SystemClock::elapsed() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 namespace vesko {
@@ -31,6 +32,8 @@ public:
 
     // The local wall-clock time now.
     virtual QDateTime now() const = 0;
+    // The same in milliseconds since the epoch, without a local time to work out.
+    virtual std::int64_t nowMSecsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
     // Monotonic time since the clock started, for measuring durations.
     virtual std::chrono::milliseconds elapsed() const = 0;
     // A stopped timer on this clock.
@@ -43,6 +46,7 @@ public:
     SystemClock();
 
     QDateTime now() const override;
+    std::int64_t nowMSecsSinceEpoch() const override;
     std::chrono::milliseconds elapsed() const override;
     std::unique_ptr<ClockTimer> createTimer(QObject* parent = nullptr) override;
 

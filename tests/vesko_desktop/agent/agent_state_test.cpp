@@ -7,7 +7,7 @@
 namespace vesko {
 namespace {
 
-const QDateTime receivedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
+constexpr std::int64_t receivedAt = 1'700'000'000'000;
 
 AgentState stateOf(const char* json) {
     return AgentState(ParsedJson::parse(json), receivedAt);
@@ -36,7 +36,7 @@ TEST(AgentStateTest, EmptyDocumentGivesDefaults) {
 }
 
 TEST(AgentStateTest, ClockCorrection) {
-    const AgentState ahead(Json{{"now", receivedAt.toMSecsSinceEpoch() + 10'000}}, receivedAt);
+    const AgentState ahead(Json{{"now", receivedAt + 10'000}}, receivedAt);
     EXPECT_EQ(ahead.clockOffset(), 10'000);
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     const qint64 agentNow = ahead.now().toMSecsSinceEpoch();
@@ -44,14 +44,13 @@ TEST(AgentStateTest, ClockCorrection) {
     EXPECT_GE(agentNow, before + 10'000);
     EXPECT_LE(agentNow, after + 10'000);
 
-    EXPECT_EQ(AgentState(Json{{"now", receivedAt.toMSecsSinceEpoch() + 2'000.7}}, receivedAt).clockOffset(),
-              2'000);
+    EXPECT_EQ(AgentState(Json{{"now", receivedAt + 2'000.7}}, receivedAt).clockOffset(), 2'000);
     EXPECT_EQ(stateOf(R"({"now": "1700000010000"})").clockOffset(), 0);
     // Far-off clocks saturate instead of overflowing.
     EXPECT_EQ(stateOf(R"({"now": -9223372036854775808})").clockOffset(),
               std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(stateOf(R"({"now": 1e300})").clockOffset(),
-              std::numeric_limits<std::int64_t>::max() - receivedAt.toMSecsSinceEpoch());
+              std::numeric_limits<std::int64_t>::max() - receivedAt);
 }
 
 TEST(AgentStateTest, LenientTopLevelReads) {
@@ -108,7 +107,7 @@ TEST(AgentStateTest, NetworkViews) {
     EXPECT_EQ(yt.filters(), filters);
     EXPECT_EQ(yt.rules(), PlatformRules("yt", "YouTube", true, "https://www.youtube.com/", filters));
     // Rules read first hold the only list, which filters() then gives.
-    const AgentState fresh(state.document(), QDateTime::currentDateTime());
+    const AgentState fresh(state.document(), receivedAt);
     const PlatformRules& freshRules = fresh.networks()[0].rules();
     EXPECT_EQ(&fresh.networks()[0].filters(), &freshRules.filters());
     EXPECT_EQ(freshRules.filters(), filters);
@@ -190,6 +189,17 @@ TEST(AgentStateTest, ProfileViews) {
     EXPECT_TRUE(state.profile("c")->active());
     EXPECT_EQ(&state.profile("b")->profile(), &state.profiles()[1].profile());
     EXPECT_FALSE(state.profile("x"));
+}
+
+TEST(AgentStateTest, LookupsFindTheFirstProfileOfAnIdWhetherScannedOrIndexed) {
+    const AgentState state = stateOf(R"({"profiles": [
+        {"id": "b", "name": "first b"}, {"id": "a"}, {"id": "b", "name": "second b"}, {"id": "c"}]})");
+    // The first lookups scan the list and later ones use the index; every one gives the same answers.
+    for (int lookup = 0; lookup < 8; ++lookup) {
+        ASSERT_TRUE(state.profile("b")) << lookup;
+        EXPECT_EQ(state.profile("b")->name(), "first b") << lookup;
+        EXPECT_FALSE(state.profile("d")) << lookup;
+    }
 }
 
 TEST(AgentStateTest, MalformedProfileFailsOnlyTheProfileReads) {

@@ -332,7 +332,7 @@ TEST_F(BrowserPromptTest, TabInPendingSetupStopsOnlyOnButtons) {
 
 TEST(BrowserPromptCountdownTest, StopsAtZero) {
     const QDateTime now = QDateTime::currentDateTime();
-    const AgentState state(Json{{"now", now.toMSecsSinceEpoch()}}, now);
+    const AgentState state(Json{{"now", now.toMSecsSinceEpoch()}}, now.toMSecsSinceEpoch());
     const BrowserView browser = browserView(Json{{"id", "chrome"},
                                                  {"name", "Chrome"},
                                                  {"status", "needsExtension"},
@@ -350,7 +350,7 @@ TEST(BrowserPromptCountdownTest, StopsAtZero) {
 }
 
 TEST(BrowserPromptLayoutTest, ButtonsStayRightAlignedAndWrapForALongName) {
-    const AgentState state(Json{{"now", 0}}, QDateTime::currentDateTime());
+    const AgentState state(Json{{"now", 0}}, QDateTime::currentMSecsSinceEpoch());
     const auto buttonsFor = [&](const char* name) {
         auto prompt = std::make_unique<BrowserPrompt>(
             browserView(

@@ -149,7 +149,7 @@ TEST(ShownBrowsersTest, ListsInstalledRunningOrConnectedOnesThoseNeedingVeskoFir
                   Json{{"id", "brave"}, {"installed", true}, {"running", true}, {"status", "needsExtension"}},
                   Json{{"id", "vivaldi"}, {"installed", true}, {"hostRegistered", false}},
                   Json{{"id", 7}, {"installed", true}}})}},
-        kNow);
+        kNow.toMSecsSinceEpoch());
     std::vector<QString> ids;
     const std::vector<BrowserView> shown = shownBrowsers(state);
     for (const BrowserView& browser : shown) {

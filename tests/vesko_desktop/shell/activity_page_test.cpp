@@ -27,7 +27,7 @@ TEST(ActivityPageTest, ShowsTotalsAndTodayNetworkByNetwork) {
               Json::array({Json{{"id", "youtube"}, {"name", "YouTube"}, {"today", counts(5, 0, 2)}},
                            Json{{"id", "reddit"}},
                            Json{{"id", "x"}, {"name", "X"}, {"today", Json{{"hidden", "many"}}}}})}},
-        QDateTime()));
+        0));
 
     EXPECT_EQ(page.today()->figures(), list({"12", "0", "3"}));
     // In full, without grouping separators.
@@ -47,9 +47,9 @@ TEST(ActivityPageTest, ShowsTotalsAndTodayNetworkByNetwork) {
 
 TEST(ActivityPageTest, EmptyStateShowsZerosAndOnlyTheHeader) {
     ActivityPage page;
-    page.setState(AgentState(Json{{"networks", Json::array({Json{{"id", "youtube"}}})}}, QDateTime()));
+    page.setState(AgentState(Json{{"networks", Json::array({Json{{"id", "youtube"}}})}}, 0));
     auto* row = page.findChild<NetworkCountsRow*>(QStringLiteral("counts-youtube"));
-    page.setState(AgentState(Json::object(), QDateTime()));
+    page.setState(AgentState(Json::object(), 0));
     EXPECT_EQ(page.today()->figures(), list({"0", "0", "0"}));
     EXPECT_EQ(page.allTime()->figures(), list({"0", "0", "0"}));
     EXPECT_EQ(page.networks()->rowLayout()->indexOf(row), -1);

@@ -20,8 +20,7 @@ Json needing(const char* id, const char* name) {
 }
 
 AgentState stateOf(Json profiles, Json browsers = Json::array()) {
-    return AgentState(Json{{"profiles", std::move(profiles)}, {"browsers", std::move(browsers)}},
-                      QDateTime());
+    return AgentState(Json{{"profiles", std::move(profiles)}, {"browsers", std::move(browsers)}}, 0);
 }
 
 struct StatusCase {
@@ -45,7 +44,7 @@ TEST_P(ProtectionStatusTest, ChoosesTheSignAndTheLines) {
     const StatusCase& c = GetParam();
     std::optional<AgentState> state;
     if (c.state) {
-        state.emplace(*c.state, QDateTime());
+        state.emplace(*c.state, 0);
     }
     ProtectionStatus status;
     status.setInput(state ? &*state : nullptr, c.connected, c.error);
