@@ -4,6 +4,7 @@
 #include "json_access.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace vesko {
@@ -28,6 +29,50 @@ simdjson::dom::parser& parser() {
         return made;
     }();
     return instance;
+}
+
+// A parsed document's storage is kept for the thread's next parse. A state arrives while the previous
+// one is alive and is adopted in its place, so one spare serves every arrival, which then neither
+// allocates nor frees its tape (eight bytes per byte of text) and string buffer. The storage of texts
+// larger than this is not kept.
+constexpr std::size_t keptCapacity = 1024 * 1024;
+
+using DocumentStorage = std::unique_ptr<simdjson::dom::document>;
+
+// Set once the thread's spare is gone, for documents released while the thread ends (or after, for
+// static ones); trivially destructible, so it can be read then.
+thread_local bool t_spareGone = false;
+
+class SpareDocument {
+public:
+    ~SpareDocument() { t_spareGone = true; }
+
+    DocumentStorage take() { return std::move(m_storage); }
+    void keep(DocumentStorage storage) {
+        if (!m_storage && storage->capacity() <= keptCapacity) {
+            m_storage = std::move(storage);
+        }
+    }
+
+private:
+    DocumentStorage m_storage;
+};
+
+SpareDocument& spare() {
+    thread_local SpareDocument instance;
+    return instance;
+}
+
+DocumentStorage documentStorage() {
+    DocumentStorage storage = t_spareGone ? nullptr : spare().take();
+    return storage ? std::move(storage) : std::make_unique<simdjson::dom::document>();
+}
+
+void releaseDocument(simdjson::dom::document* document) {
+    DocumentStorage storage(document);
+    if (!t_spareGone) {
+        spare().keep(std::move(storage));
+    }
 }
 
 std::string paddedCopy(std::string_view text) {
@@ -96,9 +141,10 @@ ParsedJson ParsedJson::parsePadded(std::string_view payload) {
 
 ParsedJson ParsedJson::parseText(std::string_view payload, bool allowRewrite) {
     payload = withoutByteOrderMark(payload);
-    auto document = std::make_shared<simdjson::dom::document>();
+    DocumentStorage storage = documentStorage();
     const simdjson::error_code error =
-        parser().parse_into_document(*document, payload.data(), payload.size(), false).error();
+        parser().parse_into_document(*storage, payload.data(), payload.size(), false).error();
+    const std::shared_ptr<const simdjson::dom::document> document(storage.release(), releaseDocument);
     if (error == simdjson::NUMBER_ERROR && allowRewrite) {
         // simdjson refuses integers beyond 64 bits, which nlohmann reads as fractions. Such text is parsed
         // by nlohmann's rules and read again in its written form, where they are fractions.
@@ -109,7 +155,7 @@ ParsedJson ParsedJson::parseText(std::string_view payload, bool allowRewrite) {
         throw JsonError(std::string(simdjson::error_message(error)));
     }
     const json::Element root(*document);
-    return ParsedJson(std::make_shared<const Node>(Node{std::move(document), root}));
+    return ParsedJson(std::make_shared<const Node>(Node{document, root}));
 }
 
 std::string_view ParsedJson::withoutByteOrderMark(std::string_view text) {
