@@ -139,6 +139,32 @@ template <typename Found>
 
 constexpr std::array<std::string_view, 3> blockKeys{"day", "start", "end"};
 
+// The agent writes every block as {"day": d, "start": s, "end": e} with integers: a block of a parsed
+// document in just that form is read in one step, and any other by the general rules, which give the
+// same result for it.
+template <typename Value>
+std::optional<WideBlock> plainBlock(const Value&) {
+    return std::nullopt;
+}
+
+template <>
+std::optional<WideBlock> plainBlock(const json::Element& element) {
+    if (!json::isObject(element) || element.count() != blockKeys.size()) {
+        return std::nullopt;
+    }
+    std::array<std::int64_t, blockKeys.size()> values{};
+    json::Element key = element.first();
+    for (std::size_t k = 0; k < blockKeys.size(); ++k) {
+        const json::Element value = key.next();
+        if (!json::sameKey(key.text(), blockKeys[k]) || value.kind() != json::Element::Kind::integer) {
+            return std::nullopt;
+        }
+        values[k] = value.integer();
+        key = value.next();
+    }
+    return WideBlock{values[0], values[1], values[2]};
+}
+
 // The reading rules of a schedule, once for both JSON representations. With `build` false the object is
 // only checked: the same errors are thrown and nothing is made.
 template <bool build, typename Value>
@@ -150,6 +176,12 @@ std::vector<ScheduleBlock> readScheduleBlocks(const Value& object) {
             blocks.reserve(json::sizeOf(*list));
         }
         json::forEachElement(*list, [&](std::size_t i, const Value& element) {
+            if (const auto block = plainBlock(element)) {
+                if constexpr (build) {
+                    appendIfValid(blocks, *block);
+                }
+                return;
+            }
             try {
                 requireObject(element);
                 const auto [day, start, end] = json::members(element, blockKeys);

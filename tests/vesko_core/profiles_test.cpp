@@ -110,6 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"blocks": [{"day": 2, "start": 60, "end": 120}, {"day": 1, "start": 0, "end": 30}]})",
             {{1, 0, 30}, {2, 60, 120}}},
         FromJsonCase{"EmptyBlocks", R"({"blocks": []})", {}},
+        // Blocks in another form than the agent's usual {day, start, end}: any key order, a repeated key
+        // (the last counts) and a key more.
+        FromJsonCase{"BlocksInOtherForms",
+                     R"({"blocks": [{"end": 120, "day": 2, "start": 60},
+                                    {"day": 1, "start": 0, "end": 10, "end": 30},
+                                    {"day": 3, "start": 0, "end": 30, "note": "x"}]})",
+                     {{1, 0, 30}, {2, 60, 120}, {3, 0, 30}}},
         FromJsonCase{"InvalidBlocksDropped",
                      R"({"blocks": [{"day": 9, "start": 0, "end": 30},
                                     {"day": 1, "start": 0, "end": 99999999999999}]})",
