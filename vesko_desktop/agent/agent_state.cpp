@@ -5,6 +5,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -33,7 +34,8 @@ struct ProfileEntries {
     struct Slot {
         Element entry;
         std::size_t index;
-        std::optional<Profile> profile = {};
+        // Made for the few profiles whose record is read; held apart, so that the list stays small.
+        std::unique_ptr<Profile> profile = {};
         // Made when the entry is checked, with the live status.
         Profile::Summary summary = {};
     };
@@ -186,6 +188,9 @@ Counts NetworkView::today() const {
 
 namespace {
 
+// A filter's keys, read in one pass over each filter.
+constexpr std::array<std::string_view, 4> filterKeys{"id", "name", "description", "level"};
+
 std::vector<FilterRule> readFilters(const detail::NetworkEntries::Slot& slot) {
     std::vector<FilterRule> filters;
     if (const auto list = member(slot.entry, "filters"); list && json::isArray(*list)) {
@@ -196,12 +201,16 @@ std::vector<FilterRule> readFilters(const detail::NetworkEntries::Slot& slot) {
             }
             withinEntry("networks", slot.index, [&] {
                 withinEntry("filters", i, [&] {
-                    const std::string_view id = requiredText(filter, "id");
-                    const std::string_view name = optionalText(filter, "name").value_or(id);
-                    const std::string_view description = optionalText(filter, "description").value_or("");
-                    const auto level = lenientText(filter, "level");
+                    const auto [idMember, nameMember, descriptionMember, levelMember] =
+                        json::members(filter, filterKeys);
+                    const std::string_view id = requiredTextOf(idMember, "id");
+                    const std::string_view name = optionalTextOf(nameMember, "name").value_or(id);
+                    const std::string_view description =
+                        optionalTextOf(descriptionMember, "description").value_or("");
+                    const bool levelNamed = levelMember && json::isString(*levelMember);
                     filters.emplace_back(std::string(id), std::string(name), std::string(description),
-                                         level ? filterLevelFromName(*level) : FilterLevel::balanced);
+                                         levelNamed ? filterLevelFromName(json::text(*levelMember))
+                                                    : FilterLevel::balanced);
                 });
             });
         });
@@ -274,7 +283,8 @@ ProfileView::ProfileView(std::shared_ptr<const Json> entry, std::size_t index)
 const Profile& ProfileView::profile() const {
     auto& slot = m_entries->items[m_slot];
     if (!slot.profile) {
-        slot.profile = withinEntry("profiles", slot.index, [&] { return Profile::fromElement(slot.entry); });
+        slot.profile = std::make_unique<Profile>(
+            withinEntry("profiles", slot.index, [&] { return Profile::fromElement(slot.entry); }));
     }
     return *slot.profile;
 }
