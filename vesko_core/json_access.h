@@ -117,8 +117,9 @@ inline std::size_t sizeOf(const Json& value) {
 // number's value is the next word; a text is in the string buffer, behind its 32-bit length. Every
 // profile of every arriving state is read, and simdjson's element layer, with its checked results and
 // copies, cost more than these reads themselves. Copies are cheap and stay valid with the document.
-// The steps of a walk are always inlined: the units that read records are large enough that the
-// compiler's growth limits would otherwise leave each step a call.
+// The reads below and the steps of a walk are always inlined: the units that read records are large
+// enough that the compiler's growth limits would otherwise leave each of them a call, which costs more
+// than the read.
 class Element {
 public:
     enum class Kind : char {
@@ -196,43 +197,43 @@ private:
     std::size_t m_index;
 };
 
-inline bool isNull(const Element& value) {
+[[gnu::always_inline]] inline bool isNull(const Element& value) {
     return value.kind() == Element::Kind::null;
 }
-inline bool isBool(const Element& value) {
+[[gnu::always_inline]] inline bool isBool(const Element& value) {
     return value.kind() == Element::Kind::trueValue || value.kind() == Element::Kind::falseValue;
 }
-inline bool boolean(const Element& value) {
+[[gnu::always_inline]] inline bool boolean(const Element& value) {
     return value.kind() == Element::Kind::trueValue;
 }
-inline bool isString(const Element& value) {
+[[gnu::always_inline]] inline bool isString(const Element& value) {
     return value.kind() == Element::Kind::string;
 }
-inline std::string_view text(const Element& value) {
+[[gnu::always_inline]] inline std::string_view text(const Element& value) {
     return value.text();
 }
-inline bool isObject(const Element& value) {
+[[gnu::always_inline]] inline bool isObject(const Element& value) {
     return value.kind() == Element::Kind::object;
 }
-inline bool isArray(const Element& value) {
+[[gnu::always_inline]] inline bool isArray(const Element& value) {
     return value.kind() == Element::Kind::array;
 }
-inline bool isNumber(const Element& value) {
+[[gnu::always_inline]] inline bool isNumber(const Element& value) {
     const Element::Kind kind = value.kind();
     return kind == Element::Kind::integer || kind == Element::Kind::unsignedInteger ||
            kind == Element::Kind::fraction;
 }
-inline bool isInteger(const Element& value) {
+[[gnu::always_inline]] inline bool isInteger(const Element& value) {
     return value.kind() == Element::Kind::integer || value.kind() == Element::Kind::unsignedInteger;
 }
-inline std::optional<std::int64_t> int64Of(const Element& value) {
+[[gnu::always_inline]] inline std::optional<std::int64_t> int64Of(const Element& value) {
     // Fractions and unsigned integers beyond the signed range are refused.
     if (value.kind() == Element::Kind::integer) {
         return value.integer();
     }
     return std::nullopt;
 }
-inline double fractionOf(const Element& value) {
+[[gnu::always_inline]] inline double fractionOf(const Element& value) {
     switch (value.kind()) {
     case Element::Kind::integer:
         return static_cast<double>(value.integer());
@@ -309,7 +310,7 @@ std::array<std::optional<Element>, N> members(const Element& object,
 }
 
 template <typename Visit>
-void forEachElement(const Element& array, Visit&& visit) {
+[[gnu::always_inline]] inline void forEachElement(const Element& array, Visit&& visit) {
     std::size_t i = 0;
     for (Element element = array.first(); !element.closes(); element = element.next()) {
         visit(i++, element);
@@ -317,7 +318,7 @@ void forEachElement(const Element& array, Visit&& visit) {
 }
 
 template <typename Visit>
-void forEachMember(const Element& object, Visit&& visit) {
+[[gnu::always_inline]] inline void forEachMember(const Element& object, Visit&& visit) {
     std::size_t i = 0;
     forEachField(object, [&](std::string_view key, const Element& value) { visit(i++, key, value); });
 }
@@ -331,7 +332,7 @@ inline bool hasLaterDuplicate(const Element& object, std::size_t position, std::
     return later;
 }
 
-inline std::size_t sizeOf(const Element& value) {
+[[gnu::always_inline]] inline std::size_t sizeOf(const Element& value) {
     return value.count();
 }
 
