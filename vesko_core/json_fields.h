@@ -167,20 +167,28 @@ bool isTrue(const Value& object, std::string_view key) {
     return isTrueOf(member(object, key));
 }
 
+template <typename Found>
+[[gnu::always_inline]] inline bool isFalseOf(const Found& found) {
+    return found && json::isBool(*found) && !json::boolean(*found);
+}
+
 template <typename Value>
 bool isFalse(const Value& object, std::string_view key) {
-    const auto value = member(object, key);
-    return value && json::isBool(*value) && !json::boolean(*value);
+    return isFalseOf(member(object, key));
 }
 
 // The member's text, or none when it is missing or not a string.
-template <typename Value>
-std::optional<std::string_view> lenientText(const Value& object, std::string_view key) {
-    const auto value = member(object, key);
-    if (value && json::isString(*value)) {
-        return json::text(*value);
+template <typename Found>
+[[gnu::always_inline]] inline std::optional<std::string_view> lenientTextOf(const Found& found) {
+    if (found && json::isString(*found)) {
+        return json::text(*found);
     }
     return std::nullopt;
+}
+
+template <typename Value>
+std::optional<std::string_view> lenientText(const Value& object, std::string_view key) {
+    return lenientTextOf(member(object, key));
 }
 
 // For a Json value, the string inside it, or null.

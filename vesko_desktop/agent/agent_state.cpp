@@ -353,9 +353,20 @@ QString BrowserView::name() const {
     return qText(entryName(slot.entry, "browsers", slot.index));
 }
 
+namespace {
+
+BrowserStatus statusOf(std::optional<std::string_view> name) {
+    return name ? browserStatusFromName(*name) : BrowserStatus::notRunning;
+}
+
+// What needsVesko() reads, found in one pass: it is asked of every browser of every state, and again
+// while the browsers page sorts them.
+constexpr std::array<std::string_view, 3> warningKeys{"status", "running", "guarded"};
+
+} // namespace
+
 BrowserStatus BrowserView::status() const {
-    const auto status = lenientText(browserEntry(m_entries, m_slot), "status");
-    return status ? browserStatusFromName(*status) : BrowserStatus::notRunning;
+    return statusOf(lenientText(browserEntry(m_entries, m_slot), "status"));
 }
 
 bool BrowserView::installed() const {
@@ -408,12 +419,14 @@ bool BrowserView::setupPending() const {
 }
 
 bool BrowserView::needsVesko() const {
-    if (!guarded()) {
+    const auto [statusMember, runningMember, guardedMember] =
+        json::members(browserEntry(m_entries, m_slot), warningKeys);
+    if (isFalseOf(guardedMember)) {
         return false;
     }
-    const BrowserStatus s = status();
+    const BrowserStatus s = statusOf(lenientTextOf(statusMember));
     return s == BrowserStatus::closedWithoutExtension ||
-           (running() && (s == BrowserStatus::needsExtension || s == BrowserStatus::closing));
+           (isTrueOf(runningMember) && (s == BrowserStatus::needsExtension || s == BrowserStatus::closing));
 }
 
 QString BrowserView::episode() const {
