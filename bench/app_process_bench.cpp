@@ -1,8 +1,9 @@
 // Whole-program measurements of vesko, signed in and on its shell, against a minimal Qt Widgets program
 // showing an empty window of the same size, both started the same way in the same run: start-up to the first
-// painted frame, resident memory when idle, and wake-ups per second of the app and of the reference agent
-// while both sit idle. Prints "ratio <name> <value>" lines like the other benchmarks; for the wake-ups, whose
-// floor is zero, the value is the count per second itself.
+// painted frame (the loading page) and to the first frame of the shell, resident memory when idle, and
+// wake-ups per second of the app and of the reference agent while both sit idle. Prints "ratio <name>
+// <value>" lines like the other benchmarks; for the wake-ups, whose floor is zero, the value is the count per
+// second itself.
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -34,8 +35,10 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Starts the program and waits for its "first frame" line; the elapsed milliseconds, or none.
-std::optional<double> startToFirstFrame(QProcess& process, const Program& program) {
+// Starts the program and waits for each of `lines` on its output, in that order; the milliseconds from the
+// start to each, or none.
+std::optional<std::vector<double>> startAndWaitFor(QProcess& process, const Program& program,
+                                                   const std::vector<QByteArray>& lines) {
     process.setProcessEnvironment(program.environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer clock;
@@ -44,14 +47,18 @@ std::optional<double> startToFirstFrame(QProcess& process, const Program& progra
     if (!process.waitForStarted(10000)) {
         return std::nullopt;
     }
+    std::vector<double> times;
     QByteArray output;
-    while (!output.contains("first frame\n")) {
-        if (!process.waitForReadyRead(20000)) {
-            return std::nullopt;
+    for (const QByteArray& line : lines) {
+        while (!output.contains(line + '\n')) {
+            if (!process.waitForReadyRead(20000)) {
+                return std::nullopt;
+            }
+            output += process.readAllStandardOutput();
         }
-        output += process.readAllStandardOutput();
+        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return times;
 }
 
 void stop(QProcess& process) {
@@ -156,10 +163,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const std::vector<QByteArray> firstFrame{"first frame"};
+    const std::vector<QByteArray> appFrames{"first frame", "shell frame"};
     // The first start installs the agent; the measured ones find it running, as a user's starts do.
     {
         QProcess warmUp;
-        if (!startToFirstFrame(warmUp, app)) {
+        if (!startAndWaitFor(warmUp, app, appFrames)) {
             std::fprintf(stderr, "vesko did not paint a first frame\n");
             return 1;
         }
@@ -168,36 +177,48 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> ours;
+    std::vector<double> oursToShell;
     std::vector<double> floors;
     std::vector<double> textFloors;
     for (int i = 0; i < repetitions; ++i) {
-        for (auto [program, times] :
-             {std::pair{&floor, &floors}, std::pair{&textFloor, &textFloors}, std::pair{&app, &ours}}) {
+        for (auto [program, times] : {std::pair{&floor, &floors}, std::pair{&textFloor, &textFloors}}) {
             QProcess process;
-            const auto elapsed = startToFirstFrame(process, *program);
+            const auto elapsed = startAndWaitFor(process, *program, firstFrame);
             stop(process);
             if (!elapsed) {
                 std::fprintf(stderr, "%s did not paint a first frame\n", qPrintable(program->path));
                 return 1;
             }
-            times->push_back(*elapsed);
+            times->push_back(elapsed->front());
         }
+        QProcess process;
+        const auto elapsed = startAndWaitFor(process, app, appFrames);
+        stop(process);
+        if (!elapsed) {
+            std::fprintf(stderr, "vesko did not paint its shell\n");
+            return 1;
+        }
+        ours.push_back(elapsed->at(0));
+        oursToShell.push_back(elapsed->at(1));
     }
     std::fprintf(
         stderr,
-        "app_startup: vesko %.1f ms, empty window %.1f ms, window with text %.1f ms (medians of %d)\n",
-        median(ours), median(floors), median(textFloors), repetitions);
+        "app_startup: vesko %.1f ms (its shell %.1f ms), empty window %.1f ms, window with text %.1f "
+        "ms (medians of %d)\n",
+        median(ours), median(oursToShell), median(floors), median(textFloors), repetitions);
     printRatio("app_startup", median(ours) / median(floors),
                "start to first painted frame, over the empty window's");
     printRatio("app_startup_text_floor", median(ours) / median(textFloors),
                "the same over a window showing one line of text, which also starts the font system");
+    printRatio("app_startup_shell", median(oursToShell) / median(floors),
+               "start to the first frame of the shell, over the empty window's first frame");
 
     // Resident memory and wake-ups, with both programs left alone.
     QProcess idleFloor;
     QProcess idleTextFloor;
     QProcess idleApp;
-    if (!startToFirstFrame(idleFloor, floor) || !startToFirstFrame(idleTextFloor, textFloor) ||
-        !startToFirstFrame(idleApp, app)) {
+    if (!startAndWaitFor(idleFloor, floor, firstFrame) ||
+        !startAndWaitFor(idleTextFloor, textFloor, firstFrame) || !startAndWaitFor(idleApp, app, appFrames)) {
         return 1;
     }
     QThread::msleep(idleSettleMs);

@@ -26,22 +26,36 @@ void MainWindow::centre() {
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
 }
 
-void MainWindow::reportFirstFrame() {
-    m_reportFirstFrame = true;
-    // The pages cover the window itself, so the first paint is whichever widget of the window gets one.
+void MainWindow::reportFrames() {
+    m_reporting = true;
+    // The pages cover the window itself, so a frame is painted by whichever widgets of the window get one.
     QCoreApplication::instance()->installEventFilter(this);
 }
 
+namespace {
+
+// After the frame being painted now has been finished.
+void reportAfterFrame(QObject* context, const char* line) {
+    QTimer::singleShot(0, context, [line] {
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+    });
+}
+
+} // namespace
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const auto* widget = qobject_cast<QWidget*>(watched);
-    if (event->type() == QEvent::Paint && m_reportFirstFrame && widget != nullptr && widget->window() == this) {
-        m_reportFirstFrame = false;
-        QCoreApplication::instance()->removeEventFilter(this);
-        // The children paint in the same frame; the line goes out once that frame is done.
-        QTimer::singleShot(0, this, [] {
-            std::fputs("first frame\n", stdout);
-            std::fflush(stdout);
-        });
+    if (event->type() == QEvent::Paint && m_reporting && widget != nullptr && widget->window() == this) {
+        if (!m_firstFrameReported) {
+            m_firstFrameReported = true;
+            reportAfterFrame(this, "first frame\n");
+        }
+        if (widget->objectName() == QLatin1String("shell")) {
+            m_reporting = false;
+            QCoreApplication::instance()->removeEventFilter(this);
+            reportAfterFrame(this, "shell frame\n");
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

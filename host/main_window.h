@@ -18,15 +18,16 @@ public:
     // Centres the window on the screen it is on.
     void centre();
 
-    // Writes "first frame" to standard output once, after the window's first paint has been delivered;
-    // the start-up benchmark waits for that line.
-    void reportFirstFrame();
+    // Writes "first frame" to standard output once the window's first frame has been painted, and
+    // "shell frame" once the first frame holding the shell has; the start-up benchmark waits for them.
+    void reportFrames();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool m_reportFirstFrame = false;
+    bool m_firstFrameReported = false;
+    bool m_reporting = false;
 };
 
 } // namespace vesko

@@ -1,6 +1,7 @@
 #include "theme.h"
 
 #include "platform/system_appearance.h"
+#include "ui/icons.h"
 #include "ui/keyboard_highlight.h"
 #include "ui/text_label.h"
 #include "vesko_core/enum_names.h"
@@ -84,6 +85,19 @@ public:
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
         }
+    }
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        // The menu bar's overflow button asks for these as it is made. The base style reads them from
+        // image files, which loads every image-format plug-in of the system at start-up.
+        if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton) {
+            const QColor color =
+                (widget != nullptr ? widget->palette() : QApplication::palette()).color(QPalette::ButtonText);
+            return tintedIcon(
+                icon == SP_ToolBarHorizontalExtensionButton ? Icon::chevronRight : Icon::chevronDown, color);
+        }
+        return QProxyStyle::standardIcon(icon, option, widget);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "fake_platform.h"
 
+#include <QBuffer>
+
 namespace vesko::testing {
 
 std::optional<QString> FakeEnvironment::value(const QString& name) const {
@@ -10,12 +12,15 @@ std::optional<QString> FakeEnvironment::value(const QString& name) const {
     return *found;
 }
 
-std::optional<QByteArray> FakeAssetBundle::load(const QString& name) const {
+std::unique_ptr<QIODevice> FakeAssetBundle::open(const QString& name) const {
     const auto found = assets.find(name);
     if (found == assets.end()) {
-        return std::nullopt;
+        return nullptr;
     }
-    return *found;
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(*found);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
 }
 
 QCoro::Task<CommandResult> FakeCommandRunner::run(QString program, QStringList arguments) {

@@ -31,7 +31,7 @@ public:
 class FakeAssetBundle final : public AssetBundle {
 public:
     QMap<QString, QByteArray> assets;
-    std::optional<QByteArray> load(const QString& name) const override;
+    std::unique_ptr<QIODevice> open(const QString& name) const override;
 };
 
 // Records every command. By default a command succeeds with no output; `onRun` and `onStartDetached`

@@ -11,9 +11,11 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <cstdio>
+#include <cstring>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vesko {
 
@@ -69,6 +71,29 @@ QString qtPath(const std::string& path) {
     return QString::fromStdString(path);
 }
 
+// Whether the file at `path` holds exactly the bytes `expected` reads, compared a piece at a time: at
+// almost every start the installed agent is the one bundled, and neither needs to be held in memory
+// for finding that out.
+bool holdsTheSameBytes(const QString& path, QIODevice& expected) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != expected.size()) {
+        return false;
+    }
+    constexpr qint64 pieceSize = 64 * 1024;
+    std::vector<char> wanted(pieceSize);
+    std::vector<char> found(pieceSize);
+    while (true) {
+        const qint64 length = expected.read(wanted.data(), pieceSize);
+        if (length <= 0) {
+            return length == 0 && file.atEnd();
+        }
+        if (file.read(found.data(), length) != length ||
+            std::memcmp(wanted.data(), found.data(), length) != 0) {
+            return false;
+        }
+    }
+}
+
 } // namespace
 
 AgentLauncher::AgentLauncher(AgentPaths paths, bool developmentMode, Services services,
@@ -118,7 +143,7 @@ QCoro::Task<std::unique_ptr<AgentClient>> AgentLauncher::tryConnect() {
 
 QCoro::Task<> AgentLauncher::install() {
     const QString executable = qtPath(m_paths.agentExecutable());
-    const auto asset = m_services.assets.load(agentAssetName());
+    const std::unique_ptr<QIODevice> asset = m_services.assets.open(agentAssetName());
     if (!asset) {
         if (QFileInfo::exists(executable)) {
             co_return;
@@ -126,12 +151,12 @@ QCoro::Task<> AgentLauncher::install() {
         throw StateError("This build has no agent. Build the vesko-agent target (tools/run does) and start "
                          "again.");
     }
-    {
-        QFile installed(executable);
-        if (installed.open(QIODevice::ReadOnly) && installed.size() == asset->size() &&
-            installed.readAll() == *asset) {
-            co_return;
-        }
+    if (holdsTheSameBytes(executable, *asset)) {
+        co_return;
+    }
+    const std::optional<QByteArray> bytes = m_services.assets.load(agentAssetName());
+    if (!bytes) {
+        throw StateError("Could not read the agent asset " + agentAssetName().toStdString());
     }
     const QString directory = QFileInfo(executable).absolutePath();
     if (!QDir().mkpath(directory)) {
@@ -141,7 +166,7 @@ QCoro::Task<> AgentLauncher::install() {
     const QString staged = executable + ".new";
     {
         QFile file(staged);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*asset) != asset->size() ||
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*bytes) != bytes->size() ||
             !file.flush() || ::fsync(file.handle()) != 0) {
             throw StateError("Could not write " + staged.toStdString() + ": " +
                              file.errorString().toStdString());

@@ -5,25 +5,37 @@
 
 namespace vesko {
 
+std::optional<QByteArray> AssetBundle::load(const QString& name) const {
+    const std::unique_ptr<QIODevice> asset = open(name);
+    if (!asset) {
+        return std::nullopt;
+    }
+    QByteArray bytes = asset->readAll();
+    if (bytes.size() != asset->size()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 AppAssetBundle::AppAssetBundle(QString programDirectory)
     : m_programDirectory(std::move(programDirectory)) {}
 
-std::optional<QByteArray> AppAssetBundle::load(const QString& name) const {
+std::unique_ptr<QIODevice> AppAssetBundle::open(const QString& name) const {
     // Asset names come from the app itself; refuse anything that would climb out of the bundle.
     if (name.isEmpty() || QDir::isAbsolutePath(name) || name.split('/').contains(QStringLiteral(".."))) {
-        return std::nullopt;
+        return nullptr;
     }
     // An installed program keeps its agent asset in its private directory beside the library.
     const QDir program(m_programDirectory);
     for (const QString& path :
          {program.filePath(name), QDir::cleanPath(program.filePath(QStringLiteral("../lib/vesko/") + name)),
           QStringLiteral(":/") + name}) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            return file.readAll();
+        auto file = std::make_unique<QFile>(path);
+        if (file->open(QIODevice::ReadOnly)) {
+            return file;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 QString agentAssetName() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace vesko {
@@ -12,8 +14,12 @@ class AssetBundle {
 public:
     virtual ~AssetBundle() = default;
 
-    // The asset's bytes, such as "assets/agent/vesko-agent-linux-x64"; nullopt when the build lacks it.
-    virtual std::optional<QByteArray> load(const QString& name) const = 0;
+    // The asset, such as "assets/agent/vesko-agent-linux-x64", open for reading; none when the build
+    // lacks it.
+    virtual std::unique_ptr<QIODevice> open(const QString& name) const = 0;
+
+    // The asset's bytes; nullopt when the build lacks it or it cannot be read.
+    std::optional<QByteArray> load(const QString& name) const;
 };
 
 // Files under the program's directory first (a build tree), then under the installed private directory
@@ -21,7 +27,7 @@ public:
 class AppAssetBundle final : public AssetBundle {
 public:
     explicit AppAssetBundle(QString programDirectory);
-    std::optional<QByteArray> load(const QString& name) const override;
+    std::unique_ptr<QIODevice> open(const QString& name) const override;
 
 private:
     QString m_programDirectory;

@@ -478,7 +478,9 @@ void Sidebar::paintEvent(QPaintEvent*) {
     const VeskoColors& colors = VeskoColors::of(this);
     QPainter painter(this);
     painter.fillRect(rect(), colors.sidebar);
-    painter.fillRect(QRectF(width() - 1, 0, 0.5, height()), colors.hairline);
+    // Opaque, as the line lies on the sidebar's own colour: blending a translucent one runs row by row,
+    // which Qt spreads over a pool of threads for a line this tall.
+    painter.fillRect(QRectF(width() - 1, 0, 0.5, height()), blendOver(colors.sidebar, colors.hairline));
     if (auto* divider = findChild<QWidget*>(QStringLiteral("sidebarDivider"))) {
         painter.fillRect(QRectF(0, divider->y(), width() - 1, 0.5), colors.hairline);
     }

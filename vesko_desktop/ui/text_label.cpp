@@ -88,7 +88,10 @@ qreal TextLabel::lineBox() const {
     return metrics.ascent() + metrics.descent();
 }
 
-std::vector<TextLabel::Line> TextLabel::breakLines(qreal width) const {
+const std::vector<TextLabel::Line>& TextLabel::breakLines(qreal width) const {
+    if (m_breaks && m_breaks->width == width) {
+        return m_breaks->lines;
+    }
     std::vector<Line> lines;
     // Hard line breaks are kept; each paragraph wraps on its own.
     const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
@@ -118,22 +121,31 @@ std::vector<TextLabel::Line> TextLabel::breakLines(qreal width) const {
         lines.resize(static_cast<size_t>(m_maximumLines));
         lines.back().length = static_cast<int>(m_text.size()) - lines.back().start;
     }
-    return lines;
+    m_breaks = Breaks{width, std::move(lines)};
+    return m_breaks->lines;
+}
+
+QSizeF TextLabel::textExtent() const {
+    if (!m_extent) {
+        const QFontMetricsF metrics(textFont());
+        qreal widest = 0;
+        for (const QString& paragraph : m_text.split(QLatin1Char('\n'))) {
+            widest = qMax(widest, metrics.horizontalAdvance(paragraph));
+            if (m_singleLine) {
+                break;
+            }
+        }
+        const int lines = m_singleLine ? 1 : static_cast<int>(m_text.count(QLatin1Char('\n'))) + 1;
+        m_extent = QSizeF(widest, lineBox() * lines);
+    }
+    return *m_extent;
 }
 
 QSize TextLabel::sizeHint() const {
-    const QFontMetricsF metrics(textFont());
-    qreal widest = 0;
-    for (const QString& paragraph : m_text.split(QLatin1Char('\n'))) {
-        widest = qMax(widest, metrics.horizontalAdvance(paragraph));
-        if (m_singleLine) {
-            break;
-        }
-    }
-    const int lines = m_singleLine ? 1 : static_cast<int>(m_text.count(QLatin1Char('\n'))) + 1;
+    const QSizeF extent = textExtent();
     const QMargins margins = contentsMargins();
-    return {static_cast<int>(std::ceil(widest)) + margins.left() + margins.right(),
-            static_cast<int>(std::ceil(lineBox() * lines)) + margins.top() + margins.bottom()};
+    return {static_cast<int>(std::ceil(extent.width())) + margins.left() + margins.right(),
+            static_cast<int>(std::ceil(extent.height())) + margins.top() + margins.bottom()};
 }
 
 QSize TextLabel::minimumSizeHint() const {
@@ -171,7 +183,7 @@ void TextLabel::paintEvent(QPaintEvent*) {
     const qreal baseline = (box - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
     const QRect area = contentsRect();
     const qreal width = area.width();
-    const auto lines = breakLines(width);
+    const std::vector<Line>& lines = breakLines(width);
     // Vertically the lines sit at the top unless the label is taller than its text and centred.
     qreal top = area.top();
     const qreal textHeight = box * static_cast<qreal>(lines.size());
@@ -209,6 +221,8 @@ void TextLabel::changeEvent(QEvent* event) {
 }
 
 void TextLabel::changed() {
+    m_extent.reset();
+    m_breaks.reset();
     updateGeometry();
     update();
 }

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 namespace vesko {
@@ -83,9 +84,16 @@ private:
         int length = 0;
     };
 
+    // Where the text's lines break at that width, kept for the last width asked.
+    struct Breaks {
+        qreal width = 0;
+        std::vector<Line> lines;
+    };
+
     QFont textFont() const;
     qreal lineBox() const;
-    std::vector<Line> breakLines(qreal width) const;
+    QSizeF textExtent() const;
+    const std::vector<Line>& breakLines(qreal width) const;
     void changed();
 
     QString m_text;
@@ -93,6 +101,10 @@ private:
     bool m_singleLine = false;
     int m_maximumLines = 0;
     Qt::Alignment m_alignment = Qt::AlignLeft;
+    // Measuring text shapes it, which layouts and painting would otherwise repeat for every question;
+    // both are forgotten whenever the text, its style or the font changes.
+    mutable std::optional<QSizeF> m_extent;
+    mutable std::optional<Breaks> m_breaks;
 };
 
 } // namespace vesko

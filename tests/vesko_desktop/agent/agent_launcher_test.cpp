@@ -92,9 +92,14 @@ protected:
     std::unique_ptr<FakeAgentPeer> peer;
 };
 
+// Larger than a piece of the comparison, so that every piece is looked at.
+QByteArray largeAgent(char last) {
+    return QByteArray(300 * 1024, 'a') + last;
+}
+
 TEST_F(AgentLauncherTest, IdenticalInstalledAgentIsLeftAlone) {
-    assets.assets[agentAssetName()] = "agent build 1";
-    writeFile(executable(), "agent build 1");
+    assets.assets[agentAssetName()] = largeAgent('1');
+    writeFile(executable(), largeAgent('1'));
     const auto modified = QFileInfo(executable()).lastModified();
     peer = std::make_unique<FakeAgentPeer>(socket());
 
@@ -131,6 +136,14 @@ TEST_F(AgentLauncherTest, OutdatedAgentIgnoringShutdownIsWaitedForThenLeft) {
     EXPECT_FALSE(client->isClosed());
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 2000));
     EXPECT_EQ(requests, (std::vector<std::string>{"shutdown", "registerBrowsers"}));
+}
+
+TEST_F(AgentLauncherTest, AnInstalledAgentDifferingOnlyInItsLastByteIsReplaced) {
+    assets.assets[agentAssetName()] = largeAgent('2');
+    writeFile(executable(), largeAgent('1'));
+    startPeerOnLaunch();
+    auto client = runTask(makeLauncher(false)->connect());
+    EXPECT_EQ(readFile(executable()), largeAgent('2'));
 }
 
 TEST_F(AgentLauncherTest, DevelopmentModeStartsWithServeAndRegistersNoBrowsers) {

@@ -85,8 +85,9 @@ protected:
 
     QString homeName() const { return root->home() != nullptr ? root->home()->objectName() : QString(); }
 
+    // Until the screen of that name fills the window and can be seen.
     bool waitForHome(const QString& name) {
-        return QTest::qWaitFor([&] { return homeName() == name; }, 3000);
+        return QTest::qWaitFor([&] { return homeName() == name && root->home()->isVisible(); }, 3000);
     }
 
     TempDataDir dir;
@@ -124,6 +125,31 @@ TEST_F(RootTest, PickingAModeWritesItAndPickingTheSameOneWritesNothing) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("system"));
     EXPECT_EQ(root->themeMode(), ThemeMode::system);
+}
+
+// Records, in order, the names of the screens as each is painted for the first time.
+class PaintedScreens : public QObject {
+public:
+    QStringList names;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QString name = watched->objectName();
+        if (event->type() == QEvent::Paint && (name == "loadingPage" || name == "shell") &&
+            !names.contains(name)) {
+            names << name;
+        }
+        return false;
+    }
+};
+
+TEST_F(RootTest, TheWindowPaintsTheLoadingPageBeforeTheSavedSessionIsRestored) {
+    writeSession();
+    PaintedScreens painted;
+    qApp->installEventFilter(&painted);
+    open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted.names.contains("shell"); }, 3000));
+    EXPECT_EQ(painted.names, QStringList({"loadingPage", "shell"}));
 }
 
 TEST_F(RootTest, ASavedSessionOpensTheShellAndSigningOutReturnsToSignInOnTheSameConnection) {
@@ -208,7 +234,6 @@ TEST_F(RootTest, AnalyticsSeesTheShellSectionsAndTheSignInPage) {
 
     testing::runTask(root->auth()->signOut());
     ASSERT_TRUE(waitForHome("signInPage"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->home()->isVisible(); }, 2000));
     analytics.didChangeAppLifecycleState(AppLifecycleState::inactive);
     ASSERT_TRUE(QTest::qWaitFor([&] { return collector.eventLines().size() >= 7; }, 3000))
         << collector.eventLines().join(", ").toStdString();
