@@ -34,8 +34,9 @@ simdjson::dom::parser& parser() {
 // A parsed document's storage is kept for the thread's next parse. A state arrives while the previous
 // one is alive and is adopted in its place, so one spare serves every arrival, which then neither
 // allocates nor frees its tape (eight bytes per byte of text) and string buffer. The storage of texts
-// larger than this is not kept.
-constexpr std::size_t keptCapacity = 1024 * 1024;
+// larger than this is not kept: it covers the states of a few hundred profiles while holding at most
+// about a megabyte per thread once the app is idle.
+constexpr std::size_t keptCapacity = 128 * 1024;
 
 using DocumentStorage = std::unique_ptr<simdjson::dom::document>;
 
