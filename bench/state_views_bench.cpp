@@ -1,8 +1,10 @@
 // Parsing the 100-profile state document and reading every view and record, against simdjson's DOM
-// parsing the document alone: the views must add little to the parse that every arrival pays anyway.
-// (The floor was nlohmann's parse, and the document a larger one, while the app parsed with nlohmann.)
+// parsing the document alone: what the views add to the parse that every arrival pays anyway. The floor
+// was nlohmann's parse while the app parsed with it, and the target of 1.5 was set against that one;
+// "state_views_nlohmann_floor" keeps that comparison.
 
 #include "support/state_documents.h"
+#include "vesko_core/json.h"
 #include "vesko_desktop/agent/agent_state.h"
 
 #include <benchmark/benchmark.h>
@@ -73,8 +75,18 @@ void stateViewsFloor(benchmark::State& run) {
     run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * text.size()));
 }
 
+void stateViewsNlohmannFloor(benchmark::State& run) {
+    const std::string text = bench::stateDocument(100).dump();
+    for (auto _ : run) {
+        benchmark::DoNotOptimize(Json::parse(text));
+    }
+    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * text.size()));
+}
+
 BENCHMARK(stateViewsOurs)->Name("state_views/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(stateViewsFloor)->Name("state_views/floor")->Unit(benchmark::kMicrosecond);
+BENCHMARK(stateViewsOurs)->Name("state_views_nlohmann_floor/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(stateViewsNlohmannFloor)->Name("state_views_nlohmann_floor/floor")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace vesko
