@@ -464,6 +464,9 @@ void ThemeController::setSwitchDuration(int milliseconds) {
 
 void ThemeController::resolve(bool animate) {
     Brightness brightness = Brightness::light;
+    if (m_mode == ThemeMode::system && m_system) {
+        m_system->follow();
+    }
     if (m_mode == ThemeMode::dark || (m_mode == ThemeMode::system && m_system && m_system->prefersDark())) {
         brightness = Brightness::dark;
     }

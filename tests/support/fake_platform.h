@@ -21,7 +21,9 @@ public:
 class FakeSystemAppearance final : public SystemAppearance {
 public:
     bool dark = false;
+    bool followed = false;
     bool prefersDark() const override { return dark; }
+    void follow() override { followed = true; }
     void setDark(bool value) {
         dark = value;
         emit changed();

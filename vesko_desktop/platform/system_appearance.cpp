@@ -38,7 +38,13 @@ int unwrapScheme(QVariant value) {
 
 DesktopSystemAppearance::DesktopSystemAppearance(QObject* parent)
     : SystemAppearance(parent)
-    , m_paletteDark(paletteIsDark()) {
+    , m_paletteDark(paletteIsDark()) {}
+
+void DesktopSystemAppearance::follow() {
+    if (m_following) {
+        return;
+    }
+    m_following = true;
 #ifdef Q_OS_LINUX
     watchPortal();
 #endif

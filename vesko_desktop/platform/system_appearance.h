@@ -14,15 +14,19 @@ public:
     using QObject::QObject;
 
     virtual bool prefersDark() const = 0;
+    // Starts following the desktop's preference, so that `changed` tells of every change from then on;
+    // asked again, does nothing. Only the theme's system mode needs it.
+    virtual void follow() {}
 
 signals:
-    // When the desktop's preference changes.
+    // When the desktop's preference changes, once it is followed.
     void changed();
 };
 
-// On Linux the desktop portal's colour scheme, followed live; where the portal is missing or has no
-// preference, the application palette as it stood before the app applied its own theme (so create
-// this before the theme controller).
+// On Linux the desktop portal's colour scheme, followed live from the first `follow()` (an app in light or
+// dark mode never reaches the session bus); where the portal is missing or has no preference, the
+// application palette as it stood before the app applied its own theme (so create this before the theme
+// controller).
 class DesktopSystemAppearance final : public SystemAppearance {
     Q_OBJECT
 
@@ -30,6 +34,7 @@ public:
     explicit DesktopSystemAppearance(QObject* parent = nullptr);
 
     bool prefersDark() const override;
+    void follow() override;
 
 private slots:
     void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
@@ -39,6 +44,7 @@ private:
     void setPortalScheme(int scheme);
 
     bool m_paletteDark;
+    bool m_following = false;
     // The portal's "color-scheme": 0 no preference, 1 dark, 2 light.
     int m_portalScheme = 0;
 };

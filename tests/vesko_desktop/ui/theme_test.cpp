@@ -76,6 +76,15 @@ TEST(ThemeTest, SystemModeFollowsTheDesktop) {
     EXPECT_EQ(theme.colors(), VeskoColors::dark()) << "an explicit mode ignores the desktop";
 }
 
+TEST(ThemeTest, TheDesktopIsFollowedOnlyOnceTheSystemModeIsPicked) {
+    FakeSystemAppearance desktop;
+    ThemeController theme(&desktop, ThemeMode::light);
+    theme.setMode(ThemeMode::dark, false);
+    EXPECT_FALSE(desktop.followed);
+    theme.setMode(ThemeMode::system, false);
+    EXPECT_TRUE(desktop.followed);
+}
+
 TEST(ThemeTest, ToolTipsWaitEightHundredMilliseconds) {
     ThemeController theme(nullptr);
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 800);
