@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int repetitions = 5;
+constexpr int repetitions = 11;
 constexpr int idleSettleMs = 4000;
 constexpr int wakeupWindowMs = 10000;
 
