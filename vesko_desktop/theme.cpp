@@ -8,8 +8,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QVariantAnimation>
@@ -32,6 +37,17 @@ class VeskoStyle final : public QProxyStyle {
 public:
     VeskoStyle()
         : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    // Every widget without a style sheet of its own is polished here once it is about to be shown or
+    // measured, so this is where the styled standard widgets, Qt's own among them (tool tips, the
+    // context menus of text fields), take their part of the style sheet.
+    void polish(QWidget* widget) override {
+        if (g_current != nullptr && g_current->styleStandardWidget(widget)) {
+            return;
+        }
+        QProxyStyle::polish(widget);
+    }
+    using QProxyStyle::polish;
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* data) const override {
@@ -139,27 +155,30 @@ QPalette paletteFor(const VeskoColors& c) {
     return palette;
 }
 
-QString styleSheetFor(const VeskoColors& c) {
+std::array<QString, styledWidgetCount> styleSheetsFor(const VeskoColors& c) {
+    std::array<QString, styledWidgetCount> sheets;
+    const auto part = [&](StyledWidget kind) -> QString& { return sheets[static_cast<std::size_t>(kind)]; };
     const QString thumb = css(withOpacity(c.textTertiary, 0.6));
     const QString selection = css(withOpacity(VeskoColors::brandOrange(), 0.24));
-    QString sheet;
-    sheet += QStringLiteral("QToolTip { background-color: %1; color: %2; border: none; border-radius: 6px;"
-                            " padding: 1px 4px; font-size: 12px; }\n")
-                 .arg(css(c.inverse), css(c.onInverse));
-    sheet += QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: 8px;"
-                            " padding: 4px 0px; }\n")
-                 .arg(css(c.surface), css(c.border));
-    sheet += QStringLiteral("QMenu::item { color: %1; background: transparent; font-size: 13px;"
-                            " height: 30px; padding: 0px 20px 0px 8px; }\n"
-                            "QMenu::item:selected { background-color: %2; }\n"
-                            "QMenu::item:disabled { color: %3; }\n"
-                            "QMenu::icon { padding-left: 8px; }\n"
-                            "QMenu::separator { height: 1px; background: %4; margin: 4px 0px; }\n")
-                 .arg(css(c.text), css(c.pressed), css(c.textTertiary), css(c.hairline));
+    part(StyledWidget::toolTip) =
+        QStringLiteral("QToolTip { background-color: %1; color: %2; border: none; border-radius: 6px;"
+                       " padding: 1px 4px; font-size: 12px; }\n")
+            .arg(css(c.inverse), css(c.onInverse));
+    part(StyledWidget::menu) =
+        QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: 8px;"
+                       " padding: 4px 0px; }\n")
+            .arg(css(c.surface), css(c.border)) +
+        QStringLiteral("QMenu::item { color: %1; background: transparent; font-size: 13px;"
+                       " height: 30px; padding: 0px 20px 0px 8px; }\n"
+                       "QMenu::item:selected { background-color: %2; }\n"
+                       "QMenu::item:disabled { color: %3; }\n"
+                       "QMenu::icon { padding-left: 8px; }\n"
+                       "QMenu::separator { height: 1px; background: %4; margin: 4px 0px; }\n")
+            .arg(css(c.text), css(c.pressed), css(c.textTertiary), css(c.hairline));
     for (const auto& [orientation, extent, length] : std::array<std::array<QString, 3>, 2>{
              {{QStringLiteral("vertical"), QStringLiteral("width"), QStringLiteral("min-height")},
               {QStringLiteral("horizontal"), QStringLiteral("height"), QStringLiteral("min-width")}}}) {
-        sheet +=
+        part(StyledWidget::scrollBar) +=
             QStringLiteral("QScrollBar:%1 { background: transparent; border: none; margin: 0px; %2: 6px; }\n"
                            "QScrollBar::handle:%1 { background: %4; border-radius: 3px; %3: 24px; }\n"
                            "QScrollBar::add-line:%1, QScrollBar::sub-line:%1 { border: none;"
@@ -167,22 +186,22 @@ QString styleSheetFor(const VeskoColors& c) {
                            "QScrollBar::add-page:%1, QScrollBar::sub-page:%1 { background: none; }\n")
                 .arg(orientation, extent, length, thumb);
     }
-    sheet +=
+    part(StyledWidget::lineEdit) =
         QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3;"
                        " border-radius: 7px; padding: 0px 10px; min-height: 28px; font-size: 13px;"
                        " selection-background-color: %4; selection-color: %2; }\n"
                        "QLineEdit:focus { border-color: %5; }\n"
                        "QLineEdit:disabled { color: %6; }\n")
-            .arg(css(c.surface), css(c.text), css(c.border), selection, css(c.accent), css(c.textTertiary));
-    // The looks of the kit's text fields (TextField), keyed by their "fieldLook" property.
-    sheet += QStringLiteral("QLineEdit[fieldLook=\"bare\"], QLineEdit[fieldLook=\"title\"] { border: none;"
-                            " background: transparent; }\n"
-                            "QLineEdit[fieldLook=\"bare\"] { padding: 0px 4px; min-height: 24px; }\n"
-                            "QLineEdit[fieldLook=\"title\"] { padding: 0px; min-height: 0px; font-size: %1px;"
-                            " font-weight: %2; }\n")
-                 .arg(textStyles::pageTitle.pixelSize)
-                 .arg(textStyles::pageTitle.weight);
-    sheet +=
+            .arg(css(c.surface), css(c.text), css(c.border), selection, css(c.accent), css(c.textTertiary)) +
+        // The looks of the kit's text fields (TextField), keyed by their "fieldLook" property.
+        QStringLiteral("QLineEdit[fieldLook=\"bare\"], QLineEdit[fieldLook=\"title\"] { border: none;"
+                       " background: transparent; }\n"
+                       "QLineEdit[fieldLook=\"bare\"] { padding: 0px 4px; min-height: 24px; }\n"
+                       "QLineEdit[fieldLook=\"title\"] { padding: 0px; min-height: 0px; font-size: %1px;"
+                       " font-weight: %2; }\n")
+            .arg(textStyles::pageTitle.pixelSize)
+            .arg(textStyles::pageTitle.weight);
+    part(StyledWidget::checkBox) =
         QStringLiteral("QCheckBox { color: %1; font-size: 13px; spacing: 8px; padding: 3px; }\n"
                        "QCheckBox::indicator { width: 12px; height: 12px; border: 2px solid %2;"
                        " border-radius: 4px; background: transparent; }\n"
@@ -191,11 +210,33 @@ QString styleSheetFor(const VeskoColors& c) {
                        "QCheckBox::indicator:checked:disabled { background-color: %4; border-color: %4; }\n"
                        "QCheckBox::indicator:unchecked:disabled { border-color: %4; }\n")
             .arg(css(c.text), css(c.textSecondary), css(VeskoColors::brandOrange()), css(c.textTertiary));
-    sheet += QStringLiteral("QDialog { background-color: %1; }\n").arg(css(c.surface));
-    return sheet;
+    part(StyledWidget::dialog) = QStringLiteral("QDialog { background-color: %1; }\n").arg(css(c.surface));
+    return sheets;
 }
 
 } // namespace
+
+std::optional<StyledWidget> styledWidgetKind(const QWidget* widget) {
+    if (widget->windowType() == Qt::ToolTip) {
+        return StyledWidget::toolTip;
+    }
+    if (qobject_cast<const QMenu*>(widget) != nullptr) {
+        return StyledWidget::menu;
+    }
+    if (qobject_cast<const QScrollBar*>(widget) != nullptr) {
+        return StyledWidget::scrollBar;
+    }
+    if (qobject_cast<const QLineEdit*>(widget) != nullptr) {
+        return StyledWidget::lineEdit;
+    }
+    if (qobject_cast<const QCheckBox*>(widget) != nullptr) {
+        return StyledWidget::checkBox;
+    }
+    if (qobject_cast<const QDialog*>(widget) != nullptr) {
+        return StyledWidget::dialog;
+    }
+    return std::nullopt;
+}
 
 QColor VeskoColors::brandOrange() {
     return argb(0xFFFF6115);
@@ -390,7 +431,7 @@ VeskoTheme VeskoTheme::build(Brightness brightness, const VeskoColors& colors) {
         .brightness = brightness,
         .colors = colors,
         .palette = paletteFor(colors),
-        .styleSheet = styleSheetFor(colors),
+        .styleSheets = styleSheetsFor(colors),
     };
 }
 
@@ -425,8 +466,8 @@ ThemeController::ThemeController(SystemAppearance* system, ThemeMode mode, QObje
     });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
         applyColors(m_target->colors);
-        // Polishing copies the palette of that moment into every widget; the halfway swap copied a blend,
-        // so the widgets are polished once more with the final palette.
+        // Polishing copies the palette of that moment into every styled widget; the halfway swap copied a
+        // blend, so those widgets are polished once more with the final palette.
         m_styled = nullptr;
         applyStyleSheet(*m_target);
     });
@@ -505,7 +546,56 @@ void ThemeController::applyStyleSheet(const VeskoTheme& theme) {
         return;
     }
     m_styled = &theme;
-    qApp->setStyleSheet(theme.styleSheet);
+    restyleStandardWidgets();
+}
+
+void ThemeController::restyleStandardWidgets() const {
+    // Widgets without their part yet take the sheet in force when they are polished (or shown).
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (!widget->styleSheet().isEmpty()) {
+            // Setting the same text again polishes the widget again, with the palette now in force.
+            giveStyleSheet(widget);
+        }
+    }
+}
+
+bool ThemeController::styleStandardWidget(QWidget* widget) {
+    const auto kind = styledWidgetKind(widget);
+    if (!kind || m_styled == nullptr || widget->styleSheet() == m_styled->styleSheetOf(*kind)) {
+        return false;
+    }
+    // Polishing reaches every widget of a window as it is first shown, the hidden menus of the menu bar
+    // and the hidden scroll bars of lists that fit among them. Those two take their part only once they
+    // are about to appear, so that a window showing no styled widget never loads the sheet's machinery
+    // (about 450 KB). A menu is sized after it announces itself; the style gives scroll bars the
+    // sheet's extent and slider length meanwhile.
+    if (!widget->isVisible()) {
+        if (auto* menu = qobject_cast<QMenu*>(widget)) {
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { giveStyleSheet(menu); },
+                    Qt::SingleShotConnection);
+            return false;
+        }
+        if (kind == StyledWidget::scrollBar) {
+            widget->installEventFilter(this);
+            return false;
+        }
+    }
+    giveStyleSheet(widget);
+    return true;
+}
+
+void ThemeController::giveStyleSheet(QWidget* widget) const {
+    if (const auto kind = styledWidgetKind(widget); kind && m_styled != nullptr) {
+        widget->setStyleSheet(m_styled->styleSheetOf(*kind));
+    }
+}
+
+bool ThemeController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        watched->removeEventFilter(this);
+        giveStyleSheet(static_cast<QWidget*>(watched));
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace vesko

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QString>
+#include <array>
 #include <optional>
 
 class QVariantAnimation;
@@ -99,13 +100,24 @@ enum class ThemeMode { system, light, dark };
 QString themeModeName(ThemeMode mode);
 std::optional<ThemeMode> themeModeFromName(const QString& name);
 
+// The standard widgets that the theme's style sheet draws, each by a part of the sheet of its own.
+enum class StyledWidget { toolTip, menu, scrollBar, lineEdit, checkBox, dialog };
+inline constexpr std::size_t styledWidgetCount = 6;
+
+// The kind of `widget` among the styled standard widgets, or none for every other widget: the kit's
+// controls paint themselves.
+std::optional<StyledWidget> styledWidgetKind(const QWidget* widget);
+
 // One complete look: the colours, the palette and the style sheet of the standard widgets the app
 // uses. Both themes come from `build`, so they differ only in their colours.
 struct VeskoTheme {
     Brightness brightness = Brightness::light;
     VeskoColors colors;
     QPalette palette;
-    QString styleSheet;
+    // The style sheet, in one part per kind of styled widget.
+    std::array<QString, styledWidgetCount> styleSheets;
+
+    const QString& styleSheetOf(StyledWidget kind) const { return styleSheets[static_cast<std::size_t>(kind)]; }
 
     static constexpr int toolTipDelayMs = 800;
     static constexpr int switchDurationMs = 200;
@@ -117,8 +129,12 @@ struct VeskoTheme {
 
 // Applies the theme of the chosen mode to the whole application and animates between themes.
 // Create one, early, for the life of the app; `VeskoColors::of` reads it. While a switch runs, the
-// palette and every custom-painted widget follow the blended colours; the style sheet, which would
-// re-polish every widget, is swapped once, halfway.
+// palette and every custom-painted widget follow the blended colours; the style sheet, which
+// re-polishes the widgets it styles, is swapped once, halfway.
+//
+// The style sheet is set on each styled standard widget as it is polished, never on the application:
+// an application-wide sheet would make Qt polish and cache style rules for every widget of the app,
+// about 7 KB each, though it styles none of the kit's.
 class ThemeController : public QObject {
     Q_OBJECT
 
@@ -140,14 +156,25 @@ public:
 
     void setSwitchDuration(int milliseconds);
 
+    // Gives a styled standard widget its part of the style sheet in force, unless it has it already;
+    // true when it did, which polishes the widget again through the sheet. The app's style calls it
+    // as it polishes a widget. A hidden menu takes its part once it is about to show, a hidden scroll
+    // bar once it is shown.
+    bool styleStandardWidget(QWidget* widget);
+
 signals:
     // After every change of the colours in force, including each step of a switch.
     void changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void resolve(bool animate);
     void applyColors(const VeskoColors& colors);
     void applyStyleSheet(const VeskoTheme& theme);
+    void restyleStandardWidgets() const;
+    void giveStyleSheet(QWidget* widget) const;
 
     QPointer<SystemAppearance> m_system;
     ThemeMode m_mode;

@@ -5,6 +5,9 @@
 #include "vesko_desktop/ui/page.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -33,7 +36,43 @@ TEST(ThemeTest, SwitchingAnimatesToTheOtherThemeAndAppliesItsPalette) {
     EXPECT_TRUE(sawBlend);
     EXPECT_EQ(VeskoColors::of(nullptr), VeskoColors::dark());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), VeskoColors::dark().surface);
-    EXPECT_EQ(qApp->styleSheet(), VeskoTheme::dark().styleSheet);
+}
+
+// The style sheet goes to the standard widgets it styles, each its own part, as they are polished (a
+// hidden menu or scroll bar once it appears) and again on every switch; the kit's widgets, which paint
+// themselves, keep the plain application style.
+TEST(ThemeTest, OnlyTheStyledStandardWidgetsCarryTheStyleSheet) {
+    ThemeController theme(nullptr);
+    theme.setSwitchDuration(0);
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* kitWidget = new QWidget(&window);
+    auto* menu = new QMenu(&window);
+    QAction* item = menu->addAction(QStringLiteral("Item"));
+    auto* scrollBar = new QScrollBar(&window);
+    scrollBar->hide();
+    window.ensurePolished();
+    EXPECT_EQ(field->styleSheet(), VeskoTheme::light().styleSheetOf(StyledWidget::lineEdit));
+    EXPECT_TRUE(menu->styleSheet().isEmpty()) << "a hidden menu waits until it is about to show";
+    EXPECT_TRUE(scrollBar->styleSheet().isEmpty()) << "a hidden scroll bar waits until it is shown";
+    EXPECT_EQ(scrollBar->sizeHint().width(), 6) << "the style gives it the sheet's extent meanwhile";
+
+    theme.setMode(ThemeMode::dark);
+    EXPECT_EQ(field->styleSheet(), VeskoTheme::dark().styleSheetOf(StyledWidget::lineEdit));
+    EXPECT_TRUE(menu->styleSheet().isEmpty());
+    menu->popup(QPoint(0, 0));
+    EXPECT_EQ(menu->styleSheet(), VeskoTheme::dark().styleSheetOf(StyledWidget::menu));
+    EXPECT_EQ(menu->actionGeometry(item).height(), 30) << "the menu is laid out by its sheet";
+    menu->close();
+    EXPECT_TRUE(scrollBar->styleSheet().isEmpty());
+    window.show();
+    scrollBar->show();
+    EXPECT_EQ(scrollBar->styleSheet(), VeskoTheme::dark().styleSheetOf(StyledWidget::scrollBar));
+    EXPECT_EQ(scrollBar->sizeHint().width(), 6);
+
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    EXPECT_TRUE(window.styleSheet().isEmpty());
+    EXPECT_EQ(kitWidget->style(), QApplication::style());
 }
 
 // A page painted after every switch, instant and animated, in both directions, shows the theme in force:
