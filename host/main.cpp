@@ -4,7 +4,6 @@
 
 #include "vesko_desktop/main.h"
 
-#include "host/font_warm_up.h"
 #include "host/main_window.h"
 #include "host/plugin_registration.h"
 #include "host/safari_channel.h"
@@ -58,7 +57,6 @@ void answerInformationOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
     answerInformationOptions(argc, argv);
     QApplication application(argc, argv);
-    const vesko::FontWarmUp fonts;
     describeProgram();
     // Desktops match the window to its desktop entry by this id (Wayland) and by the class "Vesko" (X11).
     QGuiApplication::setDesktopFileName(QStringLiteral("com.vesko.Vesko"));
