@@ -38,9 +38,10 @@ public:
     VeskoStyle()
         : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
-    // Every widget without a style sheet of its own is polished here once it is about to be shown or
-    // measured, so this is where the styled standard widgets, Qt's own among them (tool tips, the
-    // context menus of text fields), take their part of the style sheet.
+    // Every widget is polished here once it is about to be shown or measured (one with a style sheet
+    // through the sheet's style, which polishes with this one), so this is where the styled standard
+    // widgets, Qt's own among them (tool tips, the context menus of text fields), take their part of
+    // the style sheet.
     void polish(QWidget* widget) override {
         if (g_current != nullptr && g_current->styleStandardWidget(widget)) {
             return;
