@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -55,6 +56,16 @@ public:
         switch (hint) {
         case SH_ToolTip_WakeUpDelay:
             return VeskoTheme::toolTipDelayMs;
+        case SH_ToolTip_Mask:
+            // A tool tip is a window of its own, which the sheet's radius cannot round: the window is
+            // cut to the rounded shape instead.
+            if (auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(data); mask != nullptr && option != nullptr) {
+                QPainterPath shape;
+                shape.addRoundedRect(QRectF(option->rect), VeskoTheme::toolTipRadius, VeskoTheme::toolTipRadius);
+                mask->region = QRegion(shape.toFillPolygon().toPolygon());
+                return 1;
+            }
+            return QProxyStyle::styleHint(hint, option, widget, data);
         case SH_Menu_Scrollable:
             return 1;
         case SH_UnderlineShortcut:
@@ -162,9 +173,10 @@ std::array<QString, styledWidgetCount> styleSheetsFor(const VeskoColors& c) {
     const QString thumb = css(withOpacity(c.textTertiary, 0.6));
     const QString selection = css(withOpacity(VeskoColors::brandOrange(), 0.24));
     part(StyledWidget::toolTip) =
-        QStringLiteral("QToolTip { background-color: %1; color: %2; border: none; border-radius: 6px;"
+        QStringLiteral("QToolTip { background-color: %1; color: %2; border: none; border-radius: %3px;"
                        " padding: 1px 4px; font-size: 12px; }\n")
-            .arg(css(c.inverse), css(c.onInverse));
+            .arg(css(c.inverse), css(c.onInverse))
+            .arg(VeskoTheme::toolTipRadius);
     part(StyledWidget::menu) =
         QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: 8px;"
                        " padding: 4px 0px; }\n")

@@ -120,6 +120,7 @@ struct VeskoTheme {
     const QString& styleSheetOf(StyledWidget kind) const { return styleSheets[static_cast<std::size_t>(kind)]; }
 
     static constexpr int toolTipDelayMs = 800;
+    static constexpr int toolTipRadius = 6;
     static constexpr int switchDurationMs = 200;
 
     static VeskoTheme build(Brightness brightness, const VeskoColors& colors);

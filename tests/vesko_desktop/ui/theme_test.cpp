@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -98,6 +99,31 @@ TEST(ThemeTest, APagePaintsTheSurfaceOfTheThemeInForceAfterEverySwitch) {
                 << (animate ? "animated" : "instant") << " switch to " << themeModeName(mode).toStdString();
         }
     }
+}
+
+// A tool tip is a window of its own: it takes its part of the sheet and is cut to the rounded shape.
+TEST(ThemeTest, AToolTipIsStyledAndRounded) {
+    ThemeController theme(nullptr);
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    QToolTip::showText(window.mapToGlobal(QPoint(20, 20)), QStringLiteral("New profile"), &window);
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* each : QApplication::topLevelWidgets()) {
+                if (each->windowType() == Qt::ToolTip && each->isVisible()) {
+                    tip = each;
+                }
+            }
+            return tip != nullptr;
+        },
+        1000));
+    EXPECT_EQ(tip->styleSheet(), VeskoTheme::light().styleSheetOf(StyledWidget::toolTip));
+    EXPECT_FALSE(tip->mask().contains(QPoint(0, 0))) << "the corner is cut";
+    EXPECT_TRUE(tip->mask().contains(tip->rect().center()));
+    EXPECT_TRUE(tip->mask().contains(QPoint(VeskoTheme::toolTipRadius, 0))) << "the edge stays";
+    QToolTip::hideText();
 }
 
 TEST(ThemeTest, SystemModeFollowsTheDesktop) {
