@@ -4,6 +4,7 @@
 #include "vesko_desktop/platform/asset_bundle.h"
 #include "vesko_desktop/ui/accessibility.h"
 #include "vesko_desktop/ui/buttons.h"
+#include "vesko_desktop/ui/hairline.h"
 #include "vesko_desktop/ui/icons.h"
 #include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/spinner.h"
@@ -60,14 +61,18 @@ QString richText(const std::vector<PolicySpan>& spans, const QColor& body, const
     return html + QStringLiteral("</p>");
 }
 
-QLabel* paragraphLabel(const std::vector<PolicySpan>& spans, const VeskoColors& colors, bool dark) {
+QString paragraphHtml(const std::vector<PolicySpan>& spans, const VeskoColors& colors) {
+    return richText(spans, withOpacity(colors.text, 0.86), colors.isDark() ? Qt::white : Qt::black);
+}
+
+QLabel* paragraphLabel(const std::vector<PolicySpan>& spans, const VeskoColors& colors) {
     auto* label = new QLabel;
     QFont font = label->font();
     font.setPixelSize(bodyPixelSize);
     label->setFont(font);
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
-    label->setText(richText(spans, withOpacity(colors.text, 0.86), dark ? Qt::white : Qt::black));
+    label->setText(paragraphHtml(spans, colors));
     QString plain;
     for (const PolicySpan& span : spans) {
         plain += span.text;
@@ -98,8 +103,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const bool dark = VeskoColors::of(this).surface.lightness() < 128;
-        QPainter(this).fillRect(rect(), dark ? QColor(255, 255, 255, 20) : QColor(0, 0, 0, 20));
+        QPainter(this).fillRect(rect(), VeskoColors::of(this).isDark() ? QColor(255, 255, 255, 20)
+                                                                       : QColor(0, 0, 0, 20));
     }
 };
 
@@ -116,16 +121,6 @@ protected:
         tile.addRoundedRect(QRectF(rect()), 9, 9);
         painter.fillPath(tile, withOpacity(VeskoColors::brandOrange(), 0.14));
         paintIcon(painter, Icon::document, QRectF(9, 9, 18, 18), VeskoColors::brandOrange());
-    }
-};
-
-class Hairline final : public QWidget {
-public:
-    Hairline() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), VeskoColors::of(this).hairline);
     }
 };
 
@@ -166,12 +161,6 @@ std::vector<PolicySpan> parseSpans(const QString& html) {
         last.chop(1);
     }
     std::erase_if(spans, [](const PolicySpan& span) { return span.text.isEmpty(); });
-    if (spans.empty()) {
-        const QString whole = cleanText(html);
-        if (!whole.isEmpty()) {
-            spans.push_back({whole, false});
-        }
-    }
     return spans;
 }
 
@@ -216,7 +205,7 @@ PolicyDocumentContent::PolicyDocumentContent(QWidget* parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     if (ThemeController* theme = ThemeController::current()) {
-        connect(theme, &ThemeController::changed, this, &PolicyDocumentContent::rebuild);
+        connect(theme, &ThemeController::changed, this, &PolicyDocumentContent::recolor);
     }
 }
 
@@ -228,11 +217,16 @@ void PolicyDocumentContent::setDocument(const QString& html) {
     rebuild();
 }
 
-// The column is rebuilt for a new document or new colours; the scroll position is kept.
+// The column is rebuilt for a new document; the scroll position is kept.
 void PolicyDocumentContent::rebuild() {
     const int scrolled = m_scroll->verticalScrollBar()->value();
     const VeskoColors& colors = VeskoColors::of(this);
-    const bool dark = colors.surface.lightness() < 128;
+    m_paragraphs.clear();
+    const auto addParagraph = [&](std::vector<PolicySpan> spans) {
+        QLabel* label = paragraphLabel(spans, colors);
+        m_paragraphs.emplace_back(label, std::move(spans));
+        return label;
+    };
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("policyColumn"));
     column->setAutoFillBackground(false);
@@ -242,7 +236,7 @@ void PolicyDocumentContent::rebuild() {
 
     const std::vector<PolicyBlock> blocks = policyBlocks(m_html);
     if (blocks.empty()) {
-        layout->addWidget(paragraphLabel({{cleanText(m_html), false}}, colors, dark));
+        layout->addWidget(addParagraph({{cleanText(m_html), false}}));
     }
     for (const PolicyBlock& block : blocks) {
         switch (block.kind) {
@@ -251,7 +245,6 @@ void PolicyDocumentContent::rebuild() {
             auto* title =
                 new TextLabel(block.text, TextStyle{.pixelSize = 22, .weight = 900, .letterSpacing = -0.3});
             setKitAccessibleRole(title, QAccessible::Heading);
-            title->setAccessibleName(block.text);
             layout->addWidget(title);
             layout->addSpacing(6);
             break;
@@ -270,7 +263,6 @@ void PolicyDocumentContent::rebuild() {
             auto* heading =
                 new TextLabel(block.text, TextStyle{.pixelSize = 17, .weight = 700, .letterSpacing = -0.2});
             setKitAccessibleRole(heading, QAccessible::Heading);
-            heading->setAccessibleName(block.text);
             layout->addWidget(heading);
             layout->addSpacing(8);
             break;
@@ -284,13 +276,13 @@ void PolicyDocumentContent::rebuild() {
             dotColumn->addWidget(new ListDot);
             dotColumn->addStretch();
             row->addLayout(dotColumn);
-            row->addWidget(paragraphLabel(block.spans, colors, dark), 1);
+            row->addWidget(addParagraph(block.spans), 1);
             layout->addLayout(row);
             layout->addSpacing(8);
             break;
         }
         case PolicyBlockKind::paragraph:
-            layout->addWidget(paragraphLabel(block.spans, colors, dark));
+            layout->addWidget(addParagraph(block.spans));
             layout->addSpacing(12);
             break;
         }
@@ -300,6 +292,14 @@ void PolicyDocumentContent::rebuild() {
     m_column = column;
     m_scroll->setWidget(column);
     m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+// The paragraphs carry their colours in their rich text; everything else paints in the colours in force.
+void PolicyDocumentContent::recolor() {
+    const VeskoColors& colors = VeskoColors::of(this);
+    for (const auto& [label, spans] : m_paragraphs) {
+        label->setText(paragraphHtml(spans, colors));
+    }
 }
 
 DesktopPolicyViewerDialog::DesktopPolicyViewerDialog(const AssetBundle& assets, QString assetPath,
@@ -330,7 +330,6 @@ DesktopPolicyViewerDialog::DesktopPolicyViewerDialog(const AssetBundle& assets, 
     titles->setSpacing(2);
     auto* titleLabel = new TextLabel(title, textStyles::heading.withWeight(700));
     titleLabel->setObjectName(QStringLiteral("policyTitle"));
-    titleLabel->setAccessibleName(title);
     setKitAccessibleRole(titleLabel, QAccessible::Heading);
     titles->addWidget(titleLabel);
     titles->addWidget(
@@ -341,7 +340,7 @@ DesktopPolicyViewerDialog::DesktopPolicyViewerDialog(const AssetBundle& assets, 
     close->setAction([this] { emit closeRequested(); });
     header->addWidget(close, 0, Qt::AlignTop);
     layout->addLayout(header);
-    layout->addWidget(new Hairline);
+    layout->addWidget(new Hairline(Qt::Horizontal));
 
     auto* body = new QWidget;
     auto* bodyLayout = new QVBoxLayout(body);
@@ -359,7 +358,6 @@ DesktopPolicyViewerDialog::DesktopPolicyViewerDialog(const AssetBundle& assets, 
     auto* retry = new VButton(QStringLiteral("Retry"), ButtonKind::secondary);
     retry->setObjectName(QStringLiteral("policyRetry"));
     retry->setAction([this] {
-        m_loading = true;
         m_loadError.reset();
         refresh();
         loadPolicy();
@@ -371,7 +369,7 @@ DesktopPolicyViewerDialog::DesktopPolicyViewerDialog(const AssetBundle& assets, 
     bodyLayout->addWidget(m_document, 1);
     layout->addWidget(body, 1);
 
-    layout->addWidget(new Hairline);
+    layout->addWidget(new Hairline(Qt::Horizontal));
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(20, 12, 16, 12);
     footer->addWidget(
@@ -404,19 +402,17 @@ void DesktopPolicyViewerDialog::loadPolicy() {
                 m_content = text;
             }
         }
-        m_loading = false;
         refresh();
     });
 }
 
 void DesktopPolicyViewerDialog::refresh() {
-    m_spinner->setVisible(m_loading);
-    m_errorBox->setVisible(!m_loading && m_loadError.has_value());
+    m_spinner->setVisible(isLoading());
+    m_errorBox->setVisible(m_loadError.has_value());
     m_errorText->setText(m_loadError.value_or(QString()));
-    m_errorText->setAccessibleName(m_loadError.value_or(QString()));
-    m_document->setVisible(!m_loading && !m_loadError);
-    if (!m_loading && !m_loadError) {
-        m_document->setDocument(m_content.value_or(QString()));
+    m_document->setVisible(m_content.has_value());
+    if (m_content) {
+        m_document->setDocument(*m_content);
     }
 }
 

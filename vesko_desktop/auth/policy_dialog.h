@@ -3,18 +3,18 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <utility>
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+class QLabel;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace vesko {
 
 class AssetBundle;
 class Spinner;
 class TextLabel;
-class VButton;
 
 // The legal documents ship as small HTML files; the viewer picks out titles, the metadata line, section
 // headings, list items, paragraphs and bold runs with fixed patterns rather than rendering HTML.
@@ -54,10 +54,13 @@ public:
 
 private:
     void rebuild();
+    void recolor();
 
     QString m_html;
     QScrollArea* m_scroll;
     QWidget* m_column = nullptr;
+    // The paragraphs and list items of the column, with the runs their rich text is made from.
+    std::vector<std::pair<QLabel*, std::vector<PolicySpan>>> m_paragraphs;
 };
 
 // A legal document in a modal dialog over the window: header with the title and a close button, the
@@ -80,7 +83,7 @@ public:
     QSize sizeHint() const override { return {680, 740}; }
     bool hasHeightForWidth() const override { return false; }
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return !m_content && !m_loadError; }
     const std::optional<QString>& loadError() const { return m_loadError; }
 
 signals:
@@ -94,7 +97,6 @@ private:
     const AssetBundle& m_assets;
     QString m_assetPath;
     std::optional<QString> m_content;
-    bool m_loading = true;
     std::optional<QString> m_loadError;
     Spinner* m_spinner;
     QWidget* m_errorBox;

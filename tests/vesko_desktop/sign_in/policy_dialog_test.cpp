@@ -1,6 +1,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/run_task.h"
 #include "vesko_desktop/auth/policy_dialog.h"
+#include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/buttons.h"
 #include "vesko_desktop/ui/spinner.h"
 #include "vesko_desktop/ui/text_label.h"
@@ -157,6 +158,23 @@ TEST_F(PolicyDialogTest, AFailedLoadOffersRetry) {
         << "the whole document, tags removed";
     QTest::mouseClick(dialog()->findChild<VButton*>("policyFooterClose"), Qt::LeftButton);
     runTask(std::move(showing), 2000);
+}
+
+// A theme switch recolours the paragraphs in place: the same labels, with the new theme's text colour.
+TEST(PolicyDocumentTest, AThemeSwitchRecoloursTheParagraphsInPlace) {
+    ThemeController theme(nullptr);
+    theme.setSwitchDuration(0);
+    PolicyDocumentContent content;
+    content.setDocument(QStringLiteral("<h1>Terms</h1><p>First <strong>bold</strong> words.</p>"));
+    const auto paragraph = [&] { return content.findChild<QLabel*>(); };
+    QLabel* before = paragraph();
+    ASSERT_NE(before, nullptr);
+    const QString darkBold = QColor(Qt::white).name(QColor::HexArgb);
+    EXPECT_FALSE(before->text().contains(darkBold));
+
+    theme.setMode(ThemeMode::dark);
+    EXPECT_EQ(paragraph(), before) << "not rebuilt";
+    EXPECT_TRUE(before->text().contains(darkBold)) << before->text().toStdString();
 }
 
 } // namespace
