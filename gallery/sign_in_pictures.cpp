@@ -32,7 +32,6 @@ struct SignInScene {
     AppAssetBundle assets{QCoreApplication::applicationDirPath()};
     std::unique_ptr<DesktopAuthService> service;
     std::unique_ptr<DesktopSignInPage> page;
-    std::vector<std::unique_ptr<QCoro::Task<bool>>> running;
 
     explicit SignInScene(bool macOS = false) {
         AuthServiceOptions options;

@@ -79,6 +79,9 @@ struct VeskoColors {
 
     QColor role(ColorRole role) const;
 
+    // True for a dark surface: the dark theme, or a switch past its middle towards it.
+    bool isDark() const { return surface.lightness() < 128; }
+
     // Each role linearly blended from `from` (t = 0) to `to` (t = 1), alpha included.
     static VeskoColors mix(const VeskoColors& from, const VeskoColors& to, qreal t);
 

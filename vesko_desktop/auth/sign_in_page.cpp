@@ -16,7 +16,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -24,17 +23,12 @@
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QWindow>
 #include <cmath>
 #include <numbers>
 
 namespace vesko {
 
 namespace {
-
-bool isDark(const QWidget* widget) {
-    return VeskoColors::of(widget).surface.lightness() < 128;
-}
 
 QPixmap loadPixmap(const AssetBundle& assets, const QString& name) {
     QPixmap pixmap;
@@ -78,7 +72,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const Look look = m_style(VeskoColors::of(this), isDark(this));
+        const VeskoColors& colors = VeskoColors::of(this);
+        const Look look = m_style(colors, colors.isDark());
         QPainterPath panel;
         panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
         painter.fillPath(panel, look.fill);
@@ -440,7 +435,7 @@ void FloatingBalloonsBackground::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const VeskoColors& colors = VeskoColors::of(this);
-    const bool dark = isDark(this);
+    const bool dark = VeskoColors::of(this).isDark();
     const qreal ratio = devicePixelRatioF();
     for (const BalloonSpec& balloon : balloons()) {
         const Placement at = place(balloon, m_t, size(), dark);
@@ -520,7 +515,6 @@ AuthActionSection::AuthActionSection(DesktopAuthService& service, const AssetBun
             new TextLabel(QStringLiteral("Finish Apple sign-in in your browser."), textStyles::caption);
         m_appleNote->setObjectName(QStringLiteral("appleNote"));
         m_appleNote->setAlignment(Qt::AlignHCenter);
-        m_appleNote->setAccessibleName(m_appleNote->text());
         setKitAccessibleRole(m_appleNote, QAccessible::StatusBar);
         layout->addWidget(m_appleNote);
     }
@@ -746,7 +740,6 @@ DesktopSignInPage::DesktopSignInPage(DesktopAuthService& service, const AssetBun
     m_scroll->viewport()->setAutoFillBackground(false);
 
     auto* area = new QWidget;
-    area->setAutoFillBackground(false);
     m_slot = new QVBoxLayout(area);
     m_slot->setContentsMargins(24, 32, 24, 32);
     m_slot->addStretch(1);
@@ -781,7 +774,6 @@ DesktopSignInPage::DesktopSignInPage(DesktopAuthService& service, const AssetBun
     auto* word =
         new TextLabel(QStringLiteral("VESKO"), TextStyle{.pixelSize = 26, .weight = 900, .letterSpacing = 6});
     word->setSingleLine(true);
-    word->setAccessibleName(QStringLiteral("VESKO"));
     setKitAccessibleRole(word, QAccessible::Heading);
     brand->addWidget(word, 0, Qt::AlignVCenter);
     brand->addStretch();
@@ -789,7 +781,6 @@ DesktopSignInPage::DesktopSignInPage(DesktopAuthService& service, const AssetBun
     layout->addSpacing(12);
     auto* tagline = new TextLabel(QStringLiteral("Stay social. Skip the scroll."), textStyles::bodySecondary);
     tagline->setAlignment(Qt::AlignHCenter);
-    tagline->setAccessibleName(tagline->text());
     layout->addWidget(tagline);
     layout->addSpacing(24);
 
@@ -805,7 +796,6 @@ DesktopSignInPage::DesktopSignInPage(DesktopAuthService& service, const AssetBun
     auto* legal =
         new TextLabel(QStringLiteral("By signing in, you agree to our"), textStyles::smallSecondary);
     legal->setAlignment(Qt::AlignHCenter);
-    legal->setAccessibleName(legal->text());
     layout->addWidget(legal);
     auto* links = new QHBoxLayout;
     links->setSpacing(0);
@@ -867,7 +857,7 @@ void DesktopSignInPage::setEntrance(qreal progress) {
 void DesktopSignInPage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark(this);
+    const bool dark = VeskoColors::of(this).isDark();
     painter.fillRect(rect(), VeskoColors::of(this).surface);
     const QColor glow = VeskoColors::brandOrange();
     const qreal reach = std::max(width(), height()) * 0.55;

@@ -39,7 +39,6 @@ public:
                          QWidget* parent = nullptr);
     ~ProviderSignInButton() override;
 
-    QString label() const { return m_label; }
     bool isBusy() const { return m_busy; }
     void setBusy(bool busy);
 
