@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vesko_desktop/ui/keyboard_highlight.h"
+
 #include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
@@ -12,6 +14,9 @@ namespace vesko::testing {
 class KitWindow : public QWidget {
 public:
     KitWindow() {
+        // Keyboard mode is the application's: a test that pressed Tab must not leave focus rings drawn
+        // in the next one, which starts in pointer mode as the app does.
+        KeyboardHighlight::instance()->setActive(false);
         setObjectName(QStringLiteral("kitWindow"));
         m_layout = new QVBoxLayout(this);
         resize(480, 360);
