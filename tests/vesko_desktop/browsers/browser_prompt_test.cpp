@@ -4,7 +4,6 @@
 #include "vesko_desktop/pages/browsers_page.h"
 #include "vesko_desktop/ui/browser_prompt.h"
 #include "vesko_desktop/ui/now_builder.h"
-#include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/text_label.h"
 
 #include <QAccessible>

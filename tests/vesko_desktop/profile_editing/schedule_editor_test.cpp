@@ -1,4 +1,5 @@
 #include "tests/support/run_task.h"
+#include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/buttons.h"
@@ -314,11 +315,10 @@ TEST(RemoveButtonTest, ShowsACrossNotADot) {
     RemoveButton button;
     button.setAction([] {});
     const QColor surface = VeskoColors::light().surface;
-    QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(surface);
-    button.render(&image);
+    const QImage image = testing::renderOver(&button, surface);
+    const QPoint centre(button.width() / 2, button.height() / 2);
     const auto inked = [&](int dx, int dy) {
-        return qGray(image.pixel(8 + dx, 8 + dy)) < qGray(surface.rgb()) - 60;
+        return qGray(image.pixel(centre + QPoint(dx, dy))) < qGray(surface.rgb()) - 60;
     };
     EXPECT_TRUE(inked(-2, -2) && inked(2, 2) && inked(2, -2) && inked(-2, 2));
     EXPECT_FALSE(inked(-3, 0) || inked(3, 0) || inked(0, -3) || inked(0, 3));
