@@ -161,7 +161,14 @@ class App:
         os.makedirs(data_dir, exist_ok=True)
         self._log = open(self.log_path, "ab")
         self.process = subprocess.Popen([program], env=env, stdout=self._log, stderr=subprocess.STDOUT)
-        self.root = wait_for(self._application, "the program to appear on the accessibility bus")
+        try:
+            self.root = wait_for(self._application, "the program to appear on the accessibility bus")
+        except BaseException:
+            # The caller never gets the program to quit: it ends here.
+            self.process.kill()
+            self.process.wait()
+            self._log.close()
+            raise
 
     def _application(self):
         desktop = pyatspi.Registry.getDesktop(0)

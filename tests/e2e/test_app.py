@@ -47,7 +47,10 @@ def reset_accounts():
     )
 
 
-class AppTest(unittest.TestCase):
+class AppTestCase(unittest.TestCase):
+    """A fresh home and data directory per test, the programs it started quit and its agent ended after
+    it; no tests of its own."""
+
     def setUp(self):
         reset_accounts()
         self.home = tempfile.mkdtemp(prefix="vesko-e2e-")
@@ -75,6 +78,8 @@ class AppTest(unittest.TestCase):
         app.type_into("Password", password)
         app.press("Sign in")
 
+
+class AppTest(AppTestCase):
     def session_file(self):
         return os.path.join(self.data_dir, "auth_session.json")
 

@@ -2,30 +2,16 @@
 
 import json
 import os
-import shutil
 import subprocess
-import tempfile
 import unittest
 
-from desktop import App, wait_for
-from test_app import EMAIL, PASSWORD, PROGRAM, reset_accounts
+from desktop import wait_for
+from test_app import AppTestCase
 
 HEADLINE = "Google Chrome is running without Vesko"
 
 
-class BrowserProtectionTest(unittest.TestCase):
-    def setUp(self):
-        reset_accounts()
-        self.home = tempfile.mkdtemp(prefix="vesko-e2e-")
-        self.data_dir = os.path.join(self.home, "data")
-        self.app = None
-
-    def tearDown(self):
-        if self.app:
-            self.app.quit()
-        subprocess.run(["pkill", "-f", os.path.join(self.data_dir, "bin", "vesko-agent")], check=False)
-        shutil.rmtree(self.home, ignore_errors=True)
-
+class BrowserProtectionTest(AppTestCase):
     def browsers(self):
         try:
             with open(os.path.join(self.data_dir, "browsers.json")) as file:
@@ -37,12 +23,9 @@ class BrowserProtectionTest(unittest.TestCase):
         return next((text for text in self.app.texts() if "Vesko closes Google Chrome in" in text), None)
 
     def test_the_prompt_counts_down_and_closes_the_browser(self):
-        self.app = App(PROGRAM, self.data_dir, self.home, {})
+        self.app = self.start()
         self.app.wait_for_node("Sign in with email", "push button")
-        self.app.press("Sign in with email")
-        self.app.type_into("Email address", EMAIL)
-        self.app.type_into("Password", PASSWORD)
-        self.app.press("Sign in")
+        self.sign_in(self.app)
         self.app.wait_for_node("Profiles")
 
         # The command the dev run documents starts Chrome without the extension.
