@@ -3,12 +3,12 @@
 #include "platform/system_appearance.h"
 #include "ui/icons.h"
 #include "ui/keyboard_highlight.h"
+#include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "vesko_core/enum_names.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialog>
 #include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -109,7 +109,11 @@ public:
             return 24;
         case PM_TextCursorWidth:
             // The kit's text fields draw their caret in `accent`; Qt would draw it in the text colour.
-            return 0;
+            // Other text (a label selectable by keyboard) keeps Qt's caret.
+            if (qobject_cast<const TextField*>(widget) != nullptr) {
+                return 0;
+            }
+            return QProxyStyle::pixelMetric(metric, option, widget);
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
         }
@@ -223,7 +227,6 @@ std::array<QString, styledWidgetCount> styleSheetsFor(const VeskoColors& c) {
                        "QCheckBox::indicator:checked:disabled { background-color: %4; border-color: %4; }\n"
                        "QCheckBox::indicator:unchecked:disabled { border-color: %4; }\n")
             .arg(css(c.text), css(c.textSecondary), css(VeskoColors::brandOrange()), css(c.textTertiary));
-    part(StyledWidget::dialog) = QStringLiteral("QDialog { background-color: %1; }\n").arg(css(c.surface));
     return sheets;
 }
 
@@ -244,9 +247,6 @@ std::optional<StyledWidget> styledWidgetKind(const QWidget* widget) {
     }
     if (qobject_cast<const QCheckBox*>(widget) != nullptr) {
         return StyledWidget::checkBox;
-    }
-    if (qobject_cast<const QDialog*>(widget) != nullptr) {
-        return StyledWidget::dialog;
     }
     return std::nullopt;
 }
@@ -584,8 +584,15 @@ bool ThemeController::styleStandardWidget(QWidget* widget) {
     // sheet's extent and slider length meanwhile.
     if (!widget->isVisible()) {
         if (auto* menu = qobject_cast<QMenu*>(widget)) {
-            connect(menu, &QMenu::aboutToShow, this, [this, menu] { giveStyleSheet(menu); },
-                    Qt::SingleShotConnection);
+            // Polished again before its first show, it has one such connection more: one gives the part.
+            connect(
+                menu, &QMenu::aboutToShow, this,
+                [this, menu] {
+                    if (menu->styleSheet().isEmpty()) {
+                        giveStyleSheet(menu);
+                    }
+                },
+                Qt::SingleShotConnection);
             return false;
         }
         if (kind == StyledWidget::scrollBar) {

@@ -104,8 +104,8 @@ QString themeModeName(ThemeMode mode);
 std::optional<ThemeMode> themeModeFromName(const QString& name);
 
 // The standard widgets that the theme's style sheet draws, each by a part of the sheet of its own.
-enum class StyledWidget { toolTip, menu, scrollBar, lineEdit, checkBox, dialog };
-inline constexpr std::size_t styledWidgetCount = 6;
+enum class StyledWidget { toolTip, menu, scrollBar, lineEdit, checkBox };
+inline constexpr std::size_t styledWidgetCount = static_cast<std::size_t>(StyledWidget::checkBox) + 1;
 
 // The kind of `widget` among the styled standard widgets, or none for every other widget: the kit's
 // controls paint themselves.
@@ -136,7 +136,8 @@ struct VeskoTheme {
 // palette and every custom-painted widget follow the blended colours; the style sheet, which
 // re-polishes the widgets it styles, is swapped once, halfway.
 //
-// The style sheet is set on each styled standard widget as it is polished, never on the application:
+// The style sheet is set on each styled standard widget as it is polished, never on the application
+// (so the controller must exist before the first window is shown):
 // an application-wide sheet would make Qt polish and cache style rules for every widget of the app,
 // about 7 KB each, though it styles none of the kit's.
 class ThemeController : public QObject {

@@ -2,9 +2,11 @@
 #include "tests/support/fake_platform.h"
 #include "vesko_desktop/platform/system_appearance.h"
 #include "vesko_desktop/theme.h"
+#include "vesko_desktop/ui/text_field.h"
 #include "vesko_desktop/ui/page.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -124,6 +126,16 @@ TEST(ThemeTest, AToolTipIsStyledAndRounded) {
     EXPECT_TRUE(tip->mask().contains(tip->rect().center()));
     EXPECT_TRUE(tip->mask().contains(QPoint(VeskoTheme::toolTipRadius, 0))) << "the edge stays";
     QToolTip::hideText();
+}
+
+// The kit's text fields draw their own caret; other text that takes a caret keeps Qt's.
+TEST(ThemeTest, OnlyTheKitsTextFieldsGiveUpQtsCaret) {
+    ThemeController theme(nullptr);
+    TextField field(FieldLook::boxed, QStringLiteral("Email address"));
+    QLabel selectable(QStringLiteral("/home/ana/.local/share/Vesko"));
+    selectable.setTextInteractionFlags(Qt::TextSelectableByKeyboard);
+    EXPECT_EQ(QApplication::style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, &field), 0);
+    EXPECT_GT(QApplication::style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, &selectable), 0);
 }
 
 TEST(ThemeTest, SystemModeFollowsTheDesktop) {
