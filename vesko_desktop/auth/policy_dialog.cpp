@@ -408,8 +408,12 @@ void DesktopPolicyViewerDialog::loadPolicy() {
 
 void DesktopPolicyViewerDialog::refresh() {
     m_spinner->setVisible(isLoading());
+    const bool newError = m_loadError && *m_loadError != m_errorText->text();
     m_errorBox->setVisible(m_loadError.has_value());
     m_errorText->setText(m_loadError.value_or(QString()));
+    if (newError) {
+        announceAlert(m_errorText);
+    }
     m_document->setVisible(m_content.has_value());
     if (m_content) {
         m_document->setDocument(*m_content);

@@ -585,9 +585,13 @@ std::optional<QString> AuthActionSection::message() const {
 
 void AuthActionSection::refresh() {
     const std::optional<QString> shown = message();
+    const bool changed = shown.value_or(QString()) != m_messageText->text();
     m_messageBox->setVisible(shown.has_value());
     m_messageText->setText(shown.value_or(QString()));
     m_messageBox->setAccessibleName(shown.value_or(QString()));
+    if (changed && shown) {
+        announceAlert(m_messageBox);
+    }
 
     const bool enabled = !anyBusy();
     m_google->setBusy(m_googleBusy);

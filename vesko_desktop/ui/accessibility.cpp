@@ -225,6 +225,11 @@ void setKitAccessibleRole(QWidget* widget, QAccessible::Role role) {
     }
 }
 
+void announceAlert(QWidget* widget) {
+    QAccessibleEvent event(widget, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+}
+
 void setAccessibleNameSource(QWidget* widget, QWidget* source, QAccessible::Role role) {
     // The mark lies on the child, so a deleted source simply stops naming its container.
     for (QObject* child : widget->children()) {

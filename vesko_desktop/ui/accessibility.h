@@ -17,6 +17,10 @@ void setAccessibleInertSubtree(QWidget* widget, bool inert);
 // Gives a non-interactive kit widget a role; its accessible name stays the widget's accessibleName.
 void setKitAccessibleRole(QWidget* widget, QAccessible::Role role);
 
+// Has assistive technology read out an alert (a message, a prompt) as it appears or changes; the widget
+// carries the AlertMessage role.
+void announceAlert(QWidget* widget);
+
 // Announces a container with a role and the name its child `source` announces (a row named by its
 // title), so controls of one name in sibling rows ("Add extension…" beside two browsers) are told apart.
 void setAccessibleNameSource(QWidget* widget, QWidget* source, QAccessible::Role role);

@@ -75,8 +75,7 @@ private:
 // Assistive technology reads a sheet out when it appears, the way it reads the message bar.
 void announce(QWidget* sheet) {
     setKitAccessibleRole(sheet, QAccessible::AlertMessage);
-    QAccessibleEvent event(sheet, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
+    announceAlert(sheet);
 }
 
 } // namespace

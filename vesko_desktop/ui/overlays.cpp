@@ -290,8 +290,7 @@ void OverlayHost::showMessage(const QString& text) {
     m_bar->show();
     restack();
     m_barTimer->start(m_duration);
-    QAccessibleEvent event(m_bar, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
+    announceAlert(m_bar);
 }
 
 void OverlayHost::setMessageDuration(std::chrono::milliseconds duration) {
