@@ -112,20 +112,24 @@ public:
     }
 };
 
-// An open pop-up menu, named after the control that opened it and placed under it in the tree.
+// An open pop-up menu, named after the control that opened it. It is placed under a pressable control,
+// which lists its open menu among its children; a menu of another widget (the schedule's) stays where Qt
+// puts a window, so that no parent lacks the child that names it.
 class MenuAccessible final : public QAccessibleWidget {
 public:
     explicit MenuAccessible(PopupMenu* menu)
         : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
 
     QAccessibleInterface* parent() const override {
-        QWidget* owner = widget()->parentWidget();
+        auto* owner = qobject_cast<Pressable*>(widget()->parentWidget());
         return owner ? QAccessible::queryAccessibleInterface(owner) : QAccessibleWidget::parent();
     }
     QString text(QAccessible::Text kind) const override {
-        const QAccessibleInterface* owner = parent();
+        QWidget* owner = widget()->parentWidget();
         if (kind == QAccessible::Name && widget()->accessibleName().isEmpty() && owner) {
-            return owner->text(QAccessible::Name);
+            if (const QAccessibleInterface* named = QAccessible::queryAccessibleInterface(owner)) {
+                return named->text(QAccessible::Name);
+            }
         }
         return QAccessibleWidget::text(kind);
     }
