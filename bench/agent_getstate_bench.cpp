@@ -2,6 +2,7 @@
 // over a Unix socket: what the agent adds to moving its answer through a socket. Both sides read whole
 // frames with plain blocking calls, so neither pays for a JSON parser on the client.
 
+#include "support/unix_socket.h"
 #include "vesko_core/framing.h"
 #include "vesko_core/paths.h"
 
@@ -12,12 +13,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,17 +24,6 @@ namespace vesko {
 namespace {
 
 constexpr int profileCount = 1000;
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
 
 bool readExactly(int fd, char* into, std::size_t size) {
     while (size > 0) {
@@ -88,13 +76,11 @@ public:
 
     // Connects and says hello; false when the agent does not answer within a few seconds.
     bool connect() {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, m_socket.c_str(), sizeof address.sun_path - 1);
+        const sockaddr_un address = bench::socketAddress(m_socket);
         for (int attempt = 0; attempt < 200; ++attempt) {
             m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-                return writeAll(m_fd, encodeFrameText(R"({"role":"app"})"));
+                return bench::writeAll(m_fd, encodeFrameText(R"({"role":"app"})"));
             }
             ::close(m_fd);
             m_fd = -1;
@@ -106,7 +92,7 @@ public:
     // The request's reply, skipping notifications.
     std::optional<Json> call(const std::string& method, const Json& params) {
         const Json request{{"jsonrpc", "2.0"}, {"id", ++m_lastId}, {"method", method}, {"params", params}};
-        if (!writeAll(m_fd, encodeFrame(request))) {
+        if (!bench::writeAll(m_fd, encodeFrame(request))) {
             return std::nullopt;
         }
         std::string payload;
@@ -211,7 +197,7 @@ void getStateOurs(benchmark::State& state) {
     const std::string request = encodeFrameText(R"({"jsonrpc":"2.0","id":1,"method":"getState"})");
     std::string payload;
     for (auto _ : state) {
-        if (!writeAll(agent->fd(), request) || !readFrame(agent->fd(), payload)) {
+        if (!bench::writeAll(agent->fd(), request) || !readFrame(agent->fd(), payload)) {
             state.SkipWithError("the agent went away");
             return;
         }
@@ -233,14 +219,14 @@ void getStateFloor(benchmark::State& state) {
     }
     std::thread echo([peer = ends[1]] {
         std::string payload;
-        while (readFrame(peer, payload) && writeAll(peer, encodeFrameText(payload))) {
+        while (readFrame(peer, payload) && bench::writeAll(peer, encodeFrameText(payload))) {
         }
         ::close(peer);
     });
     const std::string frame = encodeFrameText(std::string(size, 'x'));
     std::string payload;
     for (auto _ : state) {
-        if (!writeAll(ends[0], frame) || !readFrame(ends[0], payload)) {
+        if (!bench::writeAll(ends[0], frame) || !readFrame(ends[0], payload)) {
             break;
         }
         benchmark::DoNotOptimize(payload.data());

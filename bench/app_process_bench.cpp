@@ -5,6 +5,8 @@
 // <value>" lines like the other benchmarks; for the wake-ups, whose floor is zero, the value is the count per
 // second itself.
 
+#include "support/wakeups.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -69,36 +71,18 @@ void stop(QProcess& process) {
     }
 }
 
-// A field of /proc/{pid}/status (such as "VmRSS:"), summed over the process's threads where it is a
-// per-thread count.
-long long statusField(qint64 pid, const QByteArray& field, bool allThreads) {
-    QStringList files;
-    if (allThreads) {
-        for (const QString& task :
-             QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            files << QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task);
-        }
-    } else {
-        files << QStringLiteral("/proc/%1/status").arg(pid);
+// A field of /proc/{pid}/status (such as "VmRSS:"), in the kernel's units; 0 when the process is gone.
+long long statusField(qint64 pid, const QByteArray& field) {
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
     }
-    long long total = 0;
-    for (const QString& path : files) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (line.startsWith(field)) {
-                total += line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
-            }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
         }
     }
-    return total;
-}
-
-long long contextSwitches(qint64 pid) {
-    return statusField(pid, "voluntary_ctxt_switches:", true) +
-           statusField(pid, "nonvoluntary_ctxt_switches:", true);
+    return 0;
 }
 
 // The pid of the process whose command line starts with `executable`, or none.
@@ -222,9 +206,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     QThread::msleep(idleSettleMs);
-    const double floorRss = static_cast<double>(statusField(idleFloor.processId(), "VmRSS:", false));
-    const double textFloorRss = static_cast<double>(statusField(idleTextFloor.processId(), "VmRSS:", false));
-    const double appRss = static_cast<double>(statusField(idleApp.processId(), "VmRSS:", false));
+    const double floorRss = static_cast<double>(statusField(idleFloor.processId(), "VmRSS:"));
+    const double textFloorRss = static_cast<double>(statusField(idleTextFloor.processId(), "VmRSS:"));
+    const double appRss = static_cast<double>(statusField(idleApp.processId(), "VmRSS:"));
     std::fprintf(stderr, "app_idle_rss: vesko %.0f KiB, empty window %.0f KiB, window with text %.0f KiB\n",
                  appRss, floorRss, textFloorRss);
     printRatio("app_idle_rss", appRss / floorRss, "resident memory when idle, over the empty window's");
@@ -236,14 +220,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the agent is not running\n");
         return 1;
     }
-    const long long appBefore = contextSwitches(idleApp.processId());
-    const long long agentBefore = contextSwitches(*agent);
+    const auto appPid = static_cast<pid_t>(idleApp.processId());
+    const auto agentPid = static_cast<pid_t>(*agent);
+    const auto appBefore = vesko::bench::contextSwitches(appPid);
+    const auto agentBefore = vesko::bench::contextSwitches(agentPid);
     QThread::msleep(wakeupWindowMs);
+    const auto appAfter = vesko::bench::contextSwitches(appPid);
+    const auto agentAfter = vesko::bench::contextSwitches(agentPid);
+    if (!appBefore || !agentBefore || !appAfter || !agentAfter) {
+        std::fprintf(stderr, "vesko or the agent ended while idle\n");
+        return 1;
+    }
     const double seconds = wakeupWindowMs / 1000.0;
-    printRatio("idle_wakeups_app",
-               static_cast<double>(contextSwitches(idleApp.processId()) - appBefore) / seconds,
+    printRatio("idle_wakeups_app", static_cast<double>(*appAfter - *appBefore) / seconds,
                "context switches per second while idle (the floor is 0)");
-    printRatio("idle_wakeups_agent", static_cast<double>(contextSwitches(*agent) - agentBefore) / seconds,
+    printRatio("idle_wakeups_agent", static_cast<double>(*agentAfter - *agentBefore) / seconds,
                "context switches per second while idle (the floor is 0)");
 
     stop(idleApp);

@@ -4,28 +4,31 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace vesko::bench {
 
+// The address of a socket file; a path longer than an address holds is cut, so connecting fails rather
+// than writing past the address.
 inline sockaddr_un socketAddress(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::copy(path.begin(), path.end(), address.sun_path);
+    const std::size_t room = sizeof(address.sun_path) - 1;
+    std::copy_n(path.begin(), std::min(path.size(), room), address.sun_path);
     return address;
 }
 
 // Writes all of `bytes`, blocking while the reader falls behind; false once the connection is gone.
-inline bool writeAll(int fd, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) {
+inline bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count <= 0) {
             return false;
         }
-        written += static_cast<std::size_t>(n);
+        bytes.remove_prefix(static_cast<std::size_t>(count));
     }
     return true;
 }
