@@ -154,7 +154,7 @@ QCoro::Task<> AgentLauncher::install() {
     if (holdsTheSameBytes(executable, *asset)) {
         co_return;
     }
-    const std::optional<QByteArray> bytes = m_services.assets.load(agentAssetName());
+    const std::optional<QByteArray> bytes = AssetBundle::readWhole(*asset);
     if (!bytes) {
         throw StateError("Could not read the agent asset " + agentAssetName().toStdString());
     }

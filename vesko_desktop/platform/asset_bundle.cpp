@@ -7,11 +7,15 @@ namespace vesko {
 
 std::optional<QByteArray> AssetBundle::load(const QString& name) const {
     const std::unique_ptr<QIODevice> asset = open(name);
-    if (!asset) {
+    return asset ? readWhole(*asset) : std::nullopt;
+}
+
+std::optional<QByteArray> AssetBundle::readWhole(QIODevice& asset) {
+    if (!asset.seek(0)) {
         return std::nullopt;
     }
-    QByteArray bytes = asset->readAll();
-    if (bytes.size() != asset->size()) {
+    QByteArray bytes = asset.readAll();
+    if (bytes.size() != asset.size()) {
         return std::nullopt;
     }
     return bytes;

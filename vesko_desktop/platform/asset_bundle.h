@@ -20,6 +20,9 @@ public:
 
     // The asset's bytes; nullopt when the build lacks it or it cannot be read.
     std::optional<QByteArray> load(const QString& name) const;
+
+    // All the bytes of an open asset, from its start; nullopt when they cannot be read whole.
+    static std::optional<QByteArray> readWhole(QIODevice& asset);
 };
 
 // Files under the program's directory first (a build tree), then under the installed private directory
