@@ -36,7 +36,19 @@ simdjson::dom::parser& parser() {
 // allocates nor frees its tape (eight bytes per byte of text) and string buffer. The storage of texts
 // larger than this is not kept: it covers the states of a few hundred profiles while holding at most
 // about a megabyte per thread once the app is idle.
+// Under AddressSanitizer nothing is kept, so that a read of a released document fails there instead of
+// reading the next one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t keptCapacity = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t keptCapacity = 0;
+#else
 constexpr std::size_t keptCapacity = 128 * 1024;
+#endif
+#else
+constexpr std::size_t keptCapacity = 128 * 1024;
+#endif
 
 using DocumentStorage = std::unique_ptr<simdjson::dom::document>;
 

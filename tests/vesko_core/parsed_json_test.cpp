@@ -2,7 +2,9 @@
 #include "vesko_core/parsed_json.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace vesko {
 namespace {
@@ -71,6 +73,24 @@ TEST(ParsedJsonTest, ValuesShareTheirDocument) {
     EXPECT_TRUE(result.isObject());
     EXPECT_EQ(result.toJson(), Json({{"a", {1}}}));
     EXPECT_TRUE(ParsedJson().toJson().is_null());
+}
+
+// Released storage serves later parses; documents still alive, on this thread or made on another and
+// released here, keep their own values.
+TEST(ParsedJsonTest, ReusedStorageNeverChangesALiveDocument) {
+    std::optional<ParsedJson> first = ParsedJson::parse(R"({"name":"first","n":[1,2,3]})");
+    const ParsedJson second = ParsedJson::parse(R"({"name":"second"})");
+    first.reset();
+    const ParsedJson third = ParsedJson::parse(R"({"name":"third","n":[4]})");
+    EXPECT_EQ(second.toJson(), Json({{"name", "second"}}));
+    EXPECT_EQ(third.toJson(), Json({{"name", "third"}, {"n", {4}}}));
+
+    std::optional<ParsedJson> madeElsewhere;
+    std::thread([&] { madeElsewhere = ParsedJson::parse(R"({"name":"thread"})"); }).join();
+    EXPECT_EQ(madeElsewhere->toJson(), Json({{"name", "thread"}}));
+    madeElsewhere.reset();
+    EXPECT_EQ(ParsedJson::parse(R"([true])").toJson(), Json({true}));
+    EXPECT_EQ(second.toJson(), Json({{"name", "second"}}));
 }
 
 } // namespace
