@@ -3,7 +3,7 @@
 // and the add-extension and setup-guide dialogs.
 #include "fixture_agent.h"
 #include "gallery.h"
-#include "gallery_session.h"
+#include "tests/support/fake_session.h"
 #include "tests/support/fake_platform.h"
 #include "vesko_desktop/app.h"
 #include "vesko_desktop/pages/browsers_page.h"
@@ -145,7 +145,7 @@ QImage browserPrompts() {
 // The shell with the browser prompt or the pending-setup dialog over its page area.
 QImage shellWith(Json browsers) {
     BrowserScene scene(stateWith(std::move(browsers)));
-    GallerySession session;
+    testing::FakeSession session;
     auto shell = std::make_unique<Shell>(ShellInputs{.controller = scene.controller.get(),
                                                      .paths = AgentPaths{"/home/ana/.local/share/Vesko"},
                                                      .session = &session,

@@ -2,7 +2,7 @@
 // connected, disconnected, before the first state, with browsers needing Vesko and without profiles.
 #include "fixture_agent.h"
 #include "gallery.h"
-#include "gallery_session.h"
+#include "tests/support/fake_session.h"
 #include "vesko_desktop/app.h"
 #include "vesko_desktop/platform/command_runner.h"
 #include "vesko_desktop/platform/method_channel.h"
@@ -67,7 +67,7 @@ Json document() {
 
 // A shell on a controller served by the fake agent, in a window of the main window's size.
 struct ShellScene : FixtureAgent {
-    GallerySession session;
+    testing::FakeSession session;
     // Nothing in the pictures opens anything.
     ProcessCommandRunner runner;
     MethodChannels channels;

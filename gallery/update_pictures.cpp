@@ -2,6 +2,7 @@
 // settings row, each in its states, from configurations served on loopback.
 #include "gallery.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/run_task.h"
 #include "vesko_core/one_shot.h"
 #include "vesko_desktop/platform/clock.h"
 #include "vesko_desktop/platform/command_runner.h"
@@ -66,20 +67,11 @@ struct PosedUpdates {
             QString::fromLatin1(platform),
             DesktopUpdates::Services{network, runner, mac ? &framework : nullptr, PackageInfo{"1.3.0", 41},
                                      systemClock()});
-        wait(updates->checkForUpdates());
+        testing::runTask(updates->checkForUpdates(), 3000);
         if (pose != UpdatePose::offer) {
             updates->install();
             QTest::qWait(20);
         }
-    }
-
-    static void wait(QCoro::Task<UpdateCheckResult> task) {
-        bool done = false;
-        auto waiting = [](QCoro::Task<UpdateCheckResult> inner, bool* flag) -> QCoro::Task<> {
-            co_await std::move(inner);
-            *flag = true;
-        }(std::move(task), &done);
-        (void)QTest::qWaitFor([&] { return done; }, 3000);
     }
 };
 

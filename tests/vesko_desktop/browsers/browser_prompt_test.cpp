@@ -1,5 +1,5 @@
 #include "browser_fixture.h"
-#include "tests/vesko_desktop/shell/fake_session.h"
+#include "tests/support/fake_session.h"
 #include "vesko_desktop/app.h"
 #include "vesko_desktop/pages/browsers_page.h"
 #include "vesko_desktop/ui/browser_prompt.h"

@@ -1,4 +1,4 @@
-#include "fake_session.h"
+#include "tests/support/fake_session.h"
 #include "tests/support/fake_agent_peer.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/run_task.h"

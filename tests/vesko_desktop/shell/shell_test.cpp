@@ -1,6 +1,6 @@
 // The shell against the reference agent, driven with real clicks and keys.
 
-#include "fake_session.h"
+#include "tests/support/fake_session.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/reference_agent.h"
 #include "tests/support/run_task.h"
