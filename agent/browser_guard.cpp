@@ -101,6 +101,7 @@ Json browsersToJson(const std::vector<SimulatedBrowser>& browsers) {
     return Json{{"browsers", std::move(list)}};
 }
 
+// tools/browser writes the same list when it makes a browsers file; change both together.
 std::vector<SimulatedBrowser> defaultBrowsers() {
 #ifdef Q_OS_MACOS
     const bool safariInstalled = true;
