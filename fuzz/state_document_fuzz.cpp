@@ -145,8 +145,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const JsonError&) {
     }
     // One difference is known: nlohmann's parser takes a NUL byte outside a string for the end of the
-    // text and ignores what follows, where simdjson refuses the text.
-    check(expected.has_value() == document.has_value() || (expected && text.find('\0') != text.npos));
+    // text and ignores what follows, where simdjson refuses the text. Then the text before the NUL must
+    // read alike.
+    if (expected && !document && text.find('\0') != text.npos) {
+        std::optional<ParsedJson> head;
+        try {
+            head = ParsedJson::parse(text.substr(0, text.find('\0')));
+        } catch (const JsonError&) {
+        }
+        check(head && head->toJson().dump() == expected->dump());
+        return 0;
+    }
+    check(expected.has_value() == document.has_value());
     if (!document) {
         return 0;
     }
