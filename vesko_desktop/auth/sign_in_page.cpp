@@ -16,6 +16,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -355,8 +356,14 @@ FloatingBalloonsBackground::FloatingBalloonsBackground(const AssetBundle& assets
     setObjectName(QStringLiteral("balloons"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    // Several balloons carry one logo: each is decoded once and shared.
+    QHash<QString, QPixmap> decoded;
     for (const BalloonSpec& balloon : balloons()) {
-        m_logos.push_back(loadPixmap(assets, balloon.logoAsset));
+        auto found = decoded.find(balloon.logoAsset);
+        if (found == decoded.end()) {
+            found = decoded.insert(balloon.logoAsset, loadPixmap(assets, balloon.logoAsset));
+        }
+        m_logos.push_back(*found);
     }
     m_scaled.resize(m_logos.size());
     m_animation->setStartValue(0.0);
