@@ -1,7 +1,8 @@
 // One state arriving at the whole main window with 100 profiles (the frame parsed, the views read, the
 // sidebar reconciled, the open profile page refreshed and the window's one repaint of what changed)
-// against parsing the same document alone. Consecutive states differ in one profile's name, as a rename
-// elsewhere would.
+// against parsing the same document alone with nlohmann's parser, the floor its target was set against
+// (the app itself parses with simdjson, which the arrival benchmarks take as their floor). Consecutive
+// states differ in one profile's name, as a rename elsewhere would.
 
 #include "tests/support/fake_agent_peer.h"
 #include "tests/support/temp_dir.h"
