@@ -3,8 +3,8 @@
 // and the add-extension and setup-guide dialogs.
 #include "fixture_agent.h"
 #include "gallery.h"
-#include "tests/support/fake_session.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/fake_session.h"
 #include "vesko_desktop/app.h"
 #include "vesko_desktop/pages/browsers_page.h"
 #include "vesko_desktop/platform/method_channel.h"

@@ -2,8 +2,9 @@
 
 // One small set of reads for each JSON representation, so that every reading rule is written once, as a
 // template over the value type: nlohmann's `Json` (files, requests, the agent) and `json::Element`, our
-// cursor on a parsed simdjson document's tape (the app's state documents). Both see the same values: integers stay distinct from fractions, and a
-// key that occurs twice in an object reads as its last occurrence, as nlohmann's parser keeps it.
+// cursor on a parsed simdjson document's tape (the app's state documents). Both see the same values: integers
+// stay distinct from fractions, and a key that occurs twice in an object reads as its last occurrence, as
+// nlohmann's parser keeps it.
 
 #include "json.h"
 

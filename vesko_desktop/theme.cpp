@@ -59,9 +59,11 @@ public:
         case SH_ToolTip_Mask:
             // A tool tip is a window of its own, which the sheet's radius cannot round: the window is
             // cut to the rounded shape instead.
-            if (auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(data); mask != nullptr && option != nullptr) {
+            if (auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(data);
+                mask != nullptr && option != nullptr) {
                 QPainterPath shape;
-                shape.addRoundedRect(QRectF(option->rect), VeskoTheme::toolTipRadius, VeskoTheme::toolTipRadius);
+                shape.addRoundedRect(QRectF(option->rect), VeskoTheme::toolTipRadius,
+                                     VeskoTheme::toolTipRadius);
                 mask->region = QRegion(shape.toFillPolygon().toPolygon());
                 return 1;
             }

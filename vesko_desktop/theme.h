@@ -120,7 +120,9 @@ struct VeskoTheme {
     // The style sheet, in one part per kind of styled widget.
     std::array<QString, styledWidgetCount> styleSheets;
 
-    const QString& styleSheetOf(StyledWidget kind) const { return styleSheets[static_cast<std::size_t>(kind)]; }
+    const QString& styleSheetOf(StyledWidget kind) const {
+        return styleSheets[static_cast<std::size_t>(kind)];
+    }
 
     static constexpr int toolTipDelayMs = 800;
     static constexpr int toolTipRadius = 6;

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
-#include <utility>
 #include <qcoro/qcorotask.h>
+#include <utility>
 #include <vector>
 
 class QLabel;

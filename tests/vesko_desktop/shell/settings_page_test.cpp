@@ -1,6 +1,6 @@
-#include "tests/support/fake_session.h"
 #include "tests/support/fake_agent_peer.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/fake_session.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 #include "tests/vesko_desktop/ui/kit_window.h"

@@ -1,7 +1,7 @@
 // The shell against the reference agent, driven with real clicks and keys.
 
-#include "tests/support/fake_session.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/fake_session.h"
 #include "tests/support/reference_agent.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"

@@ -2,17 +2,17 @@
 #include "tests/support/fake_platform.h"
 #include "vesko_desktop/platform/system_appearance.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/text_field.h"
 #include "vesko_desktop/ui/page.h"
+#include "vesko_desktop/ui/text_field.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
-#include <QToolTip>
 #include <QStyle>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace vesko {
