@@ -1,5 +1,7 @@
 #include "appearance_file.h"
 
+#include "platform/small_file.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -12,17 +14,13 @@ AppearanceFile::AppearanceFile(QString path)
     : m_path(std::move(path)) {}
 
 ThemeMode AppearanceFile::read() const {
-    QFile file(m_path);
     // A few bytes are all a valid file holds; a larger one is not an appearance.
-    constexpr qint64 limit = 64;
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto content = readSmallFile(m_path, 64);
+    const QByteArray* bytes = std::get_if<QByteArray>(&content);
+    if (bytes == nullptr) {
         return ThemeMode::light;
     }
-    const QByteArray content = file.read(limit + 1);
-    if (content.size() > limit) {
-        return ThemeMode::light;
-    }
-    return themeModeFromName(QString::fromUtf8(content).trimmed()).value_or(ThemeMode::light);
+    return themeModeFromName(QString::fromUtf8(*bytes).trimmed()).value_or(ThemeMode::light);
 }
 
 bool AppearanceFile::write(ThemeMode mode) const {

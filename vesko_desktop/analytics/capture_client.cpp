@@ -1,6 +1,7 @@
 #include "capture_client.h"
 
 #include "vesko_desktop/platform/clock.h"
+#include "vesko_desktop/platform/small_file.h"
 #include "vesko_desktop/service_url.h"
 
 #include <QCoreApplication>
@@ -61,9 +62,8 @@ QCoro::Task<> CaptureClient::setup(AnalyticsConfig config) {
 
 QString CaptureClient::readOrCreateInstallationId() const {
     const QString path = QDir(m_dataDir).filePath(QString::fromLatin1(installationIdFile));
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly)) {
-        const QUuid id(QString::fromLatin1(existing.read(64).trimmed()));
+    if (const auto existing = readSmallFile(path, 64); std::holds_alternative<QByteArray>(existing)) {
+        const QUuid id(QString::fromLatin1(std::get<QByteArray>(existing).trimmed()));
         if (!id.isNull()) {
             return id.toString(QUuid::WithoutBraces);
         }

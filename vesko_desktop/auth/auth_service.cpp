@@ -3,6 +3,7 @@
 #include "vesko_core/json_fields.h"
 #include "vesko_core/type_error.h"
 #include "vesko_desktop/auth/http_post.h"
+#include "vesko_desktop/platform/small_file.h"
 
 #include <QDebug>
 #include <QDir>
@@ -70,14 +71,11 @@ std::optional<QString> writePrivateFile(const QString& path, const QByteArray& b
 
 // Reads the session file; throws with a reason that never quotes the file's content.
 DesktopAuthUser readSessionFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(file.errorString().toStdString());
+    const auto content = readSmallFile(path, maxSessionFileBytes);
+    if (const QString* error = std::get_if<QString>(&content)) {
+        throw std::runtime_error(error->toStdString());
     }
-    if (file.size() > maxSessionFileBytes) {
-        throw std::runtime_error("the file is too large");
-    }
-    return parseSessionFile(file.readAll());
+    return parseSessionFile(std::get<QByteArray>(content));
 }
 
 QByteArray emailSignInBody(const QString& email, const QString& password) {
