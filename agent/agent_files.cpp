@@ -1,5 +1,7 @@
 #include "agent_files.h"
 
+#include "vesko_core/plain_file.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -72,34 +74,25 @@ bool writeJsonAtomically(const QString& path, const Json& value, QString* error)
     return writeFileAtomically(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())), error);
 }
 
-std::optional<QByteArray> readFileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+namespace {
+
+std::optional<QByteArray> readBytes(const QString& path, qint64 maximumBytes, LinkPolicy links) {
+    FileRead read = vesko::readPlainFile(QFile::encodeName(path).toStdString(),
+                                         static_cast<std::size_t>(maximumBytes), links);
+    if (!read.bytes) {
         return std::nullopt;
     }
-    return file.readAll();
+    return QByteArray::fromStdString(*read.bytes);
+}
+
+} // namespace
+
+std::optional<QByteArray> readFileBytes(const QString& path) {
+    return readBytes(path, maximumOwnFileBytes, LinkPolicy::follow);
 }
 
 std::optional<QByteArray> readPlainFile(const QString& path, qint64 maximumBytes) {
-    // Non-blocking, so that a pipe put in a file's place cannot hang the agent.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    QFile file;
-    struct stat status {};
-    std::optional<QByteArray> bytes;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= maximumBytes &&
-        file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        QByteArray content = file.read(maximumBytes + 1);
-        if (content.size() <= maximumBytes && file.error() == QFileDevice::NoError) {
-            bytes = std::move(content);
-        }
-        return bytes;
-    }
-    ::close(fd);
-    return bytes;
+    return readBytes(path, maximumBytes, LinkPolicy::refuse);
 }
 
 DirectoryCheck checkDirectory(const QString& path) {

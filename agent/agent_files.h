@@ -17,7 +17,12 @@ bool ensurePrivateDirectory(const QString& path, QString* error = nullptr);
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 bool writeJsonAtomically(const QString& path, const Json& value, QString* error = nullptr);
 
-// The file's bytes; none when it is missing or cannot be read.
+// The agent's own files are read whole up to this size, far above any real state or rule list.
+inline constexpr qint64 maximumOwnFileBytes = 64 * 1024 * 1024;
+
+// The bytes of one of the agent's own files, a regular file (or a link to one) of at most
+// `maximumOwnFileBytes`; none when it is missing, cannot be read, or is something else, such as a FIFO,
+// which the agent does not wait on.
 std::optional<QByteArray> readFileBytes(const QString& path);
 
 // The bytes of a regular file that is not a symbolic link and holds at most `maximumBytes`; none

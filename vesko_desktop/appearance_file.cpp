@@ -1,6 +1,6 @@
 #include "appearance_file.h"
 
-#include "platform/small_file.h"
+#include "vesko_core/plain_file.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,12 +15,11 @@ AppearanceFile::AppearanceFile(QString path)
 
 ThemeMode AppearanceFile::read() const {
     // A few bytes are all a valid file holds; a larger one is not an appearance.
-    const auto content = readSmallFile(m_path, 64);
-    const QByteArray* bytes = std::get_if<QByteArray>(&content);
-    if (bytes == nullptr) {
+    const FileRead content = readPlainFile(QFile::encodeName(m_path).toStdString(), 64, LinkPolicy::follow);
+    if (!content.bytes) {
         return ThemeMode::light;
     }
-    return themeModeFromName(QString::fromUtf8(*bytes).trimmed()).value_or(ThemeMode::light);
+    return themeModeFromName(QString::fromStdString(*content.bytes).trimmed()).value_or(ThemeMode::light);
 }
 
 bool AppearanceFile::write(ThemeMode mode) const {

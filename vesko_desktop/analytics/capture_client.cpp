@@ -1,7 +1,7 @@
 #include "capture_client.h"
 
+#include "vesko_core/plain_file.h"
 #include "vesko_desktop/platform/clock.h"
-#include "vesko_desktop/platform/small_file.h"
 #include "vesko_desktop/service_url.h"
 
 #include <QCoreApplication>
@@ -62,8 +62,10 @@ QCoro::Task<> CaptureClient::setup(AnalyticsConfig config) {
 
 QString CaptureClient::readOrCreateInstallationId() const {
     const QString path = QDir(m_dataDir).filePath(QString::fromLatin1(installationIdFile));
-    if (const auto existing = readSmallFile(path, 64); std::holds_alternative<QByteArray>(existing)) {
-        const QUuid id(QString::fromLatin1(std::get<QByteArray>(existing).trimmed()));
+    if (const FileRead existing =
+            readPlainFile(QFile::encodeName(path).toStdString(), 64, LinkPolicy::follow);
+        existing.bytes) {
+        const QUuid id(QString::fromStdString(*existing.bytes).trimmed());
         if (!id.isNull()) {
             return id.toString(QUuid::WithoutBraces);
         }

@@ -1,9 +1,9 @@
 #include "auth_service.h"
 
 #include "vesko_core/json_fields.h"
+#include "vesko_core/plain_file.h"
 #include "vesko_core/type_error.h"
 #include "vesko_desktop/auth/http_post.h"
-#include "vesko_desktop/platform/small_file.h"
 
 #include <QDebug>
 #include <QDir>
@@ -71,11 +71,12 @@ std::optional<QString> writePrivateFile(const QString& path, const QByteArray& b
 
 // Reads the session file; throws with a reason that never quotes the file's content.
 DesktopAuthUser readSessionFile(const QString& path) {
-    const auto content = readSmallFile(path, maxSessionFileBytes);
-    if (const QString* error = std::get_if<QString>(&content)) {
-        throw std::runtime_error(error->toStdString());
+    const FileRead content =
+        readPlainFile(QFile::encodeName(path).toStdString(), maxSessionFileBytes, LinkPolicy::follow);
+    if (!content.bytes) {
+        throw std::runtime_error(content.error);
     }
-    return parseSessionFile(std::get<QByteArray>(content));
+    return parseSessionFile(QByteArray::fromStdString(*content.bytes));
 }
 
 QByteArray emailSignInBody(const QString& email, const QString& password) {
