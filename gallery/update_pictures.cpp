@@ -3,6 +3,7 @@
 #include "gallery.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
+#include "tests/support/update_fixture.h"
 #include "vesko_core/one_shot.h"
 #include "vesko_desktop/platform/clock.h"
 #include "vesko_desktop/platform/command_runner.h"
@@ -53,18 +54,11 @@ struct PosedUpdates {
 
     PosedUpdates(UpdatePose pose, bool required, const char* platform = DesktopUpdates::macosPlatform)
         : framework(pose) {
-        const QByteArray body =
-            QStringLiteral(R"({"targets":{"%1":{"build":42,"version":"2.1.0","minimumBuild":%2}}})")
-                .arg(QLatin1String(platform))
-                .arg(required ? 42 : 0)
-                .toUtf8();
+        const QByteArray body = testing::releaseConfig(platform, required ? 42 : 0);
         server.answer = [body](const testing::HttpRequest&) { return testing::HttpAnswer{200, body}; };
         const bool mac = QLatin1String(platform) == QLatin1String(DesktopUpdates::macosPlatform);
         updates = std::make_unique<DesktopUpdates>(
-            DesktopUpdates::Endpoints{server.url(QStringLiteral("/desktopUpdateConfig")),
-                                      QUrl(QStringLiteral("https://u.example.com/macos.xml")),
-                                      QUrl(QStringLiteral("https://vesko.example.com"))},
-            QString::fromLatin1(platform),
+            testing::loopbackUpdateEndpoints(server), QString::fromLatin1(platform),
             DesktopUpdates::Services{network, runner, mac ? &framework : nullptr, PackageInfo{"1.3.0", 41},
                                      systemClock()});
         testing::runTask(updates->checkForUpdates(), 3000);

@@ -4,6 +4,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/update_fixture.h"
 #include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/analytics.h"
@@ -170,18 +171,12 @@ TEST_F(RootTest, ASavedSessionOpensTheShellAndSigningOutReturnsToSignInOnTheSame
 std::unique_ptr<DesktopUpdates> loopbackUpdates(testing::FakeHttpServer& server,
                                                 QNetworkAccessManager& network, CommandRunner& runner) {
     return std::make_unique<DesktopUpdates>(
-        DesktopUpdates::Endpoints{server.url(QStringLiteral("/desktopUpdateConfig")),
-                                  QUrl(QStringLiteral("https://updates.example.com/macos.xml")),
-                                  QUrl(QStringLiteral("https://vesko.example.com"))},
-        QStringLiteral("linux-x64"),
+        testing::loopbackUpdateEndpoints(server), QStringLiteral("linux-x64"),
         DesktopUpdates::Services{network, runner, nullptr, PackageInfo{"1.3.0", 41}, systemClock()});
 }
 
 void serveMinimumBuild(testing::FakeHttpServer& server, int minimumBuild) {
-    const QByteArray body =
-        QStringLiteral(R"({"targets":{"linux-x64":{"build":42,"version":"1.4.0","minimumBuild":%1}}})")
-            .arg(minimumBuild)
-            .toUtf8();
+    const QByteArray body = testing::releaseConfig("linux-x64", minimumBuild, "1.4.0");
     server.answer = [body](const testing::HttpRequest&) { return testing::HttpAnswer{200, body}; };
 }
 

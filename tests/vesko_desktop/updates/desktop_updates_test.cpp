@@ -3,6 +3,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
+#include "tests/support/update_fixture.h"
 #include "vesko_core/one_shot.h"
 #include "vesko_desktop/updates/desktop_updates.h"
 #include "vesko_desktop/updates/update_framework.h"
@@ -147,9 +148,7 @@ protected:
 
     std::unique_ptr<DesktopUpdates> make(const QString& platform = QStringLiteral("linux-x64"),
                                          std::optional<PackageInfo> package = PackageInfo{"1.3.0", 41}) {
-        DesktopUpdates::Endpoints endpoints{server.url(QStringLiteral("/desktopUpdateConfig")),
-                                            QUrl(QStringLiteral("https://downloads.example.com/macos.xml")),
-                                            QUrl(QStringLiteral("https://vesko.example.com/"))};
+        const DesktopUpdates::Endpoints endpoints = testing::loopbackUpdateEndpoints(server);
         const bool mac = platform == QLatin1String(DesktopUpdates::macosPlatform);
         return std::make_unique<DesktopUpdates>(
             endpoints, platform,

@@ -3,6 +3,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
+#include "tests/support/update_fixture.h"
 #include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_core/one_shot.h"
 #include "vesko_desktop/ui/controls.h"
@@ -41,13 +42,6 @@ public:
     QCoro::Task<> checkForUpdatesInteractively() override { co_await accepted; }
 };
 
-QByteArray release(const char* platform, int minimumBuild) {
-    return QStringLiteral(R"({"targets":{"%1":{"build":42,"version":"2.1.0","minimumBuild":%2}}})")
-        .arg(QLatin1String(platform))
-        .arg(minimumBuild)
-        .toUtf8();
-}
-
 class UpdateScreensTest : public ::testing::Test {
 protected:
     void serve(QByteArray body, int status = 200) {
@@ -56,13 +50,10 @@ protected:
 
     // A service for the platform whose last check found build 42 with the given minimum.
     void makeUpdates(const char* platform, int minimumBuild, int runningBuild = 41) {
-        serve(release(platform, minimumBuild));
+        serve(testing::releaseConfig(platform, minimumBuild));
         const bool mac = QLatin1String(platform) == QLatin1String(DesktopUpdates::macosPlatform);
         updates = std::make_unique<DesktopUpdates>(
-            DesktopUpdates::Endpoints{server.url(QStringLiteral("/desktopUpdateConfig")),
-                                      QUrl(QStringLiteral("https://u.example.com/macos.xml")),
-                                      QUrl(QStringLiteral("https://vesko.example.com"))},
-            QString::fromLatin1(platform),
+            testing::loopbackUpdateEndpoints(server), QString::fromLatin1(platform),
             DesktopUpdates::Services{network, runner, mac ? &framework : nullptr,
                                      PackageInfo{"1.3.0", runningBuild}, clock});
         runTask(updates->checkForUpdates());
@@ -149,7 +140,7 @@ TEST_F(UpdateScreensTest, RequiredScreenCoversAnInertApp) {
     EXPECT_EQ(pressed, 1) << "an optional offer leaves the app usable";
 
     // The offer becomes required while the page is open; a dialog opened later stays below the screen.
-    serve(release("linux-x64", 42));
+    serve(testing::releaseConfig("linux-x64", 42));
     runTask(updates->checkForUpdates());
     settle();
     auto dialog = confirm(page, QStringLiteral("Sign out of Vesko?"), QStringLiteral("Sure?"),
@@ -198,7 +189,7 @@ TEST_F(UpdateScreensTest, RequiredScreenCoversAnInertApp) {
                                                   "xdg-open https://vesko.example.com/linux"}));
 
     // A later configuration that no longer requires it lifts the screen and the inertness.
-    serve(release("linux-x64", 0));
+    serve(testing::releaseConfig("linux-x64", 0));
     runTask(updates->checkForUpdates());
     settle();
     EXPECT_EQ(layer->requiredScreen(), nullptr);
@@ -302,7 +293,7 @@ TEST_F(UpdateScreensTest, RowChecksOnceAndTellsEachResult) {
     const std::size_t before = server.requests().size();
 
     server.answer = [](const HttpRequest&) {
-        return HttpAnswer{200, release("linux-x64", 0), std::chrono::milliseconds(50)};
+        return HttpAnswer{200, testing::releaseConfig("linux-x64", 0), std::chrono::milliseconds(50)};
     };
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseClick(button, Qt::LeftButton);
