@@ -1,7 +1,7 @@
 #include "gallery.h"
 
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/keyboard_highlight.h"
+#include "vesko_desktop/ui/controls/keyboard_highlight.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
 // Pictures of the controls kit: every control in each state, the standard widgets in the theme's
 // style, a sample page, a confirmation dialog and a message bar.
 #include "gallery.h"
-#include "vesko_desktop/ui/controls.h"
+#include "vesko_desktop/ui/controls/controls.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // Renders every registered picture in the light and the dark theme to <out>/<name>-<theme>.png.
 #include "gallery.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/keyboard_highlight.h"
+#include "vesko_desktop/ui/controls/keyboard_highlight.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -5,7 +5,7 @@
 #include "vesko_desktop/pages/network_row.h"
 #include "vesko_desktop/pages/profile_header.h"
 #include "vesko_desktop/pages/profile_page.h"
-#include "vesko_desktop/ui/buttons.h"
+#include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/schedule_editor.h"
 
 #include <QApplication>

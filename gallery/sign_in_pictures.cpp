@@ -9,9 +9,9 @@
 #include "vesko_desktop/auth/policy_dialog.h"
 #include "vesko_desktop/auth/sign_in_page.h"
 #include "vesko_desktop/platform/asset_bundle.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/pressable.h"
-#include "vesko_desktop/ui/text_field.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/pressable.h"
+#include "vesko_desktop/ui/controls/text_field.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

@@ -7,7 +7,7 @@
 #include "vesko_core/one_shot.h"
 #include "vesko_desktop/platform/clock.h"
 #include "vesko_desktop/platform/command_runner.h"
-#include "vesko_desktop/ui/controls.h"
+#include "vesko_desktop/ui/controls/controls.h"
 #include "vesko_desktop/updates/app_update_row.h"
 #include "vesko_desktop/updates/desktop_updates.h"
 #include "vesko_desktop/updates/update_banner.h"

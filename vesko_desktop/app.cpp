@@ -8,11 +8,11 @@
 #include "vesko_desktop/pages/profile_page.h"
 #include "vesko_desktop/pages/settings_page.h"
 #include "vesko_desktop/ui/browser_prompt.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/coalesced_refresh.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/coalesced_refresh.h"
 #include "vesko_desktop/ui/overlays.h"
-#include "vesko_desktop/ui/spinner.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/spinner.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QAction>
 #include <QCoreApplication>

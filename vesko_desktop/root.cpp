@@ -5,7 +5,7 @@
 #include "vesko_desktop/auth/auth_service.h"
 #include "vesko_desktop/auth/sign_in_page.h"
 #include "vesko_desktop/system.h"
-#include "vesko_desktop/ui/spinner.h"
+#include "vesko_desktop/ui/controls/spinner.h"
 #include "vesko_desktop/updates/app_update_row.h"
 #include "vesko_desktop/updates/desktop_updates.h"
 #include "vesko_desktop/updates/update_layer.h"

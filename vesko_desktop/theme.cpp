@@ -1,10 +1,10 @@
 #include "theme.h"
 
 #include "platform/system_appearance.h"
-#include "ui/icons.h"
-#include "ui/keyboard_highlight.h"
-#include "ui/text_field.h"
-#include "ui/text_label.h"
+#include "ui/controls/icons.h"
+#include "ui/controls/keyboard_highlight.h"
+#include "ui/controls/text_field.h"
+#include "ui/controls/text_label.h"
 #include "vesko_core/enum_names.h"
 
 #include <QApplication>

@@ -2,13 +2,13 @@
 
 #include "build_settings.h"
 #include "vesko_desktop/platform/asset_bundle.h"
-#include "vesko_desktop/ui/accessibility.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/hairline.h"
-#include "vesko_desktop/ui/icons.h"
+#include "vesko_desktop/ui/controls/accessibility.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/hairline.h"
+#include "vesko_desktop/ui/controls/icons.h"
 #include "vesko_desktop/ui/overlays.h"
-#include "vesko_desktop/ui/spinner.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/spinner.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

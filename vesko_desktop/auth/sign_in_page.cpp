@@ -2,13 +2,13 @@
 
 #include "vesko_desktop/auth/policy_dialog.h"
 #include "vesko_desktop/platform/asset_bundle.h"
-#include "vesko_desktop/ui/accessibility.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/coalesced_refresh.h"
-#include "vesko_desktop/ui/icons.h"
-#include "vesko_desktop/ui/spinner.h"
-#include "vesko_desktop/ui/text_field.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/accessibility.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/coalesced_refresh.h"
+#include "vesko_desktop/ui/controls/icons.h"
+#include "vesko_desktop/ui/controls/spinner.h"
+#include "vesko_desktop/ui/controls/text_field.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QApplication>
 #include <QDebug>

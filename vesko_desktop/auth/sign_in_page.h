@@ -2,7 +2,7 @@
 
 #include "vesko_desktop/auth/auth_service.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/pressable.h"
+#include "vesko_desktop/ui/controls/pressable.h"
 
 #include <QPixmap>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "activity_page.h"
 
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/accessibility.h"
-#include "vesko_desktop/ui/group.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/accessibility.h"
+#include "vesko_desktop/ui/controls/group.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "vesko_desktop/agent/agent_state.h"
-#include "vesko_desktop/ui/keyed_rows.h"
-#include "vesko_desktop/ui/page.h"
+#include "vesko_desktop/ui/controls/keyed_rows.h"
+#include "vesko_desktop/ui/controls/page.h"
 
 #include <memory>
 

@@ -2,13 +2,13 @@
 
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/ui/add_extension.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/coalesced_refresh.h"
-#include "vesko_desktop/ui/dropdown.h"
-#include "vesko_desktop/ui/now_builder.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/coalesced_refresh.h"
+#include "vesko_desktop/ui/controls/dropdown.h"
+#include "vesko_desktop/ui/controls/now_builder.h"
 #include "vesko_desktop/ui/overlays.h"
-#include "vesko_desktop/ui/signs.h"
-#include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/controls/signs.h"
+#include "vesko_desktop/ui/controls/switch.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -3,9 +3,9 @@
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/agent/agent_state.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/group.h"
-#include "vesko_desktop/ui/keyed_rows.h"
-#include "vesko_desktop/ui/page.h"
+#include "vesko_desktop/ui/controls/group.h"
+#include "vesko_desktop/ui/controls/keyed_rows.h"
+#include "vesko_desktop/ui/controls/page.h"
 
 #include <QDateTime>
 #include <QPointer>

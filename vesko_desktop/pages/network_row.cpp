@@ -1,10 +1,10 @@
 #include "network_row.h"
 
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/group.h"
-#include "vesko_desktop/ui/segmented.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/group.h"
+#include "vesko_desktop/ui/controls/segmented.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QCheckBox>
 #include <QFontMetricsF>

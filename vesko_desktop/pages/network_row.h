@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vesko_core/profiles.h"
-#include "vesko_desktop/ui/keyed_rows.h"
+#include "vesko_desktop/ui/controls/keyed_rows.h"
 
 #include <QWidget>
 #include <functional>

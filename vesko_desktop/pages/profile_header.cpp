@@ -2,11 +2,11 @@
 
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/icons.h"
-#include "vesko_desktop/ui/keyboard_highlight.h"
-#include "vesko_desktop/ui/popup_menu.h"
-#include "vesko_desktop/ui/signs.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/icons.h"
+#include "vesko_desktop/ui/controls/keyboard_highlight.h"
+#include "vesko_desktop/ui/controls/popup_menu.h"
+#include "vesko_desktop/ui/controls/signs.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "vesko_desktop/agent/agent_state.h"
-#include "vesko_desktop/ui/popup_menu.h"
-#include "vesko_desktop/ui/pressable.h"
+#include "vesko_desktop/ui/controls/popup_menu.h"
+#include "vesko_desktop/ui/controls/pressable.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -3,8 +3,8 @@
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/agent/agent_state.h"
 #include "vesko_desktop/pages/profile_header.h"
-#include "vesko_desktop/ui/keyed_rows.h"
-#include "vesko_desktop/ui/page.h"
+#include "vesko_desktop/ui/controls/keyed_rows.h"
+#include "vesko_desktop/ui/controls/page.h"
 #include "vesko_desktop/ui/schedule_editor.h"
 
 #include <QPointer>

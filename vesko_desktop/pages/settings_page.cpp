@@ -3,13 +3,13 @@
 #include "vesko_desktop/account_session.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/system.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/coalesced_refresh.h"
-#include "vesko_desktop/ui/dropdown.h"
-#include "vesko_desktop/ui/group.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/coalesced_refresh.h"
+#include "vesko_desktop/ui/controls/dropdown.h"
+#include "vesko_desktop/ui/controls/group.h"
 #include "vesko_desktop/ui/overlays.h"
-#include "vesko_desktop/ui/segmented.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/segmented.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QFontDatabase>
 #include <QLabel>

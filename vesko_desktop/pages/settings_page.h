@@ -2,7 +2,7 @@
 
 #include "vesko_core/settings.h"
 #include "vesko_desktop/shell_inputs.h"
-#include "vesko_desktop/ui/page.h"
+#include "vesko_desktop/ui/controls/page.h"
 
 #include <QPointer>
 #include <optional>

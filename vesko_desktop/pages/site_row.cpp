@@ -1,8 +1,8 @@
 #include "site_row.h"
 
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/icons.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/icons.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vesko_desktop/ui/group.h"
+#include "vesko_desktop/ui/controls/group.h"
 
 #include <functional>
 

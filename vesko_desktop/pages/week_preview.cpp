@@ -2,7 +2,7 @@
 
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/tabular_text.h"
+#include "vesko_desktop/ui/controls/tabular_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "add_extension.h"
 
 #include "vesko_desktop/system.h"
-#include "vesko_desktop/ui/buttons.h"
+#include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/overlays.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

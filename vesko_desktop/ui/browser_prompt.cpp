@@ -3,12 +3,12 @@
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/accessibility.h"
-#include "vesko_desktop/ui/flow_layout.h"
-#include "vesko_desktop/ui/now_builder.h"
+#include "vesko_desktop/ui/controls/accessibility.h"
+#include "vesko_desktop/ui/controls/flow_layout.h"
+#include "vesko_desktop/ui/controls/now_builder.h"
 #include "vesko_desktop/ui/overlays.h"
-#include "vesko_desktop/ui/signs.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/signs.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -2,8 +2,8 @@
 
 #include "vesko_desktop/agent/agent_state.h"
 #include "vesko_desktop/ui/add_extension.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/keyed_rows.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/keyed_rows.h"
 #include "vesko_desktop/ui/overlays.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "overlays.h"
 
-#include "accessibility.h"
-#include "buttons.h"
-#include "text_label.h"
+#include "vesko_desktop/ui/controls/accessibility.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 #include "vesko_desktop/theme.h"
 
 #include <QApplication>

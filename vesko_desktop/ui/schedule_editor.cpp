@@ -2,17 +2,17 @@
 
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/flow_layout.h"
-#include "vesko_desktop/ui/hairline.h"
-#include "vesko_desktop/ui/icons.h"
-#include "vesko_desktop/ui/inert_veil.h"
-#include "vesko_desktop/ui/keyboard_highlight.h"
-#include "vesko_desktop/ui/popup_menu.h"
-#include "vesko_desktop/ui/segmented.h"
-#include "vesko_desktop/ui/switch.h"
-#include "vesko_desktop/ui/tabular_text.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/flow_layout.h"
+#include "vesko_desktop/ui/controls/hairline.h"
+#include "vesko_desktop/ui/controls/icons.h"
+#include "vesko_desktop/ui/controls/inert_veil.h"
+#include "vesko_desktop/ui/controls/keyboard_highlight.h"
+#include "vesko_desktop/ui/controls/popup_menu.h"
+#include "vesko_desktop/ui/controls/segmented.h"
+#include "vesko_desktop/ui/controls/switch.h"
+#include "vesko_desktop/ui/controls/tabular_text.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

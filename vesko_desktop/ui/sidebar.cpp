@@ -2,10 +2,10 @@
 
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/keyboard_highlight.h"
-#include "vesko_desktop/ui/signs.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/keyboard_highlight.h"
+#include "vesko_desktop/ui/controls/signs.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "vesko_desktop/agent/agent_state.h"
-#include "vesko_desktop/ui/icons.h"
-#include "vesko_desktop/ui/keyed_rows.h"
-#include "vesko_desktop/ui/pressable.h"
-#include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/controls/icons.h"
+#include "vesko_desktop/ui/controls/keyed_rows.h"
+#include "vesko_desktop/ui/controls/pressable.h"
+#include "vesko_desktop/ui/controls/switch.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vesko_desktop/platform/plugin_registry.h"
-#include "vesko_desktop/ui/group.h"
+#include "vesko_desktop/ui/controls/group.h"
 
 #include <QPointer>
 #include <optional>

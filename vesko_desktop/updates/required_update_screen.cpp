@@ -1,7 +1,7 @@
 #include "required_update_screen.h"
 
-#include "vesko_desktop/ui/controls.h"
-#include "vesko_desktop/ui/spinner.h"
+#include "vesko_desktop/ui/controls/controls.h"
+#include "vesko_desktop/ui/controls/spinner.h"
 #include "vesko_desktop/updates/desktop_updates.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "update_banner.h"
 
-#include "vesko_desktop/ui/controls.h"
+#include "vesko_desktop/ui/controls/controls.h"
 #include "vesko_desktop/updates/desktop_updates.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "update_layer.h"
 
-#include "vesko_desktop/ui/coalesced_refresh.h"
-#include "vesko_desktop/ui/inert_veil.h"
+#include "vesko_desktop/ui/controls/coalesced_refresh.h"
+#include "vesko_desktop/ui/controls/inert_veil.h"
 #include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/updates/desktop_updates.h"
 #include "vesko_desktop/updates/required_update_screen.h"

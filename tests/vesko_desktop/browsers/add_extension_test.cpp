@@ -4,8 +4,8 @@
 #include "vesko_desktop/platform/method_channel.h"
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/ui/add_extension.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QLabel>
 #include <QTest>

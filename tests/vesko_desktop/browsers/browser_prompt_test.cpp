@@ -3,8 +3,8 @@
 #include "vesko_desktop/app.h"
 #include "vesko_desktop/pages/browsers_page.h"
 #include "vesko_desktop/ui/browser_prompt.h"
-#include "vesko_desktop/ui/now_builder.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/now_builder.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "browser_fixture.h"
 #include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_desktop/pages/browsers_page.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/dropdown.h"
-#include "vesko_desktop/ui/now_builder.h"
-#include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/dropdown.h"
+#include "vesko_desktop/ui/controls/now_builder.h"
+#include "vesko_desktop/ui/controls/switch.h"
 
 #include <QLabel>
 #include <QMenu>

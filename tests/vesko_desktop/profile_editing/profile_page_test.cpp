@@ -9,12 +9,12 @@
 #include "vesko_desktop/pages/site_row.h"
 #include "vesko_desktop/pages/week_preview.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/popup_menu.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/popup_menu.h"
 #include "vesko_desktop/ui/schedule_editor.h"
-#include "vesko_desktop/ui/segmented.h"
-#include "vesko_desktop/ui/switch.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/segmented.h"
+#include "vesko_desktop/ui/controls/switch.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -2,12 +2,12 @@
 #include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/popup_menu.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/popup_menu.h"
 #include "vesko_desktop/ui/schedule_editor.h"
-#include "vesko_desktop/ui/segmented.h"
-#include "vesko_desktop/ui/switch.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/segmented.h"
+#include "vesko_desktop/ui/controls/switch.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QApplication>
 #include <QScrollArea>

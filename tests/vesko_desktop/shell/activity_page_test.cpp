@@ -1,5 +1,5 @@
 #include "vesko_desktop/pages/activity_page.h"
-#include "vesko_desktop/ui/group.h"
+#include "vesko_desktop/ui/controls/group.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include "vesko_desktop/pages/settings_page.h"
 #include "vesko_desktop/platform/method_channel.h"
 #include "vesko_desktop/system.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/dropdown.h"
-#include "vesko_desktop/ui/group.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/dropdown.h"
+#include "vesko_desktop/ui/controls/group.h"
 #include "vesko_desktop/ui/overlays.h"
-#include "vesko_desktop/ui/page.h"
-#include "vesko_desktop/ui/segmented.h"
+#include "vesko_desktop/ui/controls/page.h"
+#include "vesko_desktop/ui/controls/segmented.h"
 
 #include <QLabel>
 #include <QMenu>

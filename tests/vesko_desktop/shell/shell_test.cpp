@@ -15,9 +15,9 @@
 #include "vesko_desktop/platform/method_channel.h"
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/ui/browser_prompt.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/segmented.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/segmented.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QApplication>
 #include <QLineEdit>

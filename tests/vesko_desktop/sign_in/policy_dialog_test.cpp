@@ -2,9 +2,9 @@
 #include "tests/support/run_task.h"
 #include "vesko_desktop/auth/policy_dialog.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/spinner.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/spinner.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QLabel>
 #include <QScrollArea>

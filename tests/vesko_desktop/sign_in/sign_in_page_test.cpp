@@ -7,10 +7,10 @@
 #include "vesko_desktop/auth/policy_dialog.h"
 #include "vesko_desktop/auth/sign_in_page.h"
 #include "vesko_desktop/platform/asset_bundle.h"
-#include "vesko_desktop/ui/accessibility.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/text_field.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/accessibility.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/text_field.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QAccessible>
 #include <QApplication>

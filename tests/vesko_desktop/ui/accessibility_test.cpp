@@ -1,13 +1,13 @@
 #include "kit_window.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/dropdown.h"
-#include "vesko_desktop/ui/group.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/dropdown.h"
+#include "vesko_desktop/ui/controls/group.h"
 #include "vesko_desktop/ui/overlays.h"
-#include "vesko_desktop/ui/page.h"
-#include "vesko_desktop/ui/popup_menu.h"
-#include "vesko_desktop/ui/segmented.h"
-#include "vesko_desktop/ui/switch.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/page.h"
+#include "vesko_desktop/ui/controls/popup_menu.h"
+#include "vesko_desktop/ui/controls/segmented.h"
+#include "vesko_desktop/ui/controls/switch.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -1,8 +1,8 @@
 #include "kit_window.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/dropdown.h"
-#include "vesko_desktop/ui/popup_menu.h"
-#include "vesko_desktop/ui/segmented.h"
+#include "vesko_desktop/ui/controls/dropdown.h"
+#include "vesko_desktop/ui/controls/popup_menu.h"
+#include "vesko_desktop/ui/controls/segmented.h"
 
 #include <QAccessible>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "kit_window.h"
 #include "tests/support/run_task.h"
-#include "vesko_desktop/ui/buttons.h"
+#include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/overlays.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "kit_window.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/keyboard_highlight.h"
-#include "vesko_desktop/ui/switch.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/keyboard_highlight.h"
+#include "vesko_desktop/ui/controls/switch.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "kit_window.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/group.h"
-#include "vesko_desktop/ui/switch.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/group.h"
+#include "vesko_desktop/ui/controls/switch.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <gtest/gtest.h>
 

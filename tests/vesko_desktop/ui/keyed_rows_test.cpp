@@ -1,6 +1,6 @@
 #include "kit_window.h"
-#include "vesko_desktop/ui/group.h"
-#include "vesko_desktop/ui/keyed_rows.h"
+#include "vesko_desktop/ui/controls/group.h"
+#include "vesko_desktop/ui/controls/keyed_rows.h"
 
 #include <QApplication>
 #include <QLineEdit>

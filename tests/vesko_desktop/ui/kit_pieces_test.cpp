@@ -1,8 +1,8 @@
 #include "kit_window.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/spinner.h"
-#include "vesko_desktop/ui/text_field.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/spinner.h"
+#include "vesko_desktop/ui/controls/text_field.h"
 
 #include <QAccessible>
 #include <QAction>

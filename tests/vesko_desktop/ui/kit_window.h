@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vesko_desktop/ui/keyboard_highlight.h"
+#include "vesko_desktop/ui/controls/keyboard_highlight.h"
 
 #include <QImage>
 #include <QTest>

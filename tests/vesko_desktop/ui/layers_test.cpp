@@ -1,5 +1,5 @@
 #include "tests/support/run_task.h"
-#include "vesko_desktop/ui/buttons.h"
+#include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/overlays.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "kit_window.h"
-#include "vesko_desktop/ui/now_builder.h"
+#include "vesko_desktop/ui/controls/now_builder.h"
 
 #include <QPointer>
 #include <QTest>

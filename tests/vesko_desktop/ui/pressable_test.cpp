@@ -1,7 +1,7 @@
 #include "kit_window.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/buttons.h"
-#include "vesko_desktop/ui/pressable.h"
+#include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/pressable.h"
 
 #include <QLineEdit>
 #include <QTest>

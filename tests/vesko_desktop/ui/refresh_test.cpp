@@ -1,4 +1,4 @@
-#include "vesko_desktop/ui/coalesced_refresh.h"
+#include "vesko_desktop/ui/controls/coalesced_refresh.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QFont>
 #include <functional>

@@ -2,8 +2,8 @@
 #include "tests/support/fake_platform.h"
 #include "vesko_desktop/platform/system_appearance.h"
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/page.h"
-#include "vesko_desktop/ui/text_field.h"
+#include "vesko_desktop/ui/controls/page.h"
+#include "vesko_desktop/ui/controls/text_field.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vesko_desktop/ui/icons.h"
-#include "vesko_desktop/ui/text_label.h"
+#include "vesko_desktop/ui/controls/icons.h"
+#include "vesko_desktop/ui/controls/text_label.h"
 
 #include <QLineEdit>
 #include <functional>

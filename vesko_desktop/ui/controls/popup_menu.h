@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/pressable.h"
+#include "vesko_desktop/ui/controls/pressable.h"
 
 #include <QWidget>
 #include <functional>
