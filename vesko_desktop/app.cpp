@@ -10,9 +10,9 @@
 #include "vesko_desktop/ui/browser_prompt.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/coalesced_refresh.h"
-#include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/controls/spinner.h"
 #include "vesko_desktop/ui/controls/text_label.h"
+#include "vesko_desktop/ui/overlays.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -6,9 +6,9 @@
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/hairline.h"
 #include "vesko_desktop/ui/controls/icons.h"
-#include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/controls/spinner.h"
 #include "vesko_desktop/ui/controls/text_label.h"
+#include "vesko_desktop/ui/overlays.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,9 +6,9 @@
 #include "vesko_desktop/ui/controls/coalesced_refresh.h"
 #include "vesko_desktop/ui/controls/dropdown.h"
 #include "vesko_desktop/ui/controls/now_builder.h"
-#include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/controls/signs.h"
 #include "vesko_desktop/ui/controls/switch.h"
+#include "vesko_desktop/ui/overlays.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

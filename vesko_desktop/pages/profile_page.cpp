@@ -11,12 +11,12 @@
 #include "vesko_desktop/ui/controls/group.h"
 #include "vesko_desktop/ui/controls/icons.h"
 #include "vesko_desktop/ui/controls/inert_veil.h"
-#include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/controls/reading_order.h"
 #include "vesko_desktop/ui/controls/segmented.h"
 #include "vesko_desktop/ui/controls/switch.h"
 #include "vesko_desktop/ui/controls/text_field.h"
 #include "vesko_desktop/ui/controls/text_label.h"
+#include "vesko_desktop/ui/overlays.h"
 #include "week_preview.h"
 
 #include <QEvent>

@@ -7,9 +7,9 @@
 #include "vesko_desktop/ui/controls/coalesced_refresh.h"
 #include "vesko_desktop/ui/controls/dropdown.h"
 #include "vesko_desktop/ui/controls/group.h"
-#include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/controls/segmented.h"
 #include "vesko_desktop/ui/controls/text_label.h"
+#include "vesko_desktop/ui/overlays.h"
 
 #include <QFontDatabase>
 #include <QLabel>

@@ -6,9 +6,9 @@
 #include "vesko_desktop/ui/controls/accessibility.h"
 #include "vesko_desktop/ui/controls/flow_layout.h"
 #include "vesko_desktop/ui/controls/now_builder.h"
-#include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/controls/signs.h"
 #include "vesko_desktop/ui/controls/text_label.h"
+#include "vesko_desktop/ui/overlays.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "overlays.h"
 
+#include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/accessibility.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/text_label.h"
-#include "vesko_desktop/theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -11,10 +11,10 @@
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/popup_menu.h"
-#include "vesko_desktop/ui/schedule_editor.h"
 #include "vesko_desktop/ui/controls/segmented.h"
 #include "vesko_desktop/ui/controls/switch.h"
 #include "vesko_desktop/ui/controls/text_label.h"
+#include "vesko_desktop/ui/schedule_editor.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -11,9 +11,9 @@
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/dropdown.h"
 #include "vesko_desktop/ui/controls/group.h"
-#include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/controls/page.h"
 #include "vesko_desktop/ui/controls/segmented.h"
+#include "vesko_desktop/ui/overlays.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "vesko_desktop/ui/controls/buttons.h"
-#include "vesko_desktop/ui/sidebar.h"
 #include "vesko_desktop/ui/controls/text_label.h"
+#include "vesko_desktop/ui/sidebar.h"
 
 #include <QApplication>
 #include <QTest>

@@ -2,12 +2,12 @@
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/dropdown.h"
 #include "vesko_desktop/ui/controls/group.h"
-#include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/controls/page.h"
 #include "vesko_desktop/ui/controls/popup_menu.h"
 #include "vesko_desktop/ui/controls/segmented.h"
 #include "vesko_desktop/ui/controls/switch.h"
 #include "vesko_desktop/ui/controls/text_label.h"
+#include "vesko_desktop/ui/overlays.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

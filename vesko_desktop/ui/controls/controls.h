@@ -23,7 +23,6 @@
 #include "vesko_desktop/ui/controls/keyboard_highlight.h"
 #include "vesko_desktop/ui/controls/keyed_rows.h"
 #include "vesko_desktop/ui/controls/now_builder.h"
-#include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/ui/controls/page.h"
 #include "vesko_desktop/ui/controls/pressable.h"
 #include "vesko_desktop/ui/controls/reading_order.h"
@@ -34,3 +33,4 @@
 #include "vesko_desktop/ui/controls/tabular_text.h"
 #include "vesko_desktop/ui/controls/text_field.h"
 #include "vesko_desktop/ui/controls/text_label.h"
+#include "vesko_desktop/ui/overlays.h"
