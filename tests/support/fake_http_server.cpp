@@ -128,10 +128,40 @@ void FakeHttpServer::respond(QTcpSocket* socket, const HttpAnswer& reply) {
     if (!namesType) {
         response += "Content-Type: application/json\r\n";
     }
-    response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                reply.body;
-    socket->write(response);
+    if (reply.endless) {
+        socket->write(response + "Connection: close\r\n\r\n");
+        pour(socket);
+        return;
+    }
+    response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (reply.trickle.count() > 0) {
+        socket->write(response);
+        trickle(socket, reply.body, reply.trickle);
+        return;
+    }
+    socket->write(response + reply.body);
     socket->disconnectFromHost();
+}
+
+void FakeHttpServer::trickle(QTcpSocket* socket, QByteArray rest, std::chrono::milliseconds interval) {
+    if (rest.isEmpty() || socket->state() != QAbstractSocket::ConnectedState) {
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(rest.left(1));
+    QTimer::singleShot(interval, socket,
+                       [this, socket, rest = rest.mid(1), interval] { trickle(socket, rest, interval); });
+}
+
+void FakeHttpServer::pour(QTcpSocket* socket) {
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        return;
+    }
+    // Writes only what the peer has taken, so this server's own memory stays flat.
+    if (socket->bytesToWrite() < (1 << 20)) {
+        socket->write(QByteArray(64 * 1024, 'x'));
+    }
+    QTimer::singleShot(2, socket, [this, socket] { pour(socket); });
 }
 
 } // namespace vesko::testing

@@ -34,6 +34,10 @@ struct HttpAnswer {
     bool hold = false;                  // never answer; the connection stays open
     // Sent before the body; a Content-Type here replaces the default JSON one.
     std::vector<std::pair<QByteArray, QByteArray>> headers = {};
+    // When set, the head goes out at once and then the body one byte per interval.
+    std::chrono::milliseconds trickle{0};
+    // The head without a length, then 64 KiB of body every few milliseconds for as long as it is read.
+    bool endless = false;
 };
 
 // A loopback HTTP/1.1 server for tests of the app's HTTP clients: it records every request and answers
@@ -61,6 +65,8 @@ private:
     void accept();
     void read(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const HttpAnswer& answer);
+    void trickle(QTcpSocket* socket, QByteArray rest, std::chrono::milliseconds interval);
+    void pour(QTcpSocket* socket);
 
     QTcpServer* m_server;
     std::vector<HttpRequest> m_requests;

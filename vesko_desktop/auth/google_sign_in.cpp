@@ -188,10 +188,13 @@ QCoro::Task<bool> DesktopAuthService::signInWithGoogle() {
     }
 
     const QByteArray exchangeBody = codeExchangeBody(endpoints, *redirect->code, verifier, redirectUri);
-    const HttpPostReply exchange =
-        co_await httpPost(m_network, *tokenUrl, "application/x-www-form-urlencoded", exchangeBody,
-                          std::chrono::milliseconds(0));
+    const HttpReply exchange = co_await httpPost(m_network, *tokenUrl, "application/x-www-form-urlencoded",
+                                                 exchangeBody, m_options.limits.signInReply);
     if (!self) {
+        co_return false;
+    }
+    if (exchange.timedOut()) {
+        failSignIn(failed + QStringLiteral("Timed out."));
         co_return false;
     }
     const auto tokens = exchange.status ? jsonObject(exchange.body) : std::nullopt;
@@ -213,10 +216,14 @@ QCoro::Task<bool> DesktopAuthService::signInWithGoogle() {
         co_return false;
     }
 
-    const HttpPostReply identity = co_await httpPost(
-        m_network, *identityUrl, "application/json",
-        identitySignInBody(QString::fromStdString(*googleIdToken)), std::chrono::milliseconds(0));
+    const HttpReply identity = co_await httpPost(m_network, *identityUrl, "application/json",
+                                                 identitySignInBody(QString::fromStdString(*googleIdToken)),
+                                                 m_options.limits.signInReply);
     if (!self) {
+        co_return false;
+    }
+    if (identity.timedOut()) {
+        failSignIn(failed + QStringLiteral("Timed out."));
         co_return false;
     }
     const auto session = identity.status ? jsonObject(identity.body) : std::nullopt;

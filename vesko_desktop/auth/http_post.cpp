@@ -1,35 +1,20 @@
 #include "http_post.h"
 
+#include "vesko_desktop/platform/clock.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <memory>
-#include <qcoro/qcoronetworkreply.h>
 
 namespace vesko {
 
-QCoro::Task<HttpPostReply> httpPost(QNetworkAccessManager& network, QUrl url, QByteArray contentType,
-                                    QByteArray body, std::chrono::milliseconds limit) {
+QCoro::Task<HttpReply> httpPost(QNetworkAccessManager& network, QUrl url, QByteArray contentType,
+                                QByteArray body, std::chrono::milliseconds limit) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    if (limit.count() > 0) {
-        request.setTransferTimeout(static_cast<int>(limit.count()));
-    }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        network.post(request, body), [](QNetworkReply* r) { r->deleteLater(); });
-    co_await qCoro(reply.get()).waitForFinished();
-    HttpPostReply result;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        result.status = status.toInt();
-        result.body = reply->readAll();
-    } else {
-        result.timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
-                          reply->error() == QNetworkReply::TimeoutError;
-        result.errorText = result.timedOut ? QStringLiteral("Timed out") : reply->errorString();
-    }
-    co_return result;
+    co_return co_await boundedExchange(network.post(request, body), systemClock(),
+                                       ExchangeLimits{limit, maxIdentityReplyBytes});
 }
 
 QByteArray formBody(const std::vector<std::pair<QString, QString>>& fields) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vesko_core/json.h"
+#include "vesko_desktop/platform/http_exchange.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,16 +16,13 @@ class QNetworkAccessManager;
 
 namespace vesko {
 
-struct HttpPostReply {
-    std::optional<int> status; // none when no HTTP answer arrived
-    QByteArray body;
-    bool timedOut = false;
-    QString errorText; // why no answer arrived
-};
+// Identity replies are a few kilobytes; anything beyond this is not one.
+constexpr qint64 maxIdentityReplyBytes = 1 << 20;
 
-// Posts `body` and waits for the whole reply; a limit of zero waits as long as it takes.
-QCoro::Task<HttpPostReply> httpPost(QNetworkAccessManager& network, QUrl url, QByteArray contentType,
-                                    QByteArray body, std::chrono::milliseconds limit);
+// Posts `body` and waits for the whole reply, within `limit` in all (on the system clock) and
+// maxIdentityReplyBytes.
+QCoro::Task<HttpReply> httpPost(QNetworkAccessManager& network, QUrl url, QByteArray contentType,
+                                QByteArray body, std::chrono::milliseconds limit);
 
 // An application/x-www-form-urlencoded body; every byte outside the unreserved set is percent-encoded,
 // so "+" and "&" inside a value survive.

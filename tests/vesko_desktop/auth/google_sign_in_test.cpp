@@ -72,6 +72,7 @@ protected:
         options.endpoints.googleAuthUrl = google.baseUrl();
         options.endpoints.googleTokenUrl = google.baseUrl();
         options.clock = &clock;
+        options.limits.signInReply = std::chrono::milliseconds(500);
         options.macOS = macOS;
         m_service = std::make_unique<DesktopAuthService>(dir.paths(), network, runner, options);
         return *m_service;
@@ -227,6 +228,17 @@ TEST_F(GoogleSignInTest, RefusalsAfterTheRedirectShowTheirMessage) {
              };
          },
          unable},
+        {"identity sign-in trickles past the limit",
+         [this] {
+             identityAnswer = [](const HttpRequest&) {
+                 HttpAnswer answer = jsonAnswer(200, {{"localId", "identity-uid"},
+                                                      {"idToken", "session-id-token"},
+                                                      {"refreshToken", "session-refresh-token"}});
+                 answer.trickle = std::chrono::milliseconds(100);
+                 return answer;
+             };
+         },
+         QStringLiteral("Google sign in failed: Timed out.")},
         {"browser command missing",
          [this] {
              runner.onStartDetached = [](const testing::FakeCommandRunner::Command&) {
