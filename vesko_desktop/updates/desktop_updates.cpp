@@ -3,11 +3,11 @@
 #include "build_settings.h"
 #include "vesko_core/json.h"
 #include "vesko_core/json_fields.h"
-#include "vesko_core/one_shot.h"
 #include "vesko_core/type_error.h"
 #include "vesko_desktop/platform/clock.h"
 #include "vesko_desktop/platform/command_runner.h"
 #include "vesko_desktop/platform/environment.h"
+#include "vesko_desktop/platform/http_exchange.h"
 #include "vesko_desktop/service_url.h"
 #include "vesko_desktop/updates/update_framework.h"
 
@@ -26,13 +26,10 @@ namespace {
 
 const char* const kInstallFailedMessage = "Could not start the update. Try again.";
 
-struct LaterDeleter {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-
 bool isVersionText(const std::string& text) {
-    // \A and \z: a "$" would also accept a line end after the last number.
-    static const QRegularExpression pattern(QStringLiteral("\\A\\d+\\.\\d+\\.\\d+\\z"));
+    // \A and \z: a "$" would also accept a line end after the last number. Nine digits a part keep the
+    // text short enough for the banner.
+    static const QRegularExpression pattern(QStringLiteral("\\A\\d{1,9}\\.\\d{1,9}\\.\\d{1,9}\\z"));
     return pattern.match(QString::fromStdString(text)).hasMatch();
 }
 
@@ -40,14 +37,10 @@ void logCheckFailure(const char* what) {
     qDebug().noquote().nospace() << "Desktop update check failed: " << what;
 }
 
-// Opens the page with the desktop's opener. Throws when the opener cannot start or reports a failure.
-QCoro::Task<> openInBrowser(CommandRunner& runner, QUrl page) {
-    QStringList arguments{page.toString()};
-    const CommandResult result = co_await runner.run(QStringLiteral("xdg-open"), arguments);
-    if (result.exitCode != 0) {
-        throw CommandError(
-            QStringLiteral("xdg-open exited with status %1").arg(result.exitCode).toStdString());
-    }
+// Opens the page with the desktop's opener, started detached: it may not return until the browser it
+// started quits. Throws CommandError when it cannot start.
+void openInBrowser(CommandRunner& runner, const QUrl& page) {
+    runner.startDetached(QStringLiteral("xdg-open"), QStringList{page.toString()});
 }
 
 } // namespace
@@ -217,47 +210,17 @@ QCoro::Task<UpdateCheckResult> DesktopUpdates::check() {
 QCoro::Task<QByteArray> DesktopUpdates::fetchConfiguration() {
     QNetworkRequest request(m_endpoints.configUrl);
     request.setRawHeader("Cache-Control", "no-cache");
-    const std::unique_ptr<QNetworkReply, LaterDeleter> reply(m_services.network.get(request));
-    QNetworkReply* const raw = reply.get();
-    m_reply = raw;
-
-    // The limit covers the whole exchange; a server that trickles bytes gets no longer.
-    enum class Cut { none, timeLimit, size };
-    auto cut = std::make_shared<Cut>(Cut::none);
-    auto done = std::make_shared<OneShot>();
-    const std::unique_ptr<ClockTimer> limit = m_services.clock.createTimer();
-    QObject::connect(limit.get(), &ClockTimer::timeout, raw, [raw, cut] {
-        *cut = Cut::timeLimit;
-        raw->abort();
-    });
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, cut](qint64 received, qint64 total) {
-        if (received > maxConfigurationBytes || total > maxConfigurationBytes) {
-            *cut = Cut::size;
-            raw->abort();
-        }
-    });
-    QObject::connect(raw, &QNetworkReply::finished, raw, [done] { done->fire(); });
-    limit->start(checkLimit);
-    co_await *done;
-
-    switch (*cut) {
-    case Cut::timeLimit:
-        throw std::runtime_error(
-            QStringLiteral("no reply within %1 ms").arg(checkLimit.count()).toStdString());
-    case Cut::size:
-        throw std::runtime_error(
-            QStringLiteral("the reply is larger than %1 bytes").arg(maxConfigurationBytes).toStdString());
-    case Cut::none:
-        break;
+    QNetworkReply* reply = m_services.network.get(request);
+    m_reply = reply;
+    const HttpReply answer =
+        co_await boundedExchange(reply, m_services.clock, ExchangeLimits{checkLimit, maxConfigurationBytes});
+    if (!answer.status) {
+        throw std::runtime_error(answer.errorText.toStdString());
     }
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        throw std::runtime_error(raw->errorString().toStdString());
+    if (*answer.status != 200) {
+        throw std::runtime_error(QStringLiteral("HTTP status %1").arg(*answer.status).toStdString());
     }
-    if (status.toInt() != 200) {
-        throw std::runtime_error(QStringLiteral("HTTP status %1").arg(status.toInt()).toStdString());
-    }
-    co_return raw->readAll();
+    co_return answer.body;
 }
 
 QCoro::Task<> DesktopUpdates::install() {
@@ -271,7 +234,7 @@ QCoro::Task<> DesktopUpdates::install() {
     if (m_services.framework != nullptr) {
         co_await startFrameworkInstall();
     } else {
-        co_await openDownloadPage();
+        openDownloadPage();
     }
     if (!self || self->m_disposed) {
         co_return;
@@ -301,19 +264,16 @@ QCoro::Task<> DesktopUpdates::startFrameworkInstall() {
 }
 
 // Linux has no update framework: installing sends the user to the download page.
-QCoro::Task<> DesktopUpdates::openDownloadPage() {
-    QPointer<DesktopUpdates> self(this);
+void DesktopUpdates::openDownloadPage() {
     const std::optional<QUrl> page = manualDownloadUrl();
     try {
         if (!page) {
             throw std::runtime_error("no download page is configured");
         }
-        co_await openInBrowser(m_services.runner, *page);
+        openInBrowser(m_services.runner, *page);
     } catch (const std::exception& error) {
         qDebug().noquote().nospace() << "Linux update failed: " << error.what();
-        if (self) {
-            m_message = QString::fromLatin1(kInstallFailedMessage);
-        }
+        m_message = QString::fromLatin1(kInstallFailedMessage);
     }
 }
 
@@ -338,7 +298,7 @@ QCoro::Task<> DesktopUpdates::openManualDownload() {
     QPointer<DesktopUpdates> self(this);
     bool opened = true;
     try {
-        co_await openInBrowser(m_services.runner, *page);
+        openInBrowser(m_services.runner, *page);
     } catch (const std::exception&) {
         opened = false;
     }

@@ -133,7 +133,7 @@ private:
     QCoro::Task<UpdateCheckResult> check();
     QCoro::Task<QByteArray> fetchConfiguration();
     QCoro::Task<> startFrameworkInstall();
-    QCoro::Task<> openDownloadPage();
+    void openDownloadPage();
 
     Endpoints m_endpoints;
     QString m_platform;

@@ -84,6 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"platformNull", configFor("linux-x64", "null"), 1, std::nullopt},
         OfferCase{"twoNumbers", configFor("linux-x64", R"({"build":42,"version":"1.4"})"), 1, std::nullopt,
                   kBadVersion},
+        OfferCase{"thousandsOfDigits",
+                  configFor("linux-x64",
+                            (R"({"build":42,"version":"1.4.)" + std::string(5000, '0') + "\"}").c_str()),
+                  1, std::nullopt, kBadVersion},
+        OfferCase{"nineDigitsEach",
+                  configFor("linux-x64", R"({"build":42,"version":"123456789.0.999999999"})"), 1,
+                  DesktopUpdateOffer{"123456789.0.999999999", 42, false}},
         OfferCase{"letterInFront", configFor("linux-x64", R"({"build":42,"version":"v1.4.0"})"), 1,
                   std::nullopt, kBadVersion},
         OfferCase{"lineEndAfter", configFor("linux-x64", R"({"build":42,"version":"1.4.0\n"})"), 1,
@@ -377,13 +384,17 @@ TEST_F(DesktopUpdatesTest, LinuxInstallOpensTheDownloadPage) {
     runTask(updates->checkForUpdates());
     runTask(updates->install());
     EXPECT_EQ(runner.commandLines(), QStringList{"xdg-open https://vesko.example.com/linux"});
+    EXPECT_TRUE(runner.commands.back().detached) << "the opener may run until the browser quits";
+    EXPECT_FALSE(updates->installing());
     EXPECT_EQ(updates->message(), std::nullopt);
 
-    runner.onRun = [](const FakeCommandRunner::Command&) { return CommandResult{4, {}}; };
+    runner.onStartDetached = [](const FakeCommandRunner::Command&) {
+        throw CommandError("Could not run xdg-open: No such file or directory");
+    };
     runTask(updates->install());
     EXPECT_EQ(updates->message(), QStringLiteral("Could not start the update. Try again."));
     EXPECT_THAT(log.linesStartingWith("Linux update failed: "),
-                ElementsAre("Linux update failed: xdg-open exited with status 4"));
+                ElementsAre("Linux update failed: Could not run xdg-open: No such file or directory"));
     EXPECT_TRUE(framework.calls.isEmpty());
 }
 
@@ -394,7 +405,7 @@ TEST_F(DesktopUpdatesTest, ManualDownloadMessageWhenTheBrowserCannotOpen) {
     EXPECT_EQ(updates->message(), std::nullopt);
     EXPECT_EQ(changed.size(), 0);
 
-    runner.onRun = [](const FakeCommandRunner::Command&) -> CommandResult {
+    runner.onStartDetached = [](const FakeCommandRunner::Command&) {
         throw CommandError("Could not run xdg-open: No such file or directory");
     };
     runTask(updates->openManualDownload());
