@@ -34,6 +34,9 @@ DesktopAnalytics::DesktopAnalytics(AnalyticsClient& client, Clock& clock, QObjec
     , m_client(client)
     , m_clock(clock) {
     g_instance = this;
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, &DesktopAnalytics::quit);
+    }
 }
 
 DesktopAnalytics::~DesktopAnalytics() {
@@ -122,6 +125,18 @@ void DesktopAnalytics::didChangeAppLifecycleState(AppLifecycleState state) {
     if (m_ready) {
         m_client.flush();
     }
+}
+
+void DesktopAnalytics::quit() {
+    // The screen is torn down only after the event loop has ended, too late for its last stretch to
+    // be sent: end it here, before the last flush.
+    finish("navigation");
+    m_owner.reset();
+    m_screen.reset();
+    if (m_ready) {
+        m_client.flushBeforeQuit();
+    }
+    m_ready = false;
 }
 
 void DesktopAnalytics::start() {

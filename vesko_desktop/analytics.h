@@ -46,6 +46,9 @@ public:
     void update(Token token, const QString& name);
     void hide(Token token);
     void didChangeAppLifecycleState(AppLifecycleState state);
+    // The run ends: the running stretch ends as removed, then the client sends what waits. Runs when the
+    // application quits; nothing is reported after it.
+    void quit();
 
     bool isReady() const { return m_ready; }
     const std::optional<QString>& screen() const { return m_screen; }

@@ -25,6 +25,8 @@ public:
     virtual void capture(const QString& event, const Json& properties) = 0;
     // Sends what is waiting now.
     virtual void flush() = 0;
+    // Sends what is waiting and waits a short, bounded while for the answer: the last call of a run.
+    virtual void flushBeforeQuit() = 0;
 };
 
 } // namespace vesko

@@ -2,9 +2,9 @@
 
 #include "vesko_core/plain_file.h"
 #include "vesko_desktop/platform/clock.h"
+#include "vesko_desktop/platform/http_exchange.h"
 #include "vesko_desktop/service_url.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -12,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
@@ -40,9 +39,6 @@ CaptureClient::CaptureClient(QNetworkAccessManager& network, Clock& clock, QStri
         scheduleFlush();
     });
     connect(m_retryTimer.get(), &ClockTimer::timeout, this, &CaptureClient::send);
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        connect(application, &QCoreApplication::aboutToQuit, this, &CaptureClient::flushBeforeQuit);
-    }
 }
 
 CaptureClient::~CaptureClient() = default;
@@ -71,11 +67,15 @@ QString CaptureClient::readOrCreateInstallationId() const {
         }
     }
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QSaveFile file(path);
-    if (!QDir().mkpath(m_dataDir) || !file.open(QIODevice::WriteOnly) || file.write(id.toLatin1()) < 0 ||
-        !file.commit()) {
+    std::optional<std::string> error;
+    if (!QDir().mkpath(m_dataDir)) {
+        error = "cannot create the directory";
+    } else {
+        error = writeFileAtomically(QFile::encodeName(path).toStdString(), id.toStdString(), 0600);
+    }
+    if (error) {
         throw std::runtime_error(QStringLiteral("cannot store the installation id in %1: %2")
-                                     .arg(path, file.errorString())
+                                     .arg(path, QString::fromStdString(*error))
                                      .toStdString());
     }
     return id;
@@ -149,8 +149,8 @@ void CaptureClient::send() {
     body["batch"] = m_sending;
     QNetworkRequest request(m_config.host.resolved(QUrl(QStringLiteral("/batch/"))));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(static_cast<int>(m_options.requestLimit.count()));
     QNetworkReply* reply = m_network.post(request, QByteArray::fromStdString(body.dump()));
+    limitExchange(*reply, m_clock, ExchangeLimits{m_options.requestLimit, maxAnswerBytes});
     m_reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
     scheduleFlush();
@@ -159,8 +159,7 @@ void CaptureClient::send() {
 void CaptureClient::finished(QNetworkReply* reply) {
     reply->deleteLater();
     m_reply = nullptr;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int code = status.isValid() ? status.toInt() : 0;
+    const int code = exchangeResult(*reply).status.value_or(0);
     if (code == 0 || code >= 500) {
         // Back in front, in order; the bound still holds, dropping the oldest.
         m_queue.insert(m_queue.begin(), std::make_move_iterator(m_sending.begin()),
@@ -186,11 +185,12 @@ void CaptureClient::flushBeforeQuit() {
     if (!m_ready) {
         return;
     }
-    // The event loop is ending: wait here, within a bound, for the last batches.
+    // The event loop is ending: wait here, within a bound, for the last batches. A batch that fails
+    // starts the retry pause, which nothing will wait for now.
     const QDeadlineTimer deadline(m_options.quitLimit);
-    while (!deadline.hasExpired() && (m_reply || !m_queue.empty())) {
+    m_retryTimer->stop();
+    while (!deadline.hasExpired() && !m_retryTimer->isActive() && (m_reply || !m_queue.empty())) {
         if (!m_reply) {
-            m_retryTimer->stop();
             send();
         }
         QEventLoop loop;

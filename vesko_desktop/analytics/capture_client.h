@@ -23,13 +23,15 @@ class ClockTimer;
 // Events wait in a bounded queue (the oldest dropped past `maxQueued`). A batch goes out when
 // `flushAt` events wait, every `flushInterval` while any wait, on `flush()` and at quit. A network
 // failure or a 5xx answer puts the batch back and retries after a growing pause; a 4xx answer drops it.
-// No request and no timer while nothing waits.
+// No request and no timer while nothing waits. Each batch has `requestLimit` for its whole exchange.
 class CaptureClient : public QObject, public AnalyticsClient {
     Q_OBJECT
 
 public:
     static constexpr const char* libraryName = "vesko-desktop";
     static constexpr const char* installationIdFile = "analytics_id";
+    // The service answers a batch with a few bytes; more than this is not its answer.
+    static constexpr qint64 maxAnswerBytes = 65536;
 
     struct Options {
         std::size_t maxQueued = 1000;
@@ -54,8 +56,9 @@ public:
     void capture(const QString& event, const Json& properties) override;
     void flush() override;
 
-    // Sends what waits and waits for the answer, at most `quitLimit`. Runs when the application quits.
-    void flushBeforeQuit();
+    // Sends what waits and waits for the answers, at most `quitLimit` in all. A pause after a failure is
+    // cut short for one attempt; a failure at quit ends it, so a failing service gets one request.
+    void flushBeforeQuit() override;
 
     bool isReady() const { return m_ready; }
     const QString& installationId() const { return m_installationId; }

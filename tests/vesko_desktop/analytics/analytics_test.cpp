@@ -49,7 +49,13 @@ public:
         properties.push_back(values);
     }
     void flush() override { calls.append(QStringLiteral("flush")); }
+    void flushBeforeQuit() override { calls.append(QStringLiteral("flushBeforeQuit")); }
 };
+
+// What the application does when its event loop ends.
+void announceQuit() {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+}
 
 class DesktopAnalyticsTest : public ::testing::Test {
 protected:
@@ -107,6 +113,19 @@ TEST_F(DesktopAnalyticsTest, LeavingTheForegroundEndsTheStretchAndFlushes) {
     analytics.didChangeAppLifecycleState(AppLifecycleState::resumed);
     analytics.didChangeAppLifecycleState(AppLifecycleState::resumed);
     EXPECT_THAT(client.calls, ElementsAre("screen desktop_settings"));
+}
+
+TEST_F(DesktopAnalyticsTest, QuitEndsTheStretchBeforeTheLastFlush) {
+    auto shell = shown("desktop_activity");
+    clock.advance(std::chrono::milliseconds(1500));
+    client.calls.clear();
+    announceQuit();
+    EXPECT_THAT(client.calls, ElementsAre("screen_time desktop_activity navigation", "flushBeforeQuit"));
+    EXPECT_EQ(client.properties.back()["seconds"].get<double>(), 1.5);
+    client.calls.clear();
+    shell.reset(); // the root goes after the event loop has ended
+    analytics.didChangeAppLifecycleState(AppLifecycleState::hidden);
+    EXPECT_TRUE(client.calls.isEmpty());
 }
 
 TEST_F(DesktopAnalyticsTest, LifecycleComesFromTheApplicationState) {
@@ -174,6 +193,22 @@ TEST(DesktopAnalyticsCollectorTest, CollectorSeesTheScreensOfASignInAndSectionCh
                             "$screen desktop_browsers", "screen_time desktop_browsers navigation",
                             "$screen desktop_settings", "screen_time desktop_settings background",
                             "app_backgrounded desktop_settings"));
+}
+
+TEST(DesktopAnalyticsCollectorTest, TheLastStretchOfARunReachesTheCollector) {
+    TempDataDir dir;
+    QNetworkAccessManager network;
+    FakeAnalyticsCollector collector;
+    ManualClock clock;
+    CaptureClient client(network, clock, dir.path(), QStringLiteral("1.0.0"));
+    DesktopAnalytics analytics(client, clock);
+    runTask(analytics.initialize({QStringLiteral("phc_key"), collector.host()}));
+    auto shell = std::make_unique<DesktopTrackedScreen>(QStringLiteral("desktop_profile"), new QLabel);
+    shell->show();
+    announceQuit();
+    shell.reset();
+    EXPECT_THAT(collector.eventLines(),
+                ElementsAre("$screen desktop_profile", "screen_time desktop_profile navigation"));
 }
 
 } // namespace

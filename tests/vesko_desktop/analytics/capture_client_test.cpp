@@ -4,6 +4,7 @@
 #include "tests/support/temp_dir.h"
 #include "vesko_desktop/analytics/capture_client.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -201,6 +202,55 @@ TEST_F(CaptureClientTest, QuitSendsWhatWaits) {
     client->flushBeforeQuit();
     EXPECT_EQ(collector.eventLines(), QStringList{"last"});
     EXPECT_EQ(client->queuedCount(), 0u);
+}
+
+TEST_F(CaptureClientTest, ATricklingOrEndlessAnswerEndsAtTheRequestLimitAndIsRetried) {
+    for (const bool endless : {false, true}) {
+        SCOPED_TRACE(endless ? "endless" : "trickling");
+        collector.server().answer = [endless](const testing::HttpRequest&) {
+            testing::HttpAnswer answer{200, QByteArray(200, ' ')};
+            answer.trickle = std::chrono::milliseconds(50);
+            answer.endless = endless;
+            return answer;
+        };
+        const std::size_t before = collector.server().requests().size();
+        auto client = ready();
+        client->capture(QStringLiteral("slow"), Json::object());
+        client->flush();
+        settle(before + 1);
+        if (!endless) {
+            clock.advance(std::chrono::milliseconds(9999));
+            QTest::qWait(20);
+            EXPECT_EQ(client->queuedCount(), 0u) << "still sending";
+            clock.advance(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client->queuedCount() == 1; }, 3000))
+            << "the batch is back for a retry";
+        EXPECT_TRUE(client->isTimerRunning());
+    }
+}
+
+// At quit a failing service gets one attempt, however long the quit limit leaves.
+TEST_F(CaptureClientTest, QuitSendsOnceToAFailingService) {
+    collector.statuses = {500, 500, 500, 500, 500, 500, 500, 500};
+    auto client = ready();
+    client->capture(QStringLiteral("first"), Json::object());
+    client->flush();
+    settle(1);
+    ASSERT_TRUE(client->isTimerRunning()) << "a retry pause runs";
+    client->flushBeforeQuit();
+    EXPECT_EQ(collector.server().requests().size(), 2u) << "the pause cut short once";
+
+    auto refused = make();
+    QUrl closed = collector.host();
+    closed.setPort(1);
+    runTask(refused->setup({kKey, closed}));
+    refused->capture(QStringLiteral("offline"), Json::object());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    refused->flushBeforeQuit();
+    EXPECT_LT(elapsed.elapsed(), 1000) << "no second attempt within the quit limit";
+    EXPECT_EQ(refused->queuedCount(), 1u);
 }
 
 } // namespace
