@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vesko {
 
@@ -31,13 +30,9 @@ bool AppearanceFile::write(ThemeMode mode) const {
     if (!QDir().mkpath(directory)) {
         return fail(QStringLiteral("cannot create the directory %1").arg(directory));
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return fail(file.errorString());
-    }
-    file.write(themeModeName(mode).toUtf8());
-    if (!file.commit()) {
-        return fail(file.errorString());
+    if (const auto error = writeFileAtomically(QFile::encodeName(m_path).toStdString(),
+                                               themeModeName(mode).toStdString(), 0644)) {
+        return fail(QString::fromStdString(*error));
     }
     return true;
 }

@@ -51,5 +51,46 @@ TEST(PlainFileTest, ReadsOnlyARegularFileWithinTheLimit) {
     }
 }
 
+QStringList entries(const testing::TempDataDir& dir) {
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST(AtomicWriteTest, ReplacesTheFileWithItsModeAndLeavesNothingElse) {
+    const testing::TempDataDir dir;
+    const std::string path = QFile::encodeName(dir.filePath(QStringLiteral("file"))).toStdString();
+    // A umask that would open the file to everyone takes nothing from, and adds nothing to, the mode.
+    const mode_t previous = ::umask(0);
+    EXPECT_EQ(writeFileAtomically(path, "first", 0600), std::nullopt);
+    ::umask(previous);
+    EXPECT_EQ(writeFileAtomically(path, "second", 0600), std::nullopt);
+    EXPECT_EQ(readPlainFile(path, 100, LinkPolicy::refuse).bytes, "second");
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(entries(dir), QStringList{"file"});
+
+    const std::string link = QFile::encodeName(dir.filePath(QStringLiteral("link"))).toStdString();
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    EXPECT_EQ(writeFileAtomically(link, "through the link", 0600), "a symbolic link is in the file's place");
+    EXPECT_EQ(readPlainFile(path, 100, LinkPolicy::refuse).bytes, "second");
+
+    EXPECT_NE(writeFileAtomically(path + "-missing/file", "x", 0600), std::nullopt);
+    EXPECT_EQ(entries(dir), (QStringList{"file", "link"}));
+}
+
+TEST(AtomicWriteTest, LeftoversOfTheFileAloneAreRemoved) {
+    const testing::TempDataDir dir;
+    for (const char* name : {"file", "file.Ab12Zx", "file.q1w2e3", "file.Ab12Z", "file.Ab12Zx7",
+                             "other.Ab12Zx", "file.Ab-2Zx"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("file.Dir123")));
+    const std::string path = QFile::encodeName(dir.filePath(QStringLiteral("file"))).toStdString();
+    EXPECT_EQ(removeWriteLeftovers(path), 2);
+    EXPECT_EQ(entries(dir), (QStringList{"file", "file.Ab-2Zx", "file.Ab12Z", "file.Ab12Zx7", "file.Dir123",
+                                         "other.Ab12Zx"}));
+}
+
 } // namespace
 } // namespace vesko

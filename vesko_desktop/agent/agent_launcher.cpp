@@ -2,6 +2,7 @@
 
 #include "vesko_core/agent_errors.h"
 #include "vesko_core/agent_protocol.h"
+#include "vesko_core/plain_file.h"
 #include "vesko_desktop/platform/asset_bundle.h"
 #include "vesko_desktop/platform/command_runner.h"
 #include "vesko_desktop/platform/user_service.h"
@@ -164,13 +165,11 @@ QCoro::Task<> AgentLauncher::install() {
     }
 
     const QString staged = executable + ".new";
-    {
-        QFile file(staged);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*bytes) != bytes->size() ||
-            !file.flush() || ::fsync(file.handle()) != 0) {
-            throw StateError("Could not write " + staged.toStdString() + ": " +
-                             file.errorString().toStdString());
-        }
+    // Staged whole and synced, never written through a link left at the staging path.
+    if (const auto error = writeFileAtomically(
+            QFile::encodeName(staged).toStdString(),
+            std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), 0700)) {
+        throw StateError("Could not write " + staged.toStdString() + ": " + *error);
     }
     // Arguments are built before each co_await: GCC 12 cannot keep string literals alive across one.
     const QStringList chmodArguments{QString("755"), staged};

@@ -13,9 +13,8 @@
 #include <QUrlQuery>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace vesko {
 
@@ -24,59 +23,37 @@ namespace {
 constexpr qint64 maxSessionFileBytes = 1 << 20;
 constexpr qint64 defaultLifetimeSeconds = 3600;
 constexpr qint64 freshnessMarginSeconds = 300;
+constexpr mode_t sessionFileMode = 0600;
 
 void logLine(const QString& line) {
     qDebug().noquote() << QStringLiteral("[DesktopAuth] ") + line;
 }
 
-// Writes `bytes` to a new owner-only file beside `path` and renames it over `path`, so the file is never
-// readable by others and never half-written. Returns the reason on failure.
-std::optional<QString> writePrivateFile(const QString& path, const QByteArray& bytes) {
-    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data()); // created with mode 0600
-    if (fd < 0) {
-        return QString::fromLocal8Bit(std::strerror(errno));
-    }
-    const auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        return QString::fromLocal8Bit(std::strerror(error));
-    };
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n =
-            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return fail(errno);
-        }
-        written += n;
-    }
-    if (::fsync(fd) != 0) {
-        return fail(errno);
-    }
-    if (::close(fd) != 0) {
-        ::unlink(temporary.constData());
-        return QString::fromLocal8Bit(std::strerror(errno));
-    }
-    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-    return std::nullopt;
-}
-
-// Reads the session file; throws with a reason that never quotes the file's content.
+// Reads the session file; throws with a reason that never quotes the file's content. A file that others
+// may read or write is made the user's alone first, or refused when that cannot be done.
 DesktopAuthUser readSessionFile(const QString& path) {
-    const FileRead content =
-        readPlainFile(QFile::encodeName(path).toStdString(), maxSessionFileBytes, LinkPolicy::follow);
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(encoded.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+        (status.st_mode & 0077) != 0) {
+        if (::chmod(encoded.constData(), sessionFileMode) != 0) {
+            throw std::runtime_error("others may read the file and its mode cannot be made private: " +
+                                     std::string(std::strerror(errno)));
+        }
+        logLine(QStringLiteral("Made the session file private: it was readable or writable by others"));
+    }
+    const FileRead content = readPlainFile(encoded.toStdString(), maxSessionFileBytes, LinkPolicy::follow);
     if (!content.bytes) {
         throw std::runtime_error(content.error);
     }
     return parseSessionFile(QByteArray::fromStdString(*content.bytes));
+}
+
+// Copies of the file that a crash during a save left behind hold a refresh token too.
+void removeSessionLeftovers(const QString& path) {
+    if (const int removed = removeWriteLeftovers(QFile::encodeName(path).toStdString()); removed > 0) {
+        logLine(QStringLiteral("Removed %1 unfinished copies of the session file").arg(removed));
+    }
 }
 
 QByteArray emailSignInBody(const QString& email, const QString& password) {
@@ -140,6 +117,7 @@ QCoro::Task<> DesktopAuthService::init() {
     m_isInitializing = true;
     QPointer<DesktopAuthService> self(this);
     const QString path = sessionFile();
+    removeSessionLeftovers(path);
     if (QFileInfo::exists(path)) {
         try {
             m_user = readSessionFile(path);
@@ -179,8 +157,8 @@ QCoro::Task<> DesktopAuthService::refreshToken() {
     url->setQuery(query);
     const QString sentToken = m_user->refreshToken;
     const QByteArray body = refreshTokenForm(sentToken);
-    const HttpPostReply reply = co_await httpPost(m_network, *url, "application/x-www-form-urlencoded", body,
-                                                  m_options.limits.tokenReply);
+    const HttpReply reply = co_await httpPost(m_network, *url, "application/x-www-form-urlencoded", body,
+                                              m_options.limits.tokenReply);
     if (!self) {
         co_return;
     }
@@ -218,13 +196,17 @@ QCoro::Task<> DesktopAuthService::saveSession() {
     const QString path = sessionFile();
     if (!m_user) {
         QFile::remove(path);
+        removeSessionLeftovers(path);
         co_return;
     }
     std::optional<QString> failure;
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         failure = QStringLiteral("could not create the directory %1").arg(QFileInfo(path).absolutePath());
     } else {
-        failure = writePrivateFile(path, QByteArray::fromStdString(m_user->toJson().dump()));
+        if (const auto error = writeFileAtomically(QFile::encodeName(path).toStdString(),
+                                                   m_user->toJson().dump(), sessionFileMode)) {
+            failure = QString::fromStdString(*error);
+        }
     }
     if (failure) {
         logLine(QStringLiteral("Failed to save session: ") + *failure);
@@ -317,9 +299,9 @@ QCoro::Task<bool> DesktopAuthService::signInWithEmail(QString email, QString pas
         failSignIn(notConfiguredMessage());
         co_return false;
     }
-    const HttpPostReply reply =
+    const HttpReply reply =
         co_await httpPost(m_network, *url, "application/json", emailSignInBody(trimmed, password),
-                          std::chrono::milliseconds(0));
+                          m_options.limits.signInReply);
     if (!self) {
         co_return false;
     }

@@ -21,11 +21,12 @@ namespace vesko {
 
 class CommandRunner;
 
-// How long the sign-in flows wait. The browser wait runs on the service's clock; the two network limits
-// are the HTTP client's and the loopback server's own, which tests shorten.
+// How long the sign-in flows wait. The browser wait runs on the service's clock; the network limits
+// (each for a whole exchange) and the callback body's are the system clock's, which tests shorten.
 struct SignInTimeLimits {
     std::chrono::milliseconds browserWait{180000}; // the Google redirect, the Apple callback
     std::chrono::milliseconds tokenReply{8000};    // a token refresh or the Apple exchange
+    std::chrono::milliseconds signInReply{30000};  // the e-mail sign-in, each of Google's two requests
     std::chrono::milliseconds callbackBody{5000};  // reading the Apple callback's body
 };
 
@@ -98,8 +99,6 @@ private:
     static std::optional<QString> identityErrorCode(const Json& reply);
     // The Secure Token address with the web app's key, or none when the build's web app settings lack it.
     std::optional<QUrl> appleExchangeUrl() const;
-    // The user of an accepted Apple token exchange; throws when the token or its claims do not hold.
-    DesktopAuthUser userFromAppleExchange(const Json& reply) const;
 
     AgentPaths m_paths;
     QNetworkAccessManager& m_network;

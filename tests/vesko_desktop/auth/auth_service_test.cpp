@@ -7,6 +7,8 @@
 #include "tests/support/temp_dir.h"
 #include "vesko_desktop/auth/auth_service.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -40,6 +42,8 @@ protected:
         AuthServiceOptions options;
         options.endpoints = custom.value_or(endpoints());
         options.clock = &clock;
+        options.limits.tokenReply = exchangeLimit;
+        options.limits.signInReply = exchangeLimit;
         AgentPaths paths = where ? (*where)->paths() : dir.paths();
         m_service = std::make_unique<DesktopAuthService>(paths, network, runner, options);
         return *m_service;
@@ -77,6 +81,8 @@ protected:
 
     // Later lookups see only the requests sent from now on.
     void forgetRequests() { m_seen = identity.requests().size(); }
+
+    static constexpr std::chrono::milliseconds exchangeLimit{500};
 
     testing::TempDataDir dir;
     testing::ManualClock clock{now};
@@ -213,6 +219,72 @@ TEST_F(AuthServiceTest, RefreshRepliesThatDoNotRefresh) {
     }
 }
 
+// A server that sends its body a byte at a time past the limit, one whose body never ends, and a port
+// where nobody listens.
+struct SlowServerCase {
+    const char* name;
+    std::function<void(FakeHttpServer&, HttpAnswer)> arrange;
+    const char* reason; // in the refresh's log line
+};
+
+std::vector<SlowServerCase> slowServers() {
+    return {
+        {"trickling",
+         [](FakeHttpServer& server, HttpAnswer answer) {
+             answer.trickle = std::chrono::milliseconds(100);
+             server.answer = [answer](const HttpRequest&) { return answer; };
+         },
+         "no reply within 500 ms"},
+        {"endless",
+         [](FakeHttpServer& server, HttpAnswer answer) {
+             answer.endless = true;
+             server.answer = [answer](const HttpRequest&) { return answer; };
+         },
+         "the reply is larger than 1048576 bytes"},
+    };
+}
+
+TEST_F(AuthServiceTest, SlowOrEndlessIdentityServersEndEveryExchangeAtItsLimit) {
+    const HttpAnswer refreshed =
+        jsonAnswer(200, {{"id_token", "id-2"}, {"refresh_token", "refresh-2"}, {"expires_in", "3600"}});
+    const HttpAnswer signedIn =
+        jsonAnswer(200, {{"localId", "uid-7"}, {"idToken", "id-7"}, {"refreshToken", "r-7"}});
+    for (const SlowServerCase& c : slowServers()) {
+        SCOPED_TRACE(c.name);
+        c.arrange(identity, refreshed);
+        writeSession(session(now.toMSecsSinceEpoch()));
+        testing::LogCapture log;
+        DesktopAuthService& auth = service();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        runTask(auth.init());
+        EXPECT_LT(elapsed.elapsed(), 3000) << "the loading page does not wait for the server";
+        ASSERT_TRUE(auth.isSignedIn());
+        EXPECT_EQ(auth.sessionUser()->idToken, QStringLiteral("id-1"));
+        EXPECT_TRUE(log.all().contains(QLatin1String("[DesktopAuth] Failed to refresh token: ") +
+                                       QLatin1String(c.reason)))
+            << log.all().toStdString();
+
+        c.arrange(identity, signedIn);
+        DesktopAuthService& fresh = service();
+        elapsed.restart();
+        EXPECT_FALSE(runTask(fresh.signInWithEmail(QStringLiteral("a@b.c"), QStringLiteral("secret"))));
+        EXPECT_LT(elapsed.elapsed(), 3000);
+        EXPECT_EQ(fresh.errorMessage(),
+                  QStringLiteral("Network error: please check your connection and try again."));
+        EXPECT_FALSE(fresh.isLoading());
+    }
+
+    IdentityEndpoints refusing = endpoints();
+    refusing.secureTokenUrl = QStringLiteral("http://127.0.0.1:1/secure/");
+    writeSession(session(now.toMSecsSinceEpoch()));
+    testing::LogCapture log;
+    runTask(service(refusing).init());
+    EXPECT_TRUE(
+        log.all().contains(QLatin1String("[DesktopAuth] Failed to refresh token: Connection refused")))
+        << log.all().toStdString();
+}
+
 TEST_F(AuthServiceTest, EmailSignInSendsTrimmedAddressAndExactPasswordAndStoresAPrivateFile) {
     identity.answer = [](const HttpRequest&) {
         return jsonAnswer(200, {{"localId", "uid-7"},
@@ -337,6 +409,37 @@ TEST_F(AuthServiceTest, SignOutForgetsTheUserAndDeletesTheFile) {
     testing::LogCapture log;
     runTask(auth.signOut());
     EXPECT_TRUE(log.lines().isEmpty());
+}
+
+// A save that a crash cut short leaves a copy holding the refresh token.
+TEST_F(AuthServiceTest, CopiesLeftByAnInterruptedSaveAreRemovedAtStartAndAtSignOut) {
+    const auto leaveCopy = [&](const char* name) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(session(0));
+    };
+    writeSession(session(now.toMSecsSinceEpoch() + 600'000));
+    leaveCopy("auth_session.json.Xy12Ab");
+    DesktopAuthService& auth = service();
+    runTask(auth.init());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("auth_session.json.Xy12Ab"))));
+    ASSERT_TRUE(auth.isSignedIn());
+
+    leaveCopy("auth_session.json.Qw34Er");
+    runTask(auth.signOut());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(AuthServiceTest, SessionFileOpenToOthersIsMadePrivateAtRestore) {
+    writeSession(session(now.toMSecsSinceEpoch() + 600'000));
+    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("auth_session.json")));
+    ASSERT_EQ(::chmod(file.constData(), 0644), 0);
+    DesktopAuthService& auth = service();
+    runTask(auth.init());
+    EXPECT_TRUE(auth.isSignedIn());
+    struct stat info {};
+    ASSERT_EQ(::stat(file.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(MapFirebaseErrorTest, FirstMatchingRowWins) {
