@@ -63,8 +63,9 @@ bool isJsonMediaType(const QByteArray* contentType) {
     return media == "application/json";
 }
 
-// What a callback body asks for, or none when it is not one of the two accepted forms.
-std::optional<AppleCallback::Result> callbackResult(const QByteArray& body) {
+} // namespace
+
+std::optional<AppleCallback::Result> appleCallbackResult(const QByteArray& body) {
     const auto value = jsonObject(body);
     if (!value) {
         return std::nullopt;
@@ -82,8 +83,6 @@ std::optional<AppleCallback::Result> callbackResult(const QByteArray& body) {
     }
     return std::nullopt;
 }
-
-} // namespace
 
 QString makeOneTimeId() {
     std::array<quint32, 8> words{};
@@ -218,7 +217,8 @@ QCoro::Task<> handleAppleRequest(std::shared_ptr<AppleCallback> state, LoopbackE
         answer(exchange, 403);
         co_return;
     }
-    if (head.method == "GET" && head.path == state->pagePath) {
+    if (head.method == "GET" && head.path == state->pagePath && !state->pageServed) {
+        state->pageServed = true;
         answer(exchange, 200, state->page,
                {{"Content-Type", "text/html; charset=utf-8"}, {"Content-Security-Policy", state->policy}});
         co_return;
@@ -245,7 +245,7 @@ QCoro::Task<> handleAppleRequest(std::shared_ptr<AppleCallback> state, LoopbackE
         co_return;
     }
     // Invalid UTF-8 fails the JSON decoding as well.
-    const auto result = callbackResult(exchange.body());
+    const auto result = appleCallbackResult(exchange.body());
     if (state->done) {
         answer(exchange, 409);
         co_return;
@@ -318,7 +318,14 @@ bool endsQuietly(const QString& code) {
            code == QLatin1String("auth/cancelled-popup-request");
 }
 
-Json decodeJwtPayload(const QString& token) {
+bool textEquals(const Json& object, std::string_view key, const QString& expected) {
+    const std::string* text = lenientText(object, key);
+    return text != nullptr && QString::fromStdString(*text) == expected;
+}
+
+} // namespace
+
+Json idTokenClaims(const QString& token) {
     const QStringList parts = token.split(QLatin1Char('.'));
     if (parts.size() < 2) {
         throw std::runtime_error("the ID token has no payload");
@@ -339,13 +346,6 @@ Json decodeJwtPayload(const QString& token) {
     return std::move(*claims);
 }
 
-bool textEquals(const Json& object, std::string_view key, const QString& expected) {
-    const std::string* text = lenientText(object, key);
-    return text != nullptr && QString::fromStdString(*text) == expected;
-}
-
-} // namespace
-
 std::optional<QUrl> DesktopAuthService::appleExchangeUrl() const {
     const auto config = jsonObject(m_options.endpoints.webAppConfig.toUtf8());
     const std::string* apiKey = config ? lenientText(*config, "apiKey") : nullptr;
@@ -360,15 +360,15 @@ std::optional<QUrl> DesktopAuthService::appleExchangeUrl() const {
     return url;
 }
 
-DesktopAuthUser DesktopAuthService::userFromAppleExchange(const Json& reply) const {
+DesktopAuthUser userFromAppleExchange(const Json& reply, const QString& projectId) {
     const QString idToken = QString::fromStdString(requiredText(reply, "id_token"));
-    const Json claims = decodeJwtPayload(idToken);
+    const Json claims = idTokenClaims(idToken);
     const QString userId = QString::fromStdString(requiredText(reply, "user_id"));
     const Json* firebase = member(claims, "firebase");
     const bool accepted = firebase != nullptr && firebase->is_object() &&
                           textEquals(*firebase, "sign_in_provider", QStringLiteral("apple.com")) &&
-                          textEquals(claims, "aud", m_options.endpoints.identityProjectId) &&
-                          textEquals(claims, "sub", userId) && !userId.isEmpty();
+                          textEquals(claims, "aud", projectId) && textEquals(claims, "sub", userId) &&
+                          !userId.isEmpty();
     if (!accepted) {
         throw std::runtime_error("the ID token's claims do not match");
     }
@@ -428,14 +428,13 @@ QCoro::Task<bool> DesktopAuthService::signInWithApple() {
         co_return false;
     }
 
-    const HttpPostReply reply =
-        co_await httpPost(m_network, *exchangeUrl, "application/x-www-form-urlencoded",
-                          refreshTokenForm(pageToken), m_options.limits.tokenReply);
+    const HttpReply reply = co_await httpPost(m_network, *exchangeUrl, "application/x-www-form-urlencoded",
+                                              refreshTokenForm(pageToken), m_options.limits.tokenReply);
     if (!self) {
         co_return false;
     }
     if (!reply.status) {
-        failSignIn(reply.timedOut ? timedOut : didNotFinish);
+        failSignIn(reply.timedOut() ? timedOut : didNotFinish);
         co_return false;
     }
     const auto object = *reply.status == 200 ? jsonObject(reply.body) : std::nullopt;
@@ -444,7 +443,7 @@ QCoro::Task<bool> DesktopAuthService::signInWithApple() {
         if (!object) {
             throw std::runtime_error("the exchange was refused");
         }
-        user = userFromAppleExchange(*object);
+        user = userFromAppleExchange(*object, m_options.endpoints.identityProjectId);
     } catch (const std::exception&) {
         failSignIn(didNotFinish);
         co_return false;

@@ -76,9 +76,21 @@ struct AppleCallback {
     QByteArray page;
     QByteArray policy;
     std::chrono::milliseconds bodyLimit;
+    bool pageServed = false; // the page goes out once; its address is no secret to other local users
     bool done = false;
     ResultSlot<Result> result;
 };
+
+// What a callback body asks for, or none when it is not one of the two accepted forms.
+std::optional<AppleCallback::Result> appleCallbackResult(const QByteArray& body);
+
+// The claims of an ID token: its second part decoded as base64url (padding optional), then as a JSON
+// object. Throws std::runtime_error otherwise.
+Json idTokenClaims(const QString& token);
+
+// The user of an accepted Apple token exchange whose ID token names `projectId` as its audience; throws
+// std::runtime_error (TypeError for a mistyped field) when the token or its claims do not hold.
+DesktopAuthUser userFromAppleExchange(const Json& reply, const QString& projectId);
 
 // Answers one request to the Apple sign-in server.
 QCoro::Task<> handleAppleRequest(std::shared_ptr<AppleCallback> state, LoopbackExchange& exchange);

@@ -2,10 +2,16 @@
 
 #include "vesko_core/one_shot.h"
 
+#include <QDebug>
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtEndian>
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <unistd.h>
 
 namespace vesko {
 
@@ -76,6 +82,75 @@ HttpResponse plainStatus(int status) {
     return HttpResponse{status, {{"Content-Type", "text/plain; charset=utf-8"}}, reasonPhrase(status) + '\n'};
 }
 
+std::optional<quint32> hexWord(QByteArrayView text) {
+    if (text.size() != 8) {
+        return std::nullopt;
+    }
+    quint32 value = 0;
+    for (const char c : text) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value * 16 + static_cast<quint32>(digit);
+    }
+    return value;
+}
+
+// An "address:port" field of a socket table: the address as the kernel's 32-bit words in the machine's
+// own byte order (one for IPv4, four for IPv6), the port in hexadecimal.
+std::optional<std::pair<QHostAddress, quint16>> tableEnd(QByteArrayView field) {
+    const qsizetype colon = field.indexOf(':');
+    if (colon < 0 || field.size() - colon - 1 != 4 || (colon != 8 && colon != 32)) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const uint port = field.sliced(colon + 1).toByteArray().toUInt(&ok, 16);
+    if (!ok) {
+        return std::nullopt;
+    }
+    std::array<quint8, 16> bytes{};
+    const qsizetype words = colon / 8;
+    for (qsizetype i = 0; i < words; ++i) {
+        const auto word = hexWord(field.sliced(i * 8, 8));
+        if (!word) {
+            return std::nullopt;
+        }
+        std::memcpy(bytes.data() + i * 4, &*word, 4);
+    }
+    const QHostAddress address =
+        words == 1 ? QHostAddress(qFromBigEndian<quint32>(bytes.data())) : QHostAddress(bytes.data());
+    return std::pair{address, static_cast<quint16>(port)};
+}
+
+bool sameEnd(const std::pair<QHostAddress, quint16>& row, TcpEnd end) {
+    return row.second == end.port && row.first.isEqual(end.address, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+// Whether the process at the other end of `socket` runs as this process's user. Where the socket tables
+// cannot be read (not Linux), there is no telling, and the answer is yes.
+bool isOwnUsersConnection(const QTcpSocket& socket) {
+    const QHostAddress peer = socket.peerAddress();
+    const QHostAddress local = socket.localAddress();
+    bool readable = false;
+    for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile table(QString::fromLatin1(path));
+        if (!table.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        readable = true;
+        // The peer's own socket: its local end is the peer, its remote end this server.
+        if (const auto owner =
+                socketOwnerInTable(table.readAll(), {peer, socket.peerPort()}, {local, socket.localPort()})) {
+            return *owner == ::geteuid();
+        }
+    }
+    return !readable;
+}
+
 } // namespace
 
 const QByteArray* HttpRequestHead::header(QByteArrayView name) const {
@@ -85,6 +160,34 @@ const QByteArray* HttpRequestHead::header(QByteArrayView name) const {
         }
     }
     return nullptr;
+}
+
+std::optional<unsigned> socketOwnerInTable(QByteArrayView table, TcpEnd local, TcpEnd remote) {
+    qsizetype position = 0;
+    while (position < table.size()) {
+        qsizetype end = table.indexOf('\n', position);
+        if (end < 0) {
+            end = table.size();
+        }
+        const QList<QByteArray> fields =
+            table.sliced(position, end - position).toByteArray().simplified().split(' ');
+        position = end + 1;
+        // "sl" "local_address" "rem_address" "st" "tx_queue:rx_queue" "tr:tm->when" "retrnsmt" "uid" …
+        if (fields.size() < 8 || !fields[0].endsWith(':')) {
+            continue;
+        }
+        const auto from = tableEnd(fields[1]);
+        const auto to = tableEnd(fields[2]);
+        if (!from || !to || !sameEnd(*from, local) || !sameEnd(*to, remote)) {
+            continue;
+        }
+        bool ok = false;
+        const uint uid = fields[7].toUInt(&ok, 10);
+        if (ok) {
+            return uid;
+        }
+    }
+    return std::nullopt;
 }
 
 qsizetype findHeadEnd(QByteArrayView buffer) {
@@ -289,6 +392,12 @@ void LoopbackHttpServer::close() {
 void LoopbackHttpServer::acceptPending() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         if (openConnections() >= m_limits.maxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (!isOwnUsersConnection(*socket)) {
+            qDebug().noquote() << "[Loopback] Dropped a connection from another user's process";
             socket->abort();
             socket->deleteLater();
             continue;

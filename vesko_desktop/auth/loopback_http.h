@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class QHostAddress;
 class QTcpServer;
 class QTcpSocket;
 
@@ -23,7 +24,8 @@ class OneShot;
 // A small HTTP/1.1 server on the loopback interface for the browser redirects and callbacks of the sign-in
 // flows. It reads the request head itself, within fixed limits, and hands the request over before the
 // body is read, so a handler can refuse a request on its headers and time a slow body. One request per
-// connection; every answer closes the connection.
+// connection; every answer closes the connection. Where the system tells who owns the other end (on
+// Linux, its socket table), only the user's own processes are served: any other connection is dropped.
 
 struct HttpHeadLimits {
     qsizetype maxHeadBytes = 8192;
@@ -50,6 +52,17 @@ qsizetype findHeadEnd(QByteArrayView buffer);
 // target that is not a path, a version other than HTTP/1.0 or 1.1, a header line without a name, folded
 // lines, a Content-Length that is not one decimal number, or a Content-Length beside Transfer-Encoding.
 std::optional<HttpRequestHead> parseRequestHead(QByteArrayView head, const HttpHeadLimits& limits = {});
+
+// One end of a TCP connection.
+struct TcpEnd {
+    const QHostAddress& address;
+    quint16 port;
+};
+
+// The uid that owns the socket whose local end is `local` and whose remote end is `remote`, as the rows
+// of a kernel socket table list it (the text of /proc/net/tcp or /proc/net/tcp6; an IPv4 address also
+// matches its IPv4-mapped IPv6 form). None when no well-formed row matches.
+std::optional<unsigned> socketOwnerInTable(QByteArrayView table, TcpEnd local, TcpEnd remote);
 
 struct HttpResponse {
     int status = 200;

@@ -87,6 +87,7 @@ TEST_F(AppleCallbackTest, ServesThePageOnlyAtItsSecretPathAndHost) {
 
     const auto reply = sendRaw(server.port(), request("GET", page, host));
     ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(sendRaw(server.port(), request("GET", page, host)).status, 404) << "served once";
     const QByteArray nonce = id.toLatin1();
     for (const QByteArray& header :
          {QByteArray("cache-control: no-store"), QByteArray("Referrer-Policy: no-referrer"),
@@ -392,6 +393,19 @@ TEST_F(AppleSignInTest, PageErrorsAndTimeLimitsGiveTheirMessages) {
     clock.advance(std::chrono::seconds(180));
     EXPECT_FALSE(runTask(std::move(waiting)));
     EXPECT_EQ(nobodyCame.errorMessage(), QStringLiteral("Apple sign-in timed out. Please try again."));
+
+    // A token service that answers at once and then sends its body a byte at a time.
+    tokenAnswer = [this](const HttpRequest&) {
+        HttpAnswer answer = jsonAnswer(200, {{"id_token", idToken(claims).toStdString()},
+                                             {"user_id", "apple-uid"},
+                                             {"refresh_token", "session-refresh"}});
+        answer.trickle = std::chrono::milliseconds(100);
+        return answer;
+    };
+    DesktopAuthService& trickling = service();
+    EXPECT_FALSE(signInWithPagePosting(trickling, R"({"refreshToken":"page-token"})"));
+    EXPECT_EQ(trickling.errorMessage(), QStringLiteral("Apple sign-in timed out. Please try again."));
+    tokenAnswer = nullptr;
 
     // A token service that takes the connection and never answers.
     QTcpServer silent;

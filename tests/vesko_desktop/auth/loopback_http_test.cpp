@@ -1,9 +1,15 @@
 #include "tests/support/sign_in_peers.h"
 #include "vesko_desktop/auth/loopback_http.h"
 
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vesko {
 namespace {
@@ -163,6 +169,71 @@ TEST(LoopbackHttpServerTest, ExcessConnectionsAreDroppedAndCloseDropsTheRest) {
     // The port is free again.
     QTcpServer again;
     EXPECT_TRUE(again.listen(QHostAddress(QHostAddress::LocalHost), echo.server.port()));
+}
+
+// Rows as the kernel writes them on a little-endian machine: a listener, the server's side and the
+// client's side of one connection 127.0.0.1:40000 → 127.0.0.1:8080, and an IPv4-mapped IPv6 client.
+constexpr char socketTable[] =
+    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+    "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 11 1\n"
+    "   1: 0100007F:1F90 0100007F:9C40 01 00000000:00000000 00:00000000 00000000  1000        0 12 1\n"
+    "   2: 0100007F:9C40 0100007F:1F90 01 00000000:00000000 00:00000000 00000000 65534        0 13 1\n"
+    "   3: broken row\n"
+    "   4: 0100007G:9C41 0100007F:1F90 01 00000000:00000000 00:00000000 00000000     7        0 14 1\n";
+constexpr char socketTable6[] =
+    "  sl  local_address                         remote_address                        st tx_queue rx_queue "
+    "tr tm->when retrnsmt   uid  timeout inode\n"
+    "   0: 0000000000000000FFFF00000100007F:9C42 0000000000000000FFFF00000100007F:1F90 01 "
+    "00000000:00000000 00:00000000 00000000   123        0 15 1\n";
+
+TEST(SocketTableTest, FindsTheOwnerOfTheRowWithBothEnds) {
+    const QHostAddress loopback(QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(socketOwnerInTable(socketTable, {loopback, 40000}, {loopback, 8080}), 65534u);
+    EXPECT_EQ(socketOwnerInTable(socketTable, {loopback, 8080}, {loopback, 40000}), 1000u);
+    EXPECT_EQ(socketOwnerInTable(socketTable, {loopback, 40001}, {loopback, 8080}), std::nullopt)
+        << "a malformed address matches nothing";
+    EXPECT_EQ(socketOwnerInTable(socketTable, {loopback, 40000}, {loopback, 8081}), std::nullopt);
+    EXPECT_EQ(socketOwnerInTable(socketTable6, {loopback, 40002}, {loopback, 8080}), 123u);
+    EXPECT_EQ(socketOwnerInTable("", {loopback, 40000}, {loopback, 8080}), std::nullopt);
+}
+
+// Connects to `port` from a child process, as `uid` when given, sends a request and reports whether
+// any answer came back.
+bool childGetsAnAnswer(quint16 port, std::optional<uid_t> uid) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (uid && (::setgid(*uid) != 0 || ::setuid(*uid) != 0)) {
+            ::_exit(3);
+        }
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            ::_exit(4);
+        }
+        const char request[] = "GET /auth_callback?error=forged HTTP/1.1\r\nHost: x\r\n\r\n";
+        if (::write(fd, request, sizeof(request) - 1) < 0) {
+            ::_exit(5);
+        }
+        char answer[16];
+        ::_exit(::read(fd, answer, sizeof(answer)) > 0 ? 0 : 1);
+    }
+    int status = -1;
+    processEventsUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 5000);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(LoopbackHttpServerTest, OnlyTheUsersOwnProcessesAreServed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a connection from another user needs root to make";
+    }
+    EchoServer echo;
+    EXPECT_TRUE(childGetsAnAnswer(echo.server.port(), std::nullopt));
+    EXPECT_EQ(echo.requests, 1);
+    EXPECT_FALSE(childGetsAnAnswer(echo.server.port(), 65534)) << "nobody's connection is dropped";
+    EXPECT_EQ(echo.requests, 1);
 }
 
 } // namespace
