@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent_protocol.h"
 #include "agent_transport.h"
 #include "framing.h"
 #include "json.h"
@@ -73,7 +74,7 @@ private:
 
     std::unique_ptr<QLocalSocket> m_socket;
     // Shared with a chunk being decoded, which may outlive the client when a reply's awaiter deletes it.
-    std::shared_ptr<FrameDecoder> m_decoder = std::make_shared<FrameDecoder>();
+    std::shared_ptr<FrameDecoder> m_decoder = std::make_shared<FrameDecoder>(protocol::maximumFrameBytes);
     std::unordered_map<std::int64_t, std::shared_ptr<PendingReply>> m_pending;
     std::int64_t m_nextId = 1;
     bool m_closed = false;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // The names of the agent's JSON-RPC methods and notification, shared by the app and the reference agent.
 namespace vesko::protocol {
 
 inline constexpr std::string_view jsonRpcVersion = "2.0";
+
+// No frame either side sends is longer; a header announcing more makes the frame malformed.
+inline constexpr std::size_t maximumFrameBytes = 64 * 1024 * 1024;
 
 namespace method {
 inline constexpr std::string_view getState = "getState";

@@ -203,4 +203,15 @@ std::optional<QString> normalizeDomain(const QString& text) {
     return host;
 }
 
+QString boundedText(const QString& text, qsizetype maximumCharacters) {
+    if (text.size() <= maximumCharacters) {
+        return text;
+    }
+    qsizetype end = maximumCharacters;
+    if (end > 0 && text.at(end - 1).isHighSurrogate()) {
+        --end;
+    }
+    return text.first(end) + QChar(0x2026);
+}
+
 } // namespace vesko

@@ -31,6 +31,9 @@ QString daysLabel(const std::set<int>& days);
 QString scheduleLabel(const Schedule& schedule);
 // "1 hour a week", "1.5 hours a week", ...
 QString weeklyHoursLabel(const Schedule& schedule);
+// `text` cut after `maximumCharacters` characters with "…" (never inside a surrogate pair), for text a
+// peer chooses that would otherwise be laid out whole, however long.
+QString boundedText(const QString& text, qsizetype maximumCharacters);
 // The bare lower-case domain of what the user typed as a website ("https://www.Example.com:8/x" gives
 // "example.com"), or none when it is not a domain name.
 std::optional<QString> normalizeDomain(const QString& text);

@@ -204,6 +204,30 @@ TEST_F(AgentClientTest, MalformedFrameClosesTheClient) {
     EXPECT_EQ(closed.count(), 1);
 }
 
+// The length a frame header announces, and whether the client must close on it alone.
+class AgentClientFrameLimitTest : public AgentClientTest,
+                                  public ::testing::WithParamInterface<std::pair<std::size_t, bool>> {};
+
+TEST_P(AgentClientFrameLimitTest, FrameAnnouncedBeyondTheAgentsLimitClosesAtOnce) {
+    const auto [length, closes] = GetParam();
+    auto pending = client->call("getState");
+    ASSERT_TRUE(peer->waitForReceived(2));
+    const char header[] = {static_cast<char>(length & 0xff), static_cast<char>((length >> 8) & 0xff),
+                           static_cast<char>((length >> 16) & 0xff),
+                           static_cast<char>((length >> 24) & 0xff)};
+    peer->sendRaw(QByteArray(header, 4));
+    if (closes) {
+        EXPECT_EQ(failureOf(pending), "Bad state: Disconnected from the agent");
+    } else {
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(client->isClosed(), closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, AgentClientFrameLimitTest,
+                         ::testing::Values(std::pair{protocol::maximumFrameBytes, false},
+                                           std::pair{protocol::maximumFrameBytes + 1, true}));
+
 TEST_F(AgentClientTest, CloseFlushesWhatWasWrittenThenCloses) {
     auto pending = client->call("shutdown");
     runTask(client->close());

@@ -46,7 +46,26 @@ QCoro::Task<> AgentController::connectAttempt() {
         QObject::connect(connected, &AgentClient::states, this, &AgentController::setState);
         QObject::connect(connected, &AgentClient::closed, this, [this, connected] { lost(connected); });
         emit changed();
-        co_await connected->getState();
+        // An agent that accepts and never answers would otherwise leave the connection pending for good;
+        // closing the client fails the fetch below.
+        bool timedOut = false;
+        const std::unique_ptr<ClockTimer> limit = m_clock.createTimer();
+        QObject::connect(limit.get(), &ClockTimer::timeout, this, [this, connected, &timedOut] {
+            timedOut = true;
+            if (m_client.get() == connected) {
+                dropClient();
+            }
+        });
+        limit->start(firstStateLimit);
+        try {
+            co_await connected->getState();
+        } catch (const std::exception&) {
+            if (timedOut) {
+                throw SocketError("The agent did not answer within " +
+                                  std::to_string(firstStateLimit.count() / 1000) + " seconds");
+            }
+            throw;
+        }
         if (self) {
             m_connecting = false;
         }

@@ -29,8 +29,10 @@ public:
     using Outcome = std::optional<QString>;
 
     static constexpr std::chrono::milliseconds defaultRetryInterval{2000};
+    // A connection whose first state does not arrive within this counts as failed.
+    static constexpr std::chrono::milliseconds firstStateLimit{10000};
 
-    // The clock stamps each state's arrival and times the retries.
+    // The clock stamps each state's arrival and times the retries and the first state's limit.
     explicit AgentController(Connect connect, std::chrono::milliseconds retryInterval = defaultRetryInterval,
                              Clock& clock = systemClock(), QObject* parent = nullptr);
     ~AgentController() override;

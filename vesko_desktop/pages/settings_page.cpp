@@ -2,6 +2,7 @@
 
 #include "vesko_desktop/account_session.h"
 #include "vesko_desktop/agent/agent_controller.h"
+#include "vesko_desktop/format.h"
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/coalesced_refresh.h"
@@ -132,6 +133,7 @@ SettingsPage::SettingsPage(ShellInputs inputs, QWidget* parent)
 
     m_accountLabel->setObjectName(QStringLiteral("accountSection"));
     m_account->setObjectName(QStringLiteral("accountRow"));
+    m_account->titleLabel()->setSingleLine(true);
     auto* signOut = secondaryButton(QStringLiteral("Sign out"), "signOut");
     signOut->setAction([this] { this->signOut(); });
     m_account->setTrailing(signOut);
@@ -210,7 +212,9 @@ void SettingsPage::refresh() {
     m_accountLabel->setVisible(signedIn);
     m_accountGroup->setVisible(signedIn);
     if (signedIn) {
-        m_account->setTitle(user->email);
+        // The identity service chooses the address; no real one is longer than this.
+        constexpr qsizetype longestEmail = 254;
+        m_account->setTitle(boundedText(user->email, longestEmail));
     }
 }
 

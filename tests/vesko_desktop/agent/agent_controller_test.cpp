@@ -210,5 +210,36 @@ TEST_F(AgentControllerTest, FailedFirstStateFetchClosesThatConnection) {
     EXPECT_TRUE(peer->waitForDisconnections(1));
 }
 
+TEST_F(AgentControllerTest, SilentAgentCountsAsAFailedConnectionAndIsRetried) {
+    testing::ManualClock clock;
+    bool silent = true;
+    peer->autoReply = [&](const Json& request) -> std::optional<Json> {
+        if (silent) {
+            return std::nullopt;
+        }
+        return FakeAgentPeer::resultReply(request["id"], stateDocument(1));
+    };
+    controller = std::make_unique<AgentController>(
+        [paths = dir.paths()] { return AgentClient::connect(paths); }, 2000ms, clock);
+    controller->connectNow();
+    ASSERT_TRUE(peer->waitForReceived(2)); // hello and getState
+    clock.advance(AgentController::firstStateLimit - 1ms);
+    QTest::qWait(20);
+    EXPECT_TRUE(controller->isConnected()) << "still within the limit";
+    EXPECT_FALSE(controller->isRetryPending());
+
+    clock.advance(1ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->error().has_value(); }, 2000));
+    EXPECT_EQ(controller->error(), QString("The agent did not answer within 10 seconds"));
+    EXPECT_FALSE(controller->isConnected());
+    EXPECT_TRUE(controller->isRetryPending());
+    EXPECT_TRUE(peer->waitForDisconnections(1));
+
+    silent = false;
+    clock.advance(2000ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().has_value(); }, 2000));
+    EXPECT_FALSE(controller->error());
+}
+
 } // namespace
 } // namespace vesko

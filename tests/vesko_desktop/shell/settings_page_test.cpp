@@ -15,6 +15,7 @@
 #include "vesko_desktop/ui/controls/segmented.h"
 #include "vesko_desktop/ui/overlays.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -184,6 +185,20 @@ TEST_F(SettingsPageTest, ChoicesGoToTheAgentAndTheRoot) {
     EXPECT_EQ(path->text(), dir.path());
     EXPECT_TRUE(path->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(path->font().fixedPitch() || QFontInfo(path->font()).fixedPitch());
+}
+
+TEST_F(SettingsPageTest, AnEndlessEmailFromTheIdentityServiceIsCutAndDrawnAtOnce) {
+    session.signedIn->email = QString(100'000, QLatin1Char('a')) + QStringLiteral("@example.org");
+    connect();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    open();
+    QCoreApplication::processEvents();
+    EXPECT_LT(elapsed.elapsed(), 2000);
+    const QString shown = find<GroupRow>("accountRow")->titleLabel()->text();
+    EXPECT_EQ(shown.size(), 255);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_LE(find<GroupRow>("accountRow")->height(), 80) << "one line";
 }
 
 TEST_F(SettingsPageTest, SignOutAsksFirst) {
