@@ -108,7 +108,9 @@ TEST_F(UpdateScreensTest, BannerShowsTheMessageAndTakesNoSpaceWithoutAnOffer) {
     makeUpdates("linux-x64", 0);
     auto* banner = window.add(new DesktopUpdateBanner(updates.get()));
     window.showActive();
-    runner.onRun = [](const FakeCommandRunner::Command&) { return CommandResult{1, {}}; };
+    runner.onStartDetached = [](const FakeCommandRunner::Command&) {
+        throw CommandError("Could not run xdg-open: No such file or directory");
+    };
     QTest::mouseClick(find<VButton>("updateBannerButton"), Qt::LeftButton);
     settle();
     EXPECT_EQ(labelText("updateBannerText"), "Could not start the update. Try again.");
