@@ -2,6 +2,7 @@
 // every profile and their labels. Type errors are the documented outcome of a malformed document;
 // anything else is a finding.
 
+#include "parse_comparison.h"
 #include "vesko_core/type_error.h"
 #include "vesko_desktop/agent/agent_state.h"
 #include "vesko_desktop/format.h"
@@ -134,34 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     // The app parses with simdjson; it must accept exactly what nlohmann's rules accept, with the same
     // values.
-    std::optional<Json> expected;
-    try {
-        expected = parseJson(text);
-    } catch (const JsonError&) {
-    }
-    std::optional<ParsedJson> document;
-    try {
-        document = ParsedJson::parse(text);
-    } catch (const JsonError&) {
-    }
-    // One difference is known: nlohmann's parser takes a NUL byte outside a string for the end of the
-    // text and ignores what follows, where simdjson refuses the text. Then the text before the NUL must
-    // read alike.
-    if (expected && !document && text.find('\0') != text.npos) {
-        std::optional<ParsedJson> head;
-        try {
-            head = ParsedJson::parse(text.substr(0, text.find('\0')));
-        } catch (const JsonError&) {
-        }
-        check(head && head->toJson().dump() == expected->dump());
+    const ParseComparison comparison = compareParses(text);
+    check(comparison.difference.empty());
+    if (!comparison.document) {
         return 0;
     }
-    check(expected.has_value() == document.has_value());
-    if (!document) {
-        return 0;
-    }
-    check(document->toJson().dump() == expected->dump());
-    const AgentState state(*document, 1'700'000'000'000);
+    const AgentState state(*comparison.document, 1'700'000'000'000);
     // Twice: a failed read keeps nothing, so the second pass must behave like the first.
     readState(state);
     readState(state);

@@ -1,8 +1,8 @@
 #pragma once
 
 // One small set of reads for each JSON representation, so that every reading rule is written once, as a
-// template over the value type: nlohmann's `Json` (files, requests, the agent) and `json::Element`, our
-// cursor on a parsed simdjson document's tape (the app's state documents). Both see the same values: integers
+// template over the value type: nlohmann's `Json` (files, requests, the agent) and `json::Element`, a
+// value of a document parsed by simdjson (the app's state documents). Both see the same values: integers
 // stay distinct from fractions, and a key that occurs twice in an object reads as its last occurrence, as
 // nlohmann's parser keeps it.
 
@@ -11,7 +11,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <simdjson.h>
@@ -112,137 +111,53 @@ inline std::size_t sizeOf(const Json& value) {
 
 // simdjson
 
-// A value of a document parsed by simdjson's DOM parser, read straight from the document's tape (the
-// layout simdjson documents as its tape format): one 64-bit word per value with its kind in the top
-// byte; an array or object holds the index just past its closing word and its number of entries; a
-// number's value is the next word; a text is in the string buffer, behind its 32-bit length. Every
-// profile of every arriving state is read, and simdjson's element layer, with its checked results and
-// copies, cost more than these reads themselves. Copies are cheap and stay valid with the document.
-// The reads below and the steps of a walk are always inlined: the units that read records are large
-// enough that the compiler's growth limits would otherwise leave each of them a call, which costs more
-// than the read.
-class Element {
-public:
-    enum class Kind : char {
-        array = '[',
-        object = '{',
-        string = '"',
-        integer = 'l',
-        // An integer beyond the signed 64-bit range.
-        unsignedInteger = 'u',
-        fraction = 'd',
-        trueValue = 't',
-        falseValue = 'f',
-        null = 'n',
-    };
+// A value of a document parsed by simdjson's DOM parser (`json::Element`, parsed_json.h), read through
+// the parser's element, object and array types. Copies are cheap and stay valid with the document. Each
+// read checks the value's type first, so the results that simdjson checks again are taken unchecked.
+// The reads below and the steps of a walk are always inlined: they are called for every value of every
+// profile that arrives, in units large enough that the compiler would otherwise leave each a call.
 
-    // The document's root value.
-    explicit Element(const simdjson::dom::document& document)
-        : Element(&document, 1) {}
-
-    [[gnu::always_inline]] Kind kind() const { return static_cast<Kind>(word() >> 56); }
-
-    // The number of a word of kind integer, unsignedInteger or fraction.
-    std::int64_t integer() const { return nextWord<std::int64_t>(); }
-    std::uint64_t unsignedInteger() const { return nextWord<std::uint64_t>(); }
-    double fraction() const { return nextWord<double>(); }
-    // The text of a string.
-    [[gnu::always_inline]] std::string_view text() const {
-        const std::uint8_t* at = m_document->string_buf.get() + (word() & valueMask);
-        std::uint32_t length = 0;
-        std::memcpy(&length, at, sizeof(length));
-        return {reinterpret_cast<const char*>(at + sizeof(length)), length};
-    }
-
-    // The number of an array's elements or an object's members (at most 2^24 - 1: larger counts
-    // saturate).
-    std::size_t count() const { return static_cast<std::size_t>((word() >> 32) & countMask); }
-    // The first element of an array or the first key of an object; the closing word when it is empty.
-    [[gnu::always_inline]] Element first() const { return at(m_index + 1); }
-    // Whether this is the closing word of an array or object, met after its last entry.
-    [[gnu::always_inline]] bool closes() const {
-        const char k = static_cast<char>(word() >> 56);
-        return k == ']' || k == '}';
-    }
-    // The value after this one: the next element of an array, or the next key of an object after a
-    // member's value. After a key, that key's value.
-    [[gnu::always_inline]] Element next() const {
-        const std::uint64_t w = word();
-        const char kind = static_cast<char>(w >> 56);
-        if (kind == '[' || kind == '{') {
-            return at(static_cast<std::uint32_t>(w));
-        }
-        const bool number = kind == 'l' || kind == 'u' || kind == 'd';
-        return at(m_index + (number ? 2 : 1));
-    }
-
-private:
-    static constexpr std::uint64_t valueMask = 0x00FFFFFFFFFFFFFF;
-    static constexpr std::uint64_t countMask = 0xFFFFFF;
-
-    Element(const simdjson::dom::document* document, std::size_t index)
-        : m_document(document)
-        , m_index(index) {}
-
-    [[gnu::always_inline]] Element at(std::size_t index) const { return Element(m_document, index); }
-    [[gnu::always_inline]] std::uint64_t word() const { return m_document->tape[m_index]; }
-    template <typename Number>
-    Number nextWord() const {
-        Number n;
-        std::memcpy(&n, &m_document->tape[m_index + 1], sizeof(n));
-        return n;
-    }
-
-    // Two words, so that the optional elements a record's lookup fills are cheap to clear.
-    const simdjson::dom::document* m_document;
-    std::size_t m_index;
-};
+using ElementType = simdjson::dom::element_type;
 
 [[gnu::always_inline]] inline bool isNull(const Element& value) {
-    return value.kind() == Element::Kind::null;
+    return value.type() == ElementType::NULL_VALUE;
 }
 [[gnu::always_inline]] inline bool isBool(const Element& value) {
-    return value.kind() == Element::Kind::trueValue || value.kind() == Element::Kind::falseValue;
+    return value.type() == ElementType::BOOL;
 }
 [[gnu::always_inline]] inline bool boolean(const Element& value) {
-    return value.kind() == Element::Kind::trueValue;
+    return value.get_bool().value_unsafe();
 }
 [[gnu::always_inline]] inline bool isString(const Element& value) {
-    return value.kind() == Element::Kind::string;
+    return value.type() == ElementType::STRING;
 }
 [[gnu::always_inline]] inline std::string_view text(const Element& value) {
-    return value.text();
+    return value.get_string().value_unsafe();
 }
 [[gnu::always_inline]] inline bool isObject(const Element& value) {
-    return value.kind() == Element::Kind::object;
+    return value.type() == ElementType::OBJECT;
 }
 [[gnu::always_inline]] inline bool isArray(const Element& value) {
-    return value.kind() == Element::Kind::array;
+    return value.type() == ElementType::ARRAY;
 }
 [[gnu::always_inline]] inline bool isNumber(const Element& value) {
-    const Element::Kind kind = value.kind();
-    return kind == Element::Kind::integer || kind == Element::Kind::unsignedInteger ||
-           kind == Element::Kind::fraction;
+    const ElementType type = value.type();
+    return type == ElementType::INT64 || type == ElementType::UINT64 || type == ElementType::DOUBLE;
 }
+// simdjson reads an integer as unsigned only beyond the signed 64-bit range.
 [[gnu::always_inline]] inline bool isInteger(const Element& value) {
-    return value.kind() == Element::Kind::integer || value.kind() == Element::Kind::unsignedInteger;
+    const ElementType type = value.type();
+    return type == ElementType::INT64 || type == ElementType::UINT64;
 }
 [[gnu::always_inline]] inline std::optional<std::int64_t> int64Of(const Element& value) {
-    // Fractions and unsigned integers beyond the signed range are refused.
-    if (value.kind() == Element::Kind::integer) {
-        return value.integer();
+    if (value.type() == ElementType::INT64) {
+        return value.get_int64().value_unsafe();
     }
     return std::nullopt;
 }
 [[gnu::always_inline]] inline double fractionOf(const Element& value) {
-    switch (value.kind()) {
-    case Element::Kind::integer:
-        return static_cast<double>(value.integer());
-    case Element::Kind::unsignedInteger:
-        return static_cast<double>(value.unsignedInteger());
-    default:
-        return value.fraction();
-    }
+    // simdjson converts integers too.
+    return value.get_double().value_unsafe();
 }
 
 // Whether a member's key is `key`. Keys are short and most differ in their length or first byte, so the
@@ -262,10 +177,9 @@ private:
 // `visit(key, value)` for each member of an object, in order.
 template <typename Visit>
 [[gnu::always_inline]] inline void forEachField(const Element& object, Visit&& visit) {
-    for (Element key = object.first(); !key.closes();) {
-        const Element value = key.next();
-        visit(key.text(), value);
-        key = value.next();
+    const simdjson::dom::object fields = object.get_object().value_unsafe();
+    for (auto field = fields.begin(), end = fields.end(); field != end; ++field) {
+        visit(field.key(), field.value());
     }
 }
 
@@ -285,9 +199,10 @@ template <typename Visit>
 }
 
 // The members with these keys, found in one pass over the object (a record reads many of its keys).
+// Flattened, so that simdjson's steps of the walk are inlined into it.
 template <std::size_t N>
-std::array<std::optional<Element>, N> members(const Element& object,
-                                              const std::array<std::string_view, N>& keys) {
+[[gnu::flatten]] std::array<std::optional<Element>, N> members(const Element& object,
+                                                               const std::array<std::string_view, N>& keys) {
     std::array<std::optional<Element>, N> found{};
     if (!isObject(object)) {
         return found;
@@ -312,8 +227,9 @@ std::array<std::optional<Element>, N> members(const Element& object,
 
 template <typename Visit>
 [[gnu::always_inline]] inline void forEachElement(const Element& array, Visit&& visit) {
+    const simdjson::dom::array elements = array.get_array().value_unsafe();
     std::size_t i = 0;
-    for (Element element = array.first(); !element.closes(); element = element.next()) {
+    for (const Element element : elements) {
         visit(i++, element);
     }
 }
@@ -333,8 +249,17 @@ inline bool hasLaterDuplicate(const Element& object, std::size_t position, std::
     return later;
 }
 
+// The number of an array's elements or an object's members (simdjson saturates counts of 2^24 - 1 and
+// more); 0 for any other value.
 [[gnu::always_inline]] inline std::size_t sizeOf(const Element& value) {
-    return value.count();
+    switch (value.type()) {
+    case ElementType::ARRAY:
+        return value.get_array().value_unsafe().size();
+    case ElementType::OBJECT:
+        return value.get_object().value_unsafe().size();
+    default:
+        return 0;
+    }
 }
 
 } // namespace vesko::json

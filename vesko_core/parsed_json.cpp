@@ -3,7 +3,6 @@
 #include "framing.h"
 #include "json_access.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -18,74 +17,38 @@ struct ParsedJson::Node {
 
 namespace {
 
+simdjson::dom::parser parserTo(std::size_t maxDepth) {
+    simdjson::dom::parser made;
+    if (made.allocate(64 * 1024, maxDepth) != simdjson::SUCCESS) {
+        throw std::bad_alloc();
+    }
+    return made;
+}
+
 // One parser for the thread, holding documents to the depth limit; each document gets its own storage,
 // so that it can outlive the next parse.
 simdjson::dom::parser& parser() {
-    thread_local simdjson::dom::parser instance = [] {
-        simdjson::dom::parser made;
-        if (made.allocate(64 * 1024, maxJsonDepth) != simdjson::SUCCESS) {
-            throw std::bad_alloc();
-        }
-        return made;
-    }();
+    thread_local simdjson::dom::parser instance = parserTo(maxJsonDepth);
     return instance;
 }
 
-// A parsed document's storage is kept for the thread's next parse. A state arrives while the previous
-// one is alive and is adopted in its place, so one spare serves every arrival, which then neither
-// allocates nor frees its tape (eight bytes per byte of text) and string buffer. The storage of texts
-// larger than this is not kept: it covers the states of a few hundred profiles while holding at most
-// about a megabyte per thread once the app is idle.
-// Under AddressSanitizer nothing is kept, so that a read of a released document fails there instead of
-// reading the next one.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t keptCapacity = 0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::size_t keptCapacity = 0;
-#else
-constexpr std::size_t keptCapacity = 128 * 1024;
-#endif
-#else
-constexpr std::size_t keptCapacity = 128 * 1024;
-#endif
-
-using DocumentStorage = std::unique_ptr<simdjson::dom::document>;
-
-// Set once the thread's spare is gone, for documents released while the thread ends (or after, for
-// static ones); trivially destructible, so it can be read then.
-thread_local bool t_spareGone = false;
-
-class SpareDocument {
-public:
-    ~SpareDocument() { t_spareGone = true; }
-
-    DocumentStorage take() { return std::move(m_storage); }
-    void keep(DocumentStorage storage) {
-        if (!m_storage && storage->capacity() <= keptCapacity) {
-            m_storage = std::move(storage);
-        }
-    }
-
-private:
-    DocumentStorage m_storage;
-};
-
-SpareDocument& spare() {
-    thread_local SpareDocument instance;
+// simdjson refuses a level at its depth limit, but does not count an empty array or object as a level:
+// with the limit at maxJsonDepth it takes text nested that deep only when the innermost values there are
+// empty. The rare text it refuses as too deep is therefore counted exactly, and when it is not deeper
+// than maxJsonDepth, parsed again by this parser, which allows one level more.
+simdjson::dom::parser& deeperParser() {
+    thread_local simdjson::dom::parser instance = parserTo(maxJsonDepth + 1);
     return instance;
 }
 
-DocumentStorage documentStorage() {
-    DocumentStorage storage = t_spareGone ? nullptr : spare().take();
-    return storage ? std::move(storage) : std::make_unique<simdjson::dom::document>();
-}
-
-void releaseDocument(simdjson::dom::document* document) {
-    DocumentStorage storage(document);
-    if (!t_spareGone) {
-        spare().keep(std::move(storage));
+simdjson::error_code parseInto(simdjson::dom::document& document, std::string_view payload,
+                               simdjson::dom::element& root) {
+    const simdjson::error_code error =
+        parser().parse_into_document(document, payload.data(), payload.size(), false).get(root);
+    if (error == simdjson::DEPTH_ERROR && !nestsDeeperThan(payload, maxJsonDepth)) {
+        return deeperParser().parse_into_document(document, payload.data(), payload.size(), false).get(root);
     }
+    return error;
 }
 
 std::string paddedCopy(std::string_view text) {
@@ -96,15 +59,15 @@ std::string paddedCopy(std::string_view text) {
 }
 
 Json convert(const json::Element& value) {
-    using Kind = json::Element::Kind;
-    switch (value.kind()) {
-    case Kind::array: {
+    using Type = json::ElementType;
+    switch (value.type()) {
+    case Type::ARRAY: {
         Json array = Json::array();
         json::forEachElement(
             value, [&](std::size_t, const json::Element& element) { array.push_back(convert(element)); });
         return array;
     }
-    case Kind::object: {
+    case Type::OBJECT: {
         Json object = Json::object();
         json::forEachMember(value, [&](std::size_t, std::string_view key, const json::Element& member) {
             // A repeated key keeps its first position and its last value, as when nlohmann parses.
@@ -112,22 +75,20 @@ Json convert(const json::Element& value) {
         });
         return object;
     }
-    case Kind::integer: {
+    case Type::INT64: {
         // nlohmann's parser makes every non-negative integer unsigned.
-        const std::int64_t n = value.integer();
+        const std::int64_t n = value.get_int64().value_unsafe();
         return n >= 0 ? Json(static_cast<std::uint64_t>(n)) : Json(n);
     }
-    case Kind::unsignedInteger:
-        return Json(value.unsignedInteger());
-    case Kind::fraction:
-        return Json(value.fraction());
-    case Kind::string:
-        return Json(std::string(value.text()));
-    case Kind::trueValue:
-        return Json(true);
-    case Kind::falseValue:
-        return Json(false);
-    case Kind::null:
+    case Type::UINT64:
+        return Json(value.get_uint64().value_unsafe());
+    case Type::DOUBLE:
+        return Json(value.get_double().value_unsafe());
+    case Type::STRING:
+        return Json(std::string(json::text(value)));
+    case Type::BOOL:
+        return Json(json::boolean(value));
+    case Type::NULL_VALUE:
         break;
     }
     return Json();
@@ -154,10 +115,9 @@ ParsedJson ParsedJson::parsePadded(std::string_view payload) {
 
 ParsedJson ParsedJson::parseText(std::string_view payload, bool allowRewrite) {
     payload = withoutByteOrderMark(payload);
-    DocumentStorage storage = documentStorage();
-    const simdjson::error_code error =
-        parser().parse_into_document(*storage, payload.data(), payload.size(), false).error();
-    const std::shared_ptr<const simdjson::dom::document> document(storage.release(), releaseDocument);
+    auto document = std::make_shared<simdjson::dom::document>();
+    simdjson::dom::element root;
+    const simdjson::error_code error = parseInto(*document, payload, root);
     if (error == simdjson::NUMBER_ERROR && allowRewrite) {
         // simdjson refuses integers beyond 64 bits, which nlohmann reads as fractions. Such text is parsed
         // by nlohmann's rules and read again in its written form, where they are fractions.
@@ -167,8 +127,7 @@ ParsedJson ParsedJson::parseText(std::string_view payload, bool allowRewrite) {
     if (error != simdjson::SUCCESS) {
         throw JsonError(std::string(simdjson::error_message(error)));
     }
-    const json::Element root(*document);
-    return ParsedJson(std::make_shared<const Node>(Node{document, root}));
+    return ParsedJson(std::make_shared<const Node>(Node{std::move(document), root}));
 }
 
 std::string_view ParsedJson::withoutByteOrderMark(std::string_view text) {

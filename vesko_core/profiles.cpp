@@ -141,26 +141,30 @@ constexpr std::array<std::string_view, 3> blockKeys{"day", "start", "end"};
 
 // The agent writes every block as {"day": d, "start": s, "end": e} with integers: a block of a parsed
 // document in just that form is read in one step, and any other by the general rules, which give the
-// same result for it.
+// same result for it. Flattened, so that simdjson's reads, which the compiler leaves calls in a unit
+// this large, are inlined into the step.
 template <typename Value>
 std::optional<WideBlock> plainBlock(const Value&) {
     return std::nullopt;
 }
 
 template <>
-std::optional<WideBlock> plainBlock(const json::Element& element) {
-    if (!json::isObject(element) || element.count() != blockKeys.size()) {
+[[gnu::flatten]] std::optional<WideBlock> plainBlock(const json::Element& element) {
+    if (!json::isObject(element)) {
+        return std::nullopt;
+    }
+    const simdjson::dom::object fields = element.get_object().value_unsafe();
+    if (fields.size() != blockKeys.size()) {
         return std::nullopt;
     }
     std::array<std::int64_t, blockKeys.size()> values{};
-    json::Element key = element.first();
-    for (std::size_t k = 0; k < blockKeys.size(); ++k) {
-        const json::Element value = key.next();
-        if (!json::sameKey(key.text(), blockKeys[k]) || value.kind() != json::Element::Kind::integer) {
+    auto field = fields.begin();
+    for (std::size_t k = 0; k < blockKeys.size(); ++k, ++field) {
+        const json::Element value = field.value();
+        if (!json::sameKey(field.key(), blockKeys[k]) || value.type() != json::ElementType::INT64) {
             return std::nullopt;
         }
-        values[k] = value.integer();
-        key = value.next();
+        values[k] = value.get_int64().value_unsafe();
     }
     return WideBlock{values[0], values[1], values[2]};
 }

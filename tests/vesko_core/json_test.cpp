@@ -40,6 +40,18 @@ std::string nestedObjects(int depth) {
     return text + "1" + std::string(static_cast<std::size_t>(depth), '}');
 }
 
+// `text` as a string inside `depth` arrays inside an object, with the string beside each array too.
+std::string inStrings(int depth, const std::string& text) {
+    const std::string string = "\"" + text + "\"";
+    std::string opened;
+    std::string closed;
+    for (int i = 0; i < depth; ++i) {
+        opened += "[" + string + ",";
+        closed += "]";
+    }
+    return R"({"a":)" + opened + string + closed + "}";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseJsonTest,
     ::testing::Values(
@@ -52,6 +64,16 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ArraysTooDeep", nested(maxJsonDepth + 1), std::nullopt},
         ParseCase{"ObjectsTooDeep", nestedObjects(maxJsonDepth + 1), std::nullopt},
         ParseCase{"VeryDeepValueBeforeAMember", R"({"a":)" + nested(100'000) + R"(,"b":1})", std::nullopt},
+        // Brackets inside strings, escaped quotes and escaped backslashes do not nest.
+        ParseCase{"BracketsInStringsDoNotNest", inStrings(maxJsonDepth - 1, std::string(600, '[')),
+                  inStrings(maxJsonDepth - 1, std::string(600, '['))},
+        ParseCase{"EscapedQuoteStaysInTheString", inStrings(maxJsonDepth - 1, R"(\"[[[[)"),
+                  inStrings(maxJsonDepth - 1, R"(\"[[[[)")},
+        ParseCase{"ClosingBracketsInStringsDoNotUnnest", inStrings(maxJsonDepth, std::string(600, ']')),
+                  std::nullopt},
+        ParseCase{"TooDeepAfterAnEscapedBackslash", inStrings(maxJsonDepth, R"(\\)"), std::nullopt},
+        // nlohmann's parser ends the text at a NUL byte; what follows is not parsed, however deep.
+        ParseCase{"DeepTextAfterANul", std::string("[1]\0", 4) + nested(maxJsonDepth + 1), "[1]"},
         ParseCase{"BeyondADouble", "1.8e308", std::nullopt},
         ParseCase{"IntegerBeyondADouble", std::string(310, '9'), std::nullopt},
         ParseCase{"Empty", "", std::nullopt}, ParseCase{"TwoValues", "1 2", std::nullopt},

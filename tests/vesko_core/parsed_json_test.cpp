@@ -9,8 +9,9 @@
 namespace vesko {
 namespace {
 
-std::string nested(int depth) {
-    return std::string(static_cast<std::size_t>(depth), '[') +
+// `inner` inside `depth` arrays.
+std::string nested(int depth, const std::string& inner = "") {
+    return std::string(static_cast<std::size_t>(depth), '[') + inner +
            std::string(static_cast<std::size_t>(depth), ']');
 }
 
@@ -29,6 +30,8 @@ TEST(ParsedJsonTest, AcceptsAndReadsWhatNlohmannDoes) {
         R"("\ud83d\ude00")",
         " {} ",
         nested(maxJsonDepth),
+        nested(maxJsonDepth, "1"),
+        R"({"a":)" + nested(maxJsonDepth - 2, R"({"b":1})") + "}",
         // Refused by both:
         "",
         "1e400",
@@ -39,6 +42,8 @@ TEST(ParsedJsonTest, AcceptsAndReadsWhatNlohmannDoes) {
         "{} x",
         "\xEF\xBB\xBF",
         nested(maxJsonDepth + 1),
+        nested(maxJsonDepth + 1, "1"),
+        R"({"a":)" + nested(maxJsonDepth - 1, "{}") + "}",
     };
     for (const std::string& text : texts) {
         std::optional<Json> expected;
@@ -75,9 +80,9 @@ TEST(ParsedJsonTest, ValuesShareTheirDocument) {
     EXPECT_TRUE(ParsedJson().toJson().is_null());
 }
 
-// Released storage serves later parses; documents still alive, on this thread or made on another and
-// released here, keep their own values.
-TEST(ParsedJsonTest, ReusedStorageNeverChangesALiveDocument) {
+// Documents still alive, on this thread or made on another and released here, keep their own values
+// while the thread's parser goes on to other texts.
+TEST(ParsedJsonTest, LaterParsesNeverChangeALiveDocument) {
     std::optional<ParsedJson> first = ParsedJson::parse(R"({"name":"first","n":[1,2,3]})");
     const ParsedJson second = ParsedJson::parse(R"({"name":"second"})");
     first.reset();

@@ -434,9 +434,9 @@ QString BrowserView::episode() const {
     QString raw = QStringLiteral("remind");
     if (deadline && json::isNumber(*deadline)) {
         // Written as nlohmann writes numbers, so an episode reads the same whichever way it was parsed.
-        const Json number = deadline->kind() == json::Element::Kind::unsignedInteger
-                                ? Json(deadline->unsignedInteger())
-                            : json::isInteger(*deadline) ? Json(deadline->integer())
+        const Json number = deadline->type() == json::ElementType::UINT64
+                                ? Json(deadline->get_uint64().value_unsafe())
+                            : json::isInteger(*deadline) ? Json(deadline->get_int64().value_unsafe())
                                                          : Json(json::fractionOf(*deadline));
         raw = QString::fromStdString(number.dump());
     }
