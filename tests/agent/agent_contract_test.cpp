@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QMap>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTest>
@@ -67,10 +68,16 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", homeDir());
         environment.insert("VESKO_DATA_DIR", dataDir());
+        for (auto setting = m_environment.begin(); setting != m_environment.end(); ++setting) {
+            environment.insert(setting.key(), setting.value());
+        }
         process->setProcessEnvironment(environment);
         process->start(VESKO_AGENT_BINARY, arguments);
         return process;
     }
+
+    // Set for the agents this fixture starts: the simulated browsers unless a test says otherwise.
+    QMap<QString, QString> m_environment{{"VESKO_SIMULATED_BROWSERS", "1"}};
 
     void startAgent(const std::function<void()>& prepare = {}) {
         m_agent = launch({"serve"}, prepare);

@@ -29,6 +29,7 @@ protected:
             .clock = AgentClock{[this] { return m_now; }, QTimeZone::utc()},
             .agentVersion = "test",
             .browserClosingMs = 1000,
+            .world = nullptr,
         });
         service->load();
         return service;
