@@ -40,9 +40,9 @@ struct LinuxBrowserWorldOptions {
     BrowserTable table;
     QString procRoot = QStringLiteral("/proc");
     // The native-messaging host the manifests name.
-    QString hostProgram;
-    std::vector<std::string> chromiumExtensionIds;
-    std::string firefoxExtensionId;
+    QString hostProgram{};
+    std::vector<std::string> chromiumExtensionIds{};
+    std::string firefoxExtensionId{};
     // After SIGTERM, how long a browser has before SIGKILL.
     int killAfterMs = 5000;
 };
