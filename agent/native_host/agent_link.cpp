@@ -1,5 +1,7 @@
 #include "agent_link.h"
 
+#include "vesko_core/agent_protocol.h"
+
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -37,12 +39,13 @@ Json AgentLink::extensionMessage(const Json& message, Clock::time_point deadline
         std::string frames;
         if (m_socket < 0) {
             connect(deadline);
-            frames = encodeFrame(Json{{"role", "nativeHost"}, {"origin", m_origin}});
+            frames = encodeFrame(Json{{protocol::helloRoleKey, protocol::helloNativeHostRole},
+                                      {protocol::helloOriginKey, m_origin}});
         }
         const std::int64_t id = m_nextId++;
-        frames += encodeFrame(Json{{"jsonrpc", "2.0"},
+        frames += encodeFrame(Json{{"jsonrpc", protocol::jsonRpcVersion},
                                    {"id", id},
-                                   {"method", "extensionMessage"},
+                                   {"method", protocol::method::extensionMessage},
                                    {"params", {{"message", message}}}});
         sendAll(frames, deadline);
         return awaitResult(id, deadline);
