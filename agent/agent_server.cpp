@@ -361,9 +361,13 @@ void AgentServer::handleHostRequest(Connection& connection, const Json& request)
         return;
     }
     const auto params = request.find("params");
-    const auto message =
-        params != request.end() && params->is_object() ? params->find("message") : request.end();
-    if (message == request.end() || !message->is_object()) {
+    const Json* message = nullptr;
+    if (params != request.end() && params->is_object()) {
+        if (const auto found = params->find("message"); found != params->end() && found->is_object()) {
+            message = &*found;
+        }
+    }
+    if (message == nullptr) {
         replyError(connection, id, ErrorCode::invalidParams, "\"params\" must hold the \"message\" object.");
         return;
     }

@@ -228,6 +228,65 @@ TEST_F(AgentContractTest, EveryMethodAnswersWithTheWholeState) {
               "There is no browser with the id \u201cnetscape\u201d.");
 }
 
+// The real browser world over a temporary system root, where Chromium is a copy of the shell.
+class RealBrowsersContractTest : public AgentContractTest {
+protected:
+    void SetUp() override {
+        QDir().mkpath(browserRoot() + "/usr/lib/chromium");
+        ASSERT_TRUE(QFile::copy("/bin/sh", chromium()));
+        m_environment = {{"VESKO_BROWSER_ROOT", browserRoot()}};
+        AgentContractTest::SetUp();
+    }
+
+    QString browserRoot() const { return m_root.filePath("root"); }
+    QString chromium() const { return browserRoot() + "/usr/lib/chromium/chromium"; }
+
+    // The fake host started by `program` with `arguments`; returns what it printed: the agent's reply.
+    Json startHost(QProcess& host, const QString& program, const QStringList& arguments) {
+        host.start(program, arguments);
+        EXPECT_TRUE(host.waitForStarted(waitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return host.canReadLine(); }, waitMs));
+        return Json::parse(host.readLine().toStdString());
+    }
+    QString hostScript() const { return QStringLiteral(VESKO_FAKE_NATIVE_HOST); }
+    QString socket() const { return QString::fromStdString(paths().socket()); }
+};
+
+TEST_F(RealBrowsersContractTest, AHostStartedByABrowserConnectsItsExtensionUntilItCloses) {
+    AgentClient& client = connect();
+    QProcess browser;
+    // "; exit" keeps the shell from replacing itself with the host: the host stays its child.
+    const Json reply =
+        startHost(browser, chromium(), {"-c", "python3 \"$0\" \"$1\"; exit", hostScript(), socket()});
+    EXPECT_EQ(reply["id"], 1);
+    EXPECT_EQ(reply["result"]["ok"], true);
+    EXPECT_TRUE(reply["result"]["policy"].contains("policyVersion"));
+    // The reply went out before the notification of the change, which may have come already.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return browserIn(call(client, "getState"), "chromium")["status"] == "protected"; }, waitMs));
+    const Json chromiumEntry = browserIn(call(client, "getState"), "chromium");
+    EXPECT_EQ(chromiumEntry["connected"], true);
+    EXPECT_EQ(chromiumEntry["extensionVersion"], "9.9");
+    EXPECT_EQ(chromiumEntry["incognito"], true);
+
+    browser.closeWriteChannel();
+    ASSERT_TRUE(browser.waitForFinished(waitMs));
+    EXPECT_TRUE(waitForState(client, [](const Json& state) {
+        return browserIn(state, "chromium")["connected"] == false &&
+               browserIn(state, "chromium")["running"] == false;
+    }));
+}
+
+TEST_F(RealBrowsersContractTest, AHostNotStartedByAKnownBrowserIsTurnedAway) {
+    QProcess host;
+    EXPECT_EQ(startHost(host, "python3", {hostScript(), socket()}), nullptr);
+    host.closeWriteChannel();
+    host.waitForFinished(waitMs);
+    QFile log(dataDir() + "/agent.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("was not started by a browser Vesko knows"));
+}
+
 TEST_F(AgentContractTest, TwoConnectionsSeeEachOthersChanges) {
     AgentClient& first = connect();
     AgentClient& second = connect();
