@@ -1,20 +1,28 @@
-// The native-messaging host as a browser runs it: the built program on pipes, against a fake agent.
+// The native-messaging host as a browser runs it: the built program on pipes, against the fake agent
+// and the reference agent.
 
 #include "tests/support/fake_agent_peer.h"
+#include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
+#include "vesko_core/agent_client.h"
 #include "vesko_core/json.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 
 namespace vesko {
 namespace {
 
 using testing::FakeAgentPeer;
+using testing::runTask;
 
 constexpr const char* origin = "chrome-extension://fcbiboabhnepegccjkngjheocghggblj/";
 constexpr std::uint32_t maxReplyBytes = 1024 * 1024;
@@ -35,14 +43,9 @@ QByteArray frameOf(const Json& message) {
     return frameOf(message.dump());
 }
 
-class NativeHostTest : public ::testing::Test {
+// The host on pipes, as a browser holds it.
+class HostTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("VESKO_DATA_DIR", data.path());
-        host.setProcessEnvironment(environment);
-    }
-
     void TearDown() override {
         if (host.state() != QProcess::NotRunning) {
             host.kill();
@@ -51,7 +54,14 @@ protected:
     }
 
     void start(const QStringList& arguments = {origin}) {
-        host.start(VESKO_NATIVE_HOST_PROGRAM, arguments);
+        startProgram(VESKO_NATIVE_HOST_PROGRAM, arguments);
+    }
+
+    void startProgram(const QString& program, const QStringList& arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VESKO_DATA_DIR", data.path());
+        host.setProcessEnvironment(environment);
+        host.start(program, arguments);
         ASSERT_TRUE(host.waitForStarted(5000));
     }
 
@@ -95,6 +105,14 @@ protected:
 
     std::string errors() { return host.readAllStandardError().toStdString(); }
 
+    testing::TempDataDir data;
+    QProcess host;
+    QByteArray output;
+};
+
+// The host against the scriptable fake agent.
+class NativeHostTest : public HostTest {
+protected:
     // The messages the agent was asked about, in order, on its current connection.
     std::vector<Json> forwarded() const {
         std::vector<Json> messages;
@@ -106,10 +124,7 @@ protected:
         return messages;
     }
 
-    testing::TempDataDir data;
     FakeAgentPeer agent{QString::fromStdString(data.paths().socket())};
-    QProcess host;
-    QByteArray output;
 };
 
 TEST_F(NativeHostTest, SaysHelloOnceAndAnswersEachMessageWithTheAgentsResult) {
@@ -332,6 +347,89 @@ TEST_F(NativeHostTest, RefusesToStartWithoutAnOrigin) {
     EXPECT_EQ(exitCode(), 2);
     EXPECT_NE(errors().find("started without the extension's origin"), std::string::npos);
     EXPECT_FALSE(agent.hasConnection());
+}
+
+// The reference agent watching a browser root of its own, where Chromium is a copy of the shell: a host
+// that this shell starts is a host that Chromium started.
+class NativeHostAgentTest : public HostTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(root.filePath("usr/lib/chromium")));
+        ASSERT_TRUE(QFile::copy("/bin/sh", chromium()));
+        ASSERT_TRUE(QDir().mkpath(root.filePath("home")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", root.filePath("home"));
+        environment.insert("VESKO_DATA_DIR", data.path());
+        environment.insert("VESKO_BROWSER_ROOT", root.path());
+        environment.insert("VESKO_SIMULATED_BROWSERS", "0");
+        agentProcess.setProcessEnvironment(environment);
+        agentProcess.start(VESKO_AGENT_PROGRAM, {"serve"});
+        ASSERT_TRUE(agentProcess.waitForStarted(5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QFileInfo(QString::fromStdString(data.paths().socket())).exists(); }, 10000));
+        client = runTask(AgentClient::connect(data.paths()));
+    }
+
+    void TearDown() override {
+        HostTest::TearDown();
+        client.reset();
+        agentProcess.kill();
+        agentProcess.waitForFinished(5000);
+    }
+
+    QString chromium() const { return root.filePath("usr/lib/chromium/chromium"); }
+
+    // "; exit" keeps the shell from replacing itself with the host: the host stays its child.
+    void startFromChromium() {
+        startProgram(chromium(), {"-c", "\"$0\" \"$1\"; exit", VESKO_NATIVE_HOST_PROGRAM, origin});
+    }
+
+    Json chromiumEntry() {
+        const Json state = runTask(client->getState()).toJson();
+        for (const Json& browser : state["browsers"]) {
+            if (browser["id"] == "chromium") {
+                return browser;
+            }
+        }
+        return Json();
+    }
+
+    testing::TempDataDir root;
+    QProcess agentProcess;
+    std::unique_ptr<AgentClient> client;
+};
+
+TEST_F(NativeHostAgentTest, ConnectsTheExtensionOfTheBrowserThatStartedIt) {
+    startFromChromium();
+    const Json first = exchange(Json{{"type", "sync"}, {"extensionVersion", "3.1.4"}});
+    ASSERT_EQ(first["ok"], true) << first.dump();
+    const Json version = first["policy"]["policyVersion"];
+    ASSERT_TRUE(version.is_number_integer()) << first.dump();
+    EXPECT_EQ(exchange(Json{{"type", "sync"}, {"appliedPolicyVersion", version}}), (Json{{"ok", true}}));
+
+    const Json request = exchange(
+        Json{{"type", "request"}, {"id", "r-1"}, {"method", "ping"}, {"appliedPolicyVersion", version}});
+    EXPECT_EQ(request["reply"]["method"], "ping") << request.dump();
+    EXPECT_EQ(exchange(Json{{"type", "events"},
+                            {"appliedPolicyVersion", version},
+                            {"events", Json::array({{{"kind", "blocked"}, {"count", 2}}})}}),
+              (Json{{"ok", true}}));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chromiumEntry()["connected"] == true; }, 5000));
+    EXPECT_EQ(chromiumEntry()["extensionVersion"], "3.1.4");
+    EXPECT_EQ(runTask(client->getState()).toJson()["today"]["blocked"], 2);
+
+    // Once the browser lets go of the host, the extension is no longer connected.
+    EXPECT_EQ(exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chromiumEntry()["connected"] != true; }, 5000));
+}
+
+TEST_F(NativeHostAgentTest, AHostNoBrowserStartedCannotReachVesko) {
+    start();
+    EXPECT_EQ(exchange(Json{{"type", "sync"}}), unreachable);
+    EXPECT_EQ(exitCode(), 0);
+    EXPECT_NE(errors().find("the agent closed the connection"), std::string::npos);
+    EXPECT_NE(chromiumEntry()["connected"], true);
 }
 
 } // namespace
