@@ -151,6 +151,8 @@ void AgentServer::drop(std::uint64_t serial) {
     if (owned->role == Role::nativeHost) {
         qInfo("A native-messaging host disconnected.");
         m_service.disconnectExtension(serial);
+    }
+    if (owned->role != Role::unknown) {
         publishNow();
     }
     owned->socket->disconnect(this);
@@ -210,6 +212,7 @@ void AgentServer::handleFrame(Connection& connection, Json frame) {
         connection.greeted = true;
         connection.role = Role::app;
         connection.helloTimer.stop();
+        publishNow();
         return;
     }
     if (m_shuttingDown) {
@@ -439,6 +442,10 @@ void AgentServer::flushPublish() {
         }
         m_safari.syncPolicy();
     }
+    const bool appConnected =
+        std::any_of(m_connections.begin(), m_connections.end(),
+                    [](const auto& connection) { return connection->role == Role::app; });
+    m_warnings.update(m_service.browserEntries(), appConnected, now);
     const std::int64_t delay = std::clamp<std::int64_t>(m_service.nextWake(now) - now, 1, maximumSleepMs);
     m_wakeTimer.start(static_cast<int>(delay));
 }

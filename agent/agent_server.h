@@ -2,6 +2,7 @@
 
 #include "agent_service.h"
 #include "browser_table.h"
+#include "browser_warnings.h"
 #include "safari_folder.h"
 #include "socket_listener.h"
 #include "vesko_core/framing.h"
@@ -110,6 +111,7 @@ private:
     QTimer m_publishTimer;
     QTimer m_wakeTimer;
     SafariFolder m_safari;
+    BrowserWarnings m_warnings;
     QTimer m_shutdownGrace;
     bool m_shuttingDown = false;
     bool m_finished = false;

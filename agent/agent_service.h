@@ -123,6 +123,8 @@ public:
     // Asks the browser world again; true when the browsers changed.
     bool reloadBrowsers();
     BrowserWorld& world() { return *m_world; }
+    // The browsers' entries of the state document.
+    Json browserEntries() const { return m_browserGuard.entries(m_saved.hostRegistered); }
 
     // A native-messaging host connection `link` of the browser `browserId` opened or closed: while one is
     // open, that browser's extension counts as connected.

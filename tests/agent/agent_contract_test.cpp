@@ -6,6 +6,7 @@
 #include "vesko_core/agent_errors.h"
 #include "vesko_core/framing.h"
 
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -68,6 +69,8 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", homeDir());
         environment.insert("VESKO_DATA_DIR", dataDir());
+        // No desktop notification reaches the machine's own session bus.
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + homeDir() + "/no-bus");
         for (auto setting = m_environment.begin(); setting != m_environment.end(); ++setting) {
             environment.insert(setting.key(), setting.value());
         }
@@ -285,6 +288,80 @@ TEST_F(RealBrowsersContractTest, AHostNotStartedByAKnownBrowserIsTurnedAway) {
     QFile log(dataDir() + "/agent.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("was not started by a browser Vesko knows"));
+}
+
+// The desktop's notification service, on a private session bus of the test's own.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList shown;
+    QList<uint> closed;
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList&, const QVariantMap&, int) {
+        shown.append(summary + " | " + body);
+        return static_cast<uint>(shown.size());
+    }
+    void CloseNotification(uint id) { closed.append(id); }
+};
+
+class BrowserWarningTest : public AgentContractTest {
+protected:
+    void SetUp() override {
+        m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+        ASSERT_TRUE(m_bus.waitForStarted(waitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_bus.canReadLine(); }, waitMs));
+        const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
+        m_connection =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "notifications"));
+        ASSERT_TRUE(m_connection->registerService("org.freedesktop.Notifications"));
+        ASSERT_TRUE(m_connection->registerObject("/org/freedesktop/Notifications", &m_notifications,
+                                                 QDBusConnection::ExportAllSlots));
+        m_environment["DBUS_SESSION_BUS_ADDRESS"] = address;
+        AgentContractTest::SetUp();
+    }
+
+    void TearDown() override {
+        AgentContractTest::TearDown();
+        QDBusConnection::disconnectFromBus("notifications");
+        m_bus.kill();
+        m_bus.waitForFinished(waitMs);
+    }
+
+    void setChrome(const char* running) {
+        writeAtomically(
+            dataDir() + "/browsers.json",
+            std::string(R"({"browsers": [{"id": "chrome", "name": "Google Chrome", "running": )") + running +
+                "}]}");
+    }
+
+    QProcess m_bus;
+    std::unique_ptr<QDBusConnection> m_connection;
+    FakeNotifications m_notifications;
+};
+
+TEST_F(BrowserWarningTest, WithoutAnAppABrowserWithoutTheExtensionIsAnnouncedUntilItsEpisodeEnds) {
+    setChrome("true");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_notifications.shown.isEmpty(); }, waitMs));
+    EXPECT_EQ(m_notifications.shown,
+              QStringList{"Google Chrome is running without Vesko | Vesko closes it in 2:00. Open "
+                          "Vesko to add the extension."});
+    setChrome("false");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_notifications.closed.isEmpty(); }, waitMs));
+    EXPECT_EQ(m_notifications.closed, QList<uint>{1});
+}
+
+TEST_F(BrowserWarningTest, WithAnAppConnectedTheAppWarns) {
+    AgentClient& client = connect();
+    call(client, "getState");
+    setChrome("true");
+    ASSERT_TRUE(waitForState(
+        client, [](const Json& state) { return browserIn(state, "chrome")["running"] == true; }));
+    QTest::qWait(300);
+    EXPECT_TRUE(m_notifications.shown.isEmpty());
 }
 
 TEST_F(AgentContractTest, TwoConnectionsSeeEachOthersChanges) {
@@ -876,3 +953,5 @@ TEST(AgentCommandLine, HelpVersionAndUnknownCommands) {
 
 } // namespace
 } // namespace vesko
+
+#include "agent_contract_test.moc"
