@@ -205,13 +205,15 @@ std::unique_ptr<LinuxBrowserWorld::Process> LinuxBrowserWorld::track(const Proce
         if (!again || again->startTime != entry.startTime || again->exe != entry.exe) {
             return nullptr;
         }
-        if (m_started) {
-            process->exited = std::make_unique<QSocketNotifier>(process->pidfd, QSocketNotifier::Read);
-            connect(process->exited.get(), &QSocketNotifier::activated, this,
-                    &LinuxBrowserWorld::scheduleRescan);
-        }
     }
     return process;
+}
+
+void LinuxBrowserWorld::watchExit(Process& process) {
+    if (m_started && process.pidfd >= 0 && !process.exited) {
+        process.exited = std::make_unique<QSocketNotifier>(process.pidfd, QSocketNotifier::Read);
+        connect(process.exited.get(), &QSocketNotifier::activated, this, &LinuxBrowserWorld::scheduleRescan);
+    }
 }
 
 void LinuxBrowserWorld::rescan() {
@@ -277,6 +279,12 @@ void LinuxBrowserWorld::rescan() {
     }
     m_mains = std::move(mains);
     if (m_started) {
+        // Processes seen before the start are watched from now on.
+        for (auto& browser : m_mains) {
+            for (auto& process : browser) {
+                watchExit(*process);
+            }
+        }
         watchFiles();
     }
 

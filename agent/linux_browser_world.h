@@ -88,6 +88,8 @@ private:
     };
 
     std::unique_ptr<Process> track(const ProcessEntry& entry);
+    // Its pidfd tells of its end once the world has started.
+    void watchExit(Process& process);
     bool isEnding(const ProcessEntry& entry) const;
     // Checks the process again right before the signal; false (and logged) when it is no longer the one.
     bool stillTheBrowser(const Process& process, int browser) const;

@@ -186,6 +186,17 @@ TEST_F(RealBrowserTest, NoticesAStartAndAnExitWithoutWaitingForTheSlowRescan) {
     EXPECT_GE(changed.count(), 2);
 }
 
+TEST_F(RealBrowserTest, ABrowserSeenBeforeTheStartIsWatchedForItsExit) {
+    const QString chrome = m_root.install("/opt/google/chrome/chrome");
+    QProcess& process = run(chrome, {"60"});
+    LinuxBrowserWorld browsers(LinuxBrowserWorldOptions{.table = m_root.table()});
+    // The agent reads its browsers once before it starts watching.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return facts(*browsers.browsers(), "chrome").running; }, noticeMs));
+    browsers.start();
+    process.kill();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !facts(*browsers.browsers(), "chrome").running; }, noticeMs));
+}
+
 struct Stubbornness {
     const char* name;
     const char* program;
