@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -195,6 +196,48 @@ TEST_F(RealBrowserTest, ABrowserSeenBeforeTheStartIsWatchedForItsExit) {
     browsers.start();
     process.kill();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !facts(*browsers.browsers(), "chrome").running; }, noticeMs));
+}
+
+TEST_F(RealBrowserTest, TheGuardsCountdownEndsTheBrowser) {
+    const QString chrome = m_root.install("/opt/google/chrome/chrome");
+    QProcess& process = run(chrome, {"60"});
+    QTemporaryDir data;
+    std::int64_t now = 1'700'000'000'000;
+    AgentService service(AgentServiceOptions{
+        .dataDir = data.path(),
+        .clock = AgentClock{[&] { return now; }, QTimeZone::utc()},
+        .agentVersion = "test",
+        .browserClosingMs = 1000,
+        .world = std::make_shared<LinuxBrowserWorld>(LinuxBrowserWorldOptions{.table = m_root.table()}),
+    });
+    service.load();
+    const auto entry = [&] {
+        const Json state = service.stateDocument(now);
+        for (const Json& browser : state["browsers"]) {
+            if (browser["id"] == "chrome") {
+                return browser;
+            }
+        }
+        return Json();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            service.reloadBrowsers();
+            return entry()["status"] == "needsExtension";
+        },
+        noticeMs));
+    const std::int64_t deadline = entry()["deadline"];
+    now = deadline;
+    service.advance(now);
+    EXPECT_EQ(entry()["status"], "closing");
+    EXPECT_EQ(process.state(), QProcess::Running);
+    now += 1000;
+    service.advance(now);
+    EXPECT_EQ(entry()["status"], "closedWithoutExtension");
+    EXPECT_EQ(entry()["running"], false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, noticeMs));
+    service.reloadBrowsers();
+    EXPECT_EQ(entry()["status"], "closedWithoutExtension");
 }
 
 struct Stubbornness {
