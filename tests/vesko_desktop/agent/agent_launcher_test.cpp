@@ -303,6 +303,8 @@ protected:
         QProcessEnvironment processEnvironment = QProcessEnvironment::systemEnvironment();
         processEnvironment.insert("HOME", home.path());
         processEnvironment.insert("VESKO_DATA_DIR", QString::fromStdString(data.paths().dataDir));
+        // The user's browsers are none of this test's business.
+        processEnvironment.insert("VESKO_SIMULATED_BROWSERS", "1");
         process->setProcessEnvironment(processEnvironment);
         process->start(executable(), {"serve"});
         EXPECT_TRUE(process->waitForStarted(2000));
