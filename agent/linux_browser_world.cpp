@@ -341,8 +341,11 @@ void LinuxBrowserWorld::watchFiles() {
         for (const QString& path : browser.executables + browser.launchers) {
             watchFolderOf(path);
         }
-        if (!browser.nativeMessagingFolder.isEmpty()) {
-            watchFolderOf(browser.nativeMessagingFolder + QStringLiteral("/x"));
+        // The manifests' folder, or while it is missing its parent, where it will appear. The parent is
+        // mostly the browser's profile, which the browser writes often, so it is not watched otherwise.
+        if (QFileInfo(browser.nativeMessagingFolder).isDir()) {
+            watches[browser.nativeMessagingFolder] |= folderEvents;
+        } else if (!browser.nativeMessagingFolder.isEmpty()) {
             watchFolderOf(browser.nativeMessagingFolder);
         }
     }

@@ -353,6 +353,16 @@ TEST_F(ManifestTest, ConnectWritesAPrivateManifestForEachInstalledSupportedBrows
     EXPECT_EQ(facts(*browsers->browsers(), "chromium").hostRegistered, false);
 }
 
+TEST_F(ManifestTest, AManifestRemovedWhileTheAgentRunsIsNoticed) {
+    auto browsers = world();
+    browsers->start();
+    browsers->registerHosts();
+    ASSERT_EQ(facts(*browsers->browsers(), "chromium").hostRegistered, true);
+    QFile::remove(chromiumManifest());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return facts(*browsers->browsers(), "chromium").hostRegistered == false; }, noticeMs));
+}
+
 TEST_F(ManifestTest, RefusesAFolderOrManifestThatIsALinkAndConnectsTheOthers) {
     const QString elsewhere = m_root.path("elsewhere");
     QDir().mkpath(elsewhere);
