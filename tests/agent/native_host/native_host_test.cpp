@@ -264,7 +264,13 @@ TEST_F(NativeHostTest, RepliesUpToTheBrowsersLimit) {
 
 // Whatever keeps the agent's answer from arriving, the extension hears that Vesko cannot be reached,
 // and the next message connects afresh and gets through.
-enum class AgentFault { answersWithAnError, answersWithoutAResult, closesTheConnection, neverAnswers };
+enum class AgentFault {
+    answersWithAnError,
+    answersWithoutAResult,
+    sendsAMalformedFrame,
+    closesTheConnection,
+    neverAnswers
+};
 
 struct FaultCase {
     const char* name;
@@ -290,6 +296,9 @@ TEST_P(AgentFaultTest, TellsTheExtensionVeskoIsUnreachableAndRecovers) {
             return FakeAgentPeer::errorReply(request["id"], "Unknown browser.");
         case AgentFault::answersWithoutAResult:
             return FakeAgentPeer::resultReply(request["id"], Json::array());
+        case AgentFault::sendsAMalformedFrame:
+            agent.sendRaw(QByteArray("\x03\x00\x00\x00{\"o", 7));
+            return std::nullopt;
         case AgentFault::closesTheConnection:
             agent.closeConnection();
             return std::nullopt;
@@ -315,6 +324,8 @@ INSTANTIATE_TEST_SUITE_P(NativeHost, AgentFaultTest,
                                                      "the agent refused the message: Unknown browser."},
                                            FaultCase{"AnswersWithoutAResult",
                                                      AgentFault::answersWithoutAResult, "no result object"},
+                                           FaultCase{"SendsAMalformedFrame", AgentFault::sendsAMalformedFrame,
+                                                     "the agent sent a malformed frame"},
                                            FaultCase{"ClosesTheConnection", AgentFault::closesTheConnection,
                                                      "the agent closed the connection"},
                                            FaultCase{"NeverAnswers", AgentFault::neverAnswers,
