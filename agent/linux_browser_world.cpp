@@ -216,19 +216,8 @@ void LinuxBrowserWorld::watchExit(Process& process) {
     }
 }
 
-void LinuxBrowserWorld::rescan() {
-    m_executables = executableIndex(m_options.table);
-    for (std::size_t i = 0; i < m_options.table.size(); ++i) {
-        const BrowserDescription& browser = m_options.table[i];
-        const auto exists = [](const QString& path) { return QFileInfo::exists(path); };
-        m_installed[i] = std::any_of(browser.executables.begin(), browser.executables.end(), exists) ||
-                         std::any_of(browser.launchers.begin(), browser.launchers.end(), exists);
-        m_hostRegistered[i] = manifestHolds(browser);
-    }
-
-    // Every process of this user that runs a browser, and which browser.
+std::vector<std::pair<ProcessEntry, int>> LinuxBrowserWorld::browserProcesses() const {
     std::vector<std::pair<ProcessEntry, int>> found;
-    QHash<pid_t, int> browserOfPid;
     const QStringList names = QDir(m_options.procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         bool isNumber = false;
@@ -241,11 +230,27 @@ void LinuxBrowserWorld::rescan() {
             continue;
         }
         const auto browser = m_executables.find(entry->exe);
-        if (browser == m_executables.end()) {
-            continue;
+        if (browser != m_executables.end()) {
+            found.emplace_back(*entry, browser.value());
         }
-        found.emplace_back(*entry, browser.value());
-        browserOfPid.insert(pid, browser.value());
+    }
+    return found;
+}
+
+void LinuxBrowserWorld::rescan() {
+    m_executables = executableIndex(m_options.table);
+    for (std::size_t i = 0; i < m_options.table.size(); ++i) {
+        const BrowserDescription& browser = m_options.table[i];
+        const auto exists = [](const QString& path) { return QFileInfo::exists(path); };
+        m_installed[i] = std::any_of(browser.executables.begin(), browser.executables.end(), exists) ||
+                         std::any_of(browser.launchers.begin(), browser.launchers.end(), exists);
+        m_hostRegistered[i] = manifestHolds(browser);
+    }
+
+    const std::vector<std::pair<ProcessEntry, int>> found = browserProcesses();
+    QHash<pid_t, int> browserOfPid;
+    for (const auto& [entry, browser] : found) {
+        browserOfPid.insert(entry.pid, browser);
     }
 
     // Processes being closed that are gone no longer need watching.
@@ -422,25 +427,17 @@ void LinuxBrowserWorld::close(const std::string& id) {
     }
     // Its other processes are not counted while the main ones end, so that they do not look like a new
     // start when they outlive them for a moment.
-    const QStringList names = QDir(m_options.procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        bool isNumber = false;
-        const pid_t pid = static_cast<pid_t>(name.toLong(&isNumber));
-        const auto entry = isNumber ? readProcess(m_options.procRoot, pid) : std::nullopt;
-        if (!entry || entry->uid != m_uid || isEnding(*entry)) {
-            continue;
-        }
-        const auto index = m_executables.find(entry->exe);
-        if (index == m_executables.end() || index.value() != browser) {
+    for (const auto& [entry, index] : browserProcesses()) {
+        if (index != browser || isEnding(entry)) {
             continue;
         }
         const bool main = std::any_of(mains.begin(), mains.end(), [&](const auto& process) {
-            return process->entry.pid == entry->pid && process->entry.startTime == entry->startTime;
+            return process->entry.pid == entry.pid && process->entry.startTime == entry.startTime;
         });
         if (!main) {
             auto ending = std::make_unique<Ending>();
             ending->process = std::make_unique<Process>();
-            ending->process->entry = *entry;
+            ending->process->entry = entry;
             ending->browser = browser;
             m_ending.push_back(std::move(ending));
         }

@@ -87,6 +87,8 @@ private:
         QTimer kill;
     };
 
+    // Every process of this user that runs a browser's executable, with the browser's index.
+    std::vector<std::pair<ProcessEntry, int>> browserProcesses() const;
     std::unique_ptr<Process> track(const ProcessEntry& entry);
     // Its pidfd tells of its end once the world has started.
     void watchExit(Process& process);
