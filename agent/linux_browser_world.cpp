@@ -253,7 +253,7 @@ void LinuxBrowserWorld::rescan() {
         browserOfPid.insert(entry.pid, browser);
     }
 
-    // Processes being closed that are gone no longer need watching.
+    // Processes being closed that are gone are done with. A main one is waited for through its pidfd.
     std::set<std::pair<pid_t, std::uint64_t>> present;
     for (const auto& [entry, browser] : found) {
         present.emplace(entry.pid, entry.startTime);
@@ -470,15 +470,18 @@ void LinuxBrowserWorld::close(const std::string& id) {
 void LinuxBrowserWorld::endingExited(Ending* ending) {
     qInfo("%s ended (process %d).", m_options.table[static_cast<std::size_t>(ending->browser)].name.c_str(),
           ending->process->entry.pid);
-    std::erase_if(m_ending, [ending](const auto& entry) { return entry.get() == ending; });
+    // Removed by the next rescan, which finds it gone: not here, inside its own notifier's signal.
+    ending->process->exited->setEnabled(false);
+    ending->kill.stop();
+    ending->main = false;
     scheduleRescan();
 }
 
 void LinuxBrowserWorld::forceEnd(Ending* ending) {
     signal(*ending->process, ending->browser, SIGKILL);
     if (ending->process->pidfd < 0) {
-        // Without a pidfd its end is not reported; the next rescan finds it gone.
-        std::erase_if(m_ending, [ending](const auto& entry) { return entry.get() == ending; });
+        // Without a pidfd its end is not reported; a rescan removes it once it is gone.
+        ending->main = false;
         scheduleRescan();
     }
 }

@@ -83,7 +83,8 @@ private:
     struct Ending {
         std::unique_ptr<Process> process;
         int browser = -1;
-        bool main = false;
+        bool main = false; // signalled, and not yet seen to end
+
         QTimer kill;
     };
 
