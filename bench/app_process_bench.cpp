@@ -249,6 +249,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vesko or the agent ended while idle\n");
         return 1;
     }
+    QFile agentLog(dataDir + QStringLiteral("/agent.log"));
+    if (!agentLog.open(QIODevice::ReadOnly) || !agentLog.readAll().contains("Falkon is running")) {
+        std::fprintf(stderr, "the agent did not see the fake browser running\n");
+        return 1;
+    }
     const double seconds = wakeupWindowMs / 1000.0;
     printRatio("idle_wakeups_app", static_cast<double>(*appAfter - *appBefore) / seconds,
                "context switches per second while idle (the floor is 0)");
