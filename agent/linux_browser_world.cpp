@@ -264,7 +264,10 @@ void LinuxBrowserWorld::rescan() {
     });
 
     std::vector<std::vector<std::unique_ptr<Process>>> mains(m_options.table.size());
-    for (const auto& [entry, browser] : found) {
+    // Not a structured binding: lambdas use the entry, which Clang 14 does not allow for bindings.
+    for (const auto& seen : found) {
+        const ProcessEntry& entry = seen.first;
+        const int browser = seen.second;
         const auto parent = browserOfPid.find(entry.parent);
         if ((parent != browserOfPid.end() && parent.value() == browser) || isEnding(entry)) {
             continue;
@@ -427,8 +430,9 @@ void LinuxBrowserWorld::close(const std::string& id) {
     }
     // Its other processes are not counted while the main ones end, so that they do not look like a new
     // start when they outlive them for a moment.
-    for (const auto& [entry, index] : browserProcesses()) {
-        if (index != browser || isEnding(entry)) {
+    for (const auto& seen : browserProcesses()) {
+        const ProcessEntry& entry = seen.first;
+        if (seen.second != browser || isEnding(entry)) {
             continue;
         }
         const bool main = std::any_of(mains.begin(), mains.end(), [&](const auto& process) {
