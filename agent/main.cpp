@@ -80,9 +80,11 @@ int serve(QCoreApplication& app, bool simulatedBrowsers) {
         return 1;
     }
 
-    // VESKO_BROWSER_ROOT puts the system's browser programs under another folder, for the benchmarks.
-    const BrowserTable table =
-        linuxBrowserTable(qEnvironmentVariable("VESKO_BROWSER_ROOT"), qEnvironmentVariable("HOME"));
+    // In development mode VESKO_BROWSER_ROOT puts the system's browser programs under another folder, for
+    // the benchmarks and the end-to-end tests.
+    const QString browserRoot =
+        AgentPaths::isDevelopmentMode() ? qEnvironmentVariable("VESKO_BROWSER_ROOT") : QString();
+    const BrowserTable table = linuxBrowserTable(browserRoot, qEnvironmentVariable("HOME"));
     AgentService service(AgentServiceOptions{
         .dataDir = dataDir,
         .clock = AgentClock::system(),
@@ -159,7 +161,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption simulatedBrowsers(
         QStringLiteral("simulated-browsers"),
         QStringLiteral("serve: simulate the browsers from browsers.json in the data directory instead of "
-                       "watching the real ones (also when VESKO_SIMULATED_BROWSERS is 1)."));
+                       "watching the real ones (also when VESKO_SIMULATED_BROWSERS is 1 and VESKO_DATA_DIR "
+                       "is set)."));
     parser.addOption(simulatedBrowsers);
     parser.addPositionalArgument(
         QStringLiteral("command"),
@@ -176,7 +179,8 @@ int main(int argc, char** argv) {
     }
     if (arguments.front() == QLatin1String("serve")) {
         return serve(app, parser.isSet(simulatedBrowsers) ||
-                              qEnvironmentVariable("VESKO_SIMULATED_BROWSERS") == QLatin1String("1"));
+                              (AgentPaths::isDevelopmentMode() &&
+                               qEnvironmentVariable("VESKO_SIMULATED_BROWSERS") == QLatin1String("1")));
     }
     if (arguments.front() == QLatin1String("install")) {
         return install();
