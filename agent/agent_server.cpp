@@ -5,7 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
+#ifdef Q_OS_LINUX
+#include "linux_browser_world.h"
+
+#include <sys/socket.h>
+#endif
 
 namespace vesko::agent {
 
@@ -46,10 +53,12 @@ QByteArray stateFrame(std::string_view opening, std::int64_t now, std::string_vi
 
 } // namespace
 
-AgentServer::AgentServer(AgentService& service, QString socketPath, QString safariFolder, QObject* parent)
+AgentServer::AgentServer(AgentService& service, QString socketPath, QString safariFolder,
+                         NativeHostOrigins hosts, QObject* parent)
     : QObject(parent)
     , m_service(service)
     , m_socketPath(std::move(socketPath))
+    , m_hosts(std::move(hosts))
     , m_safari(service, std::move(safariFolder), [this] { publishNow(); }) {
     connect(&m_listener, &SocketListener::accepted, this, &AgentServer::accept);
     m_wakeTimer.setSingleShot(true);
@@ -58,16 +67,9 @@ AgentServer::AgentServer(AgentService& service, QString socketPath, QString safa
     m_publishTimer.setSingleShot(true);
     m_publishTimer.setInterval(0);
     connect(&m_publishTimer, &QTimer::timeout, this, &AgentServer::flushPublish);
-    m_dataCheck.setSingleShot(true);
-    m_dataCheck.setInterval(0);
-    connect(&m_dataCheck, &QTimer::timeout, this, &AgentServer::dataDirectoryChanged);
-    const auto scheduleCheck = [this] {
-        if (!m_dataCheck.isActive()) {
-            m_dataCheck.start();
-        }
-    };
-    connect(&m_dataWatcher, &QFileSystemWatcher::directoryChanged, this, scheduleCheck);
-    connect(&m_dataWatcher, &QFileSystemWatcher::fileChanged, this, scheduleCheck);
+    // Queued: the world may tell of a change while the service is closing one of its browsers.
+    connect(&m_service.world(), &BrowserWorld::changed, this, &AgentServer::browsersChanged,
+            Qt::QueuedConnection);
     m_shutdownGrace.setSingleShot(true);
     m_shutdownGrace.setInterval(shutdownGraceMs);
     connect(&m_shutdownGrace, &QTimer::timeout, this, &AgentServer::finishShutdown);
@@ -87,11 +89,8 @@ bool AgentServer::listen(QString* error) {
         return false;
     }
 
-    const QString browsers = m_service.browsersPath();
-    m_dataWatcher.addPath(QFileInfo(browsers).absolutePath());
-    if (QFile::exists(browsers)) {
-        m_dataWatcher.addPath(browsers);
-    }
+    m_service.world().start();
+    m_service.reloadBrowsers();
     m_safari.start();
     publishNow();
     return true;
@@ -149,6 +148,13 @@ void AgentServer::drop(std::uint64_t serial) {
     }
     std::unique_ptr<Connection> owned = std::move(*found);
     m_connections.erase(found);
+    if (owned->role == Role::nativeHost) {
+        qInfo("A native-messaging host disconnected.");
+        m_service.disconnectExtension(serial);
+    }
+    if (owned->role != Role::unknown) {
+        publishNow();
+    }
     owned->socket->disconnect(this);
     owned->socket->abort();
     owned->socket->deleteLater();
@@ -193,6 +199,10 @@ void AgentServer::readFrom(std::uint64_t serial) {
 void AgentServer::handleFrame(Connection& connection, Json frame) {
     if (!connection.greeted) {
         const auto role = frame.is_object() ? frame.find(protocol::helloRoleKey) : frame.end();
+        if (role != frame.end() && *role == protocol::helloNativeHostRole) {
+            greetNativeHost(connection, frame);
+            return;
+        }
         if (role == frame.end() || *role != protocol::helloAppRole) {
             qWarning("Closed a connection that did not start with {\"role\": \"app\"}.");
             connection.decoder.stop();
@@ -200,10 +210,16 @@ void AgentServer::handleFrame(Connection& connection, Json frame) {
             return;
         }
         connection.greeted = true;
+        connection.role = Role::app;
         connection.helloTimer.stop();
+        publishNow();
         return;
     }
     if (m_shuttingDown) {
+        return;
+    }
+    if (connection.role == Role::nativeHost) {
+        handleHostRequest(connection, frame);
         return;
     }
     handleRequest(connection, frame);
@@ -283,6 +299,90 @@ void AgentServer::handleRequest(Connection& connection, const Json& request) {
     publish(now, std::move(body));
 }
 
+void AgentServer::greetNativeHost(Connection& connection, const Json& hello) {
+    const auto refuse = [&](const QString& why) {
+        qWarning("Closed a native-messaging host connection: %s.", qUtf8Printable(why));
+        connection.decoder.stop();
+        connection.socket->disconnectFromServer();
+    };
+    const auto originEntry = hello.find(protocol::helloOriginKey);
+    const std::string origin =
+        originEntry != hello.end() && originEntry->is_string() ? originEntry->get<std::string>() : "";
+#ifdef Q_OS_LINUX
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(static_cast<int>(connection.socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
+                     &size) != 0) {
+        refuse(QStringLiteral("its process can't be told (%1)")
+                   .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
+    if (peer.uid != ::getuid()) {
+        refuse(QStringLiteral("process %1 belongs to another user").arg(peer.pid));
+        return;
+    }
+    QString problem;
+    const auto browser = browserOfChild(m_hosts.procRoot, m_hosts.table, peer.pid, peer.uid, &problem);
+    if (!browser) {
+        refuse(QStringLiteral("process %1 was not started by a browser Vesko knows: %2")
+                   .arg(peer.pid)
+                   .arg(problem));
+        return;
+    }
+    const BrowserDescription& description = m_hosts.table[static_cast<std::size_t>(*browser)];
+    qInfo("%s's native-messaging host connected (process %d, origin %s).", description.name.c_str(), peer.pid,
+          Json(origin).dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+    connection.greeted = true;
+    connection.role = Role::nativeHost;
+    connection.helloTimer.stop();
+    m_service.connectExtension(connection.serial, description.id);
+    publishNow();
+#else
+    Q_UNUSED(origin);
+    refuse(QStringLiteral("native-messaging hosts are served on Linux only"));
+#endif
+}
+
+void AgentServer::handleHostRequest(Connection& connection, const Json& request) {
+    static const Json noId;
+    if (!request.is_object()) {
+        replyError(connection, noId, ErrorCode::invalidRequest, "A request must be a JSON object.");
+        return;
+    }
+    const auto idEntry = request.find("id");
+    const Json& id = idEntry != request.end() ? *idEntry : noId;
+    if (!id.is_number() && !id.is_string() && !id.is_null()) {
+        replyError(connection, noId, ErrorCode::invalidRequest, "A request's id must be a number or text.");
+        return;
+    }
+    const auto version = request.find("jsonrpc");
+    const auto method = request.find("method");
+    if (version == request.end() || *version != protocol::jsonRpcVersion || method == request.end() ||
+        *method != protocol::method::extensionMessage) {
+        replyError(connection, id, ErrorCode::methodNotFound,
+                   "A native-messaging host sends only \"extensionMessage\" requests.");
+        return;
+    }
+    const auto params = request.find("params");
+    const Json* message = nullptr;
+    if (params != request.end() && params->is_object()) {
+        if (const auto found = params->find("message"); found != params->end() && found->is_object()) {
+            message = &*found;
+        }
+    }
+    if (message == nullptr) {
+        replyError(connection, id, ErrorCode::invalidParams, "\"params\" must hold the \"message\" object.");
+        return;
+    }
+    Json reply = Json::object();
+    reply["jsonrpc"] = protocol::jsonRpcVersion;
+    reply["id"] = id;
+    reply["result"] = m_service.answerExtensionMessage(connection.serial, *message);
+    send(connection, QByteArray::fromStdString(
+                         encodeFrameText(reply.dump(-1, ' ', false, Json::error_handler_t::replace))));
+    publishNow();
+}
+
 void AgentServer::replyError(Connection& connection, const Json& id, ErrorCode code,
                              const std::string& message) {
     Json error = Json::object();
@@ -333,7 +433,8 @@ void AgentServer::flushPublish() {
                                                        std::string(protocol::stateChanged) + R"(","params":)",
                                                    now, *m_pendingBody);
         for (auto& connection : m_connections) {
-            if (connection->greeted && connection->socket->state() == QLocalSocket::ConnectedState &&
+            if (connection->role == Role::app &&
+                connection->socket->state() == QLocalSocket::ConnectedState &&
                 !same(connection->lastBody, m_pendingBody)) {
                 send(*connection, notification);
                 connection->lastBody = m_pendingBody;
@@ -341,6 +442,10 @@ void AgentServer::flushPublish() {
         }
         m_safari.syncPolicy();
     }
+    const bool appConnected =
+        std::any_of(m_connections.begin(), m_connections.end(),
+                    [](const auto& connection) { return connection->role == Role::app; });
+    m_warnings.update(m_service.browserEntries(), appConnected, now);
     const std::int64_t delay = std::clamp<std::int64_t>(m_service.nextWake(now) - now, 1, maximumSleepMs);
     m_wakeTimer.start(static_cast<int>(delay));
 }
@@ -355,10 +460,9 @@ void AgentServer::wake() {
     publishNow();
 }
 
-void AgentServer::dataDirectoryChanged() {
-    const QString browsers = m_service.browsersPath();
-    if (QFile::exists(browsers) && !m_dataWatcher.files().contains(browsers)) {
-        m_dataWatcher.addPath(browsers);
+void AgentServer::browsersChanged() {
+    if (m_shuttingDown) {
+        return;
     }
     if (m_service.reloadBrowsers()) {
         publishNow();
@@ -369,8 +473,7 @@ void AgentServer::beginShutdown() {
     m_shuttingDown = true;
     m_wakeTimer.stop();
     m_publishTimer.stop();
-    m_dataCheck.stop();
-    m_dataWatcher.disconnect(this);
+    m_service.world().stop();
     m_safari.stop();
     m_listener.close();
     // What is still unsent goes out within one grace period shared by all connections, so clients that do

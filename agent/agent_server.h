@@ -1,13 +1,14 @@
 #pragma once
 
 #include "agent_service.h"
+#include "browser_table.h"
+#include "browser_warnings.h"
 #include "safari_folder.h"
 #include "socket_listener.h"
 #include "vesko_core/framing.h"
 #include "vesko_core/json.h"
 
 #include <QByteArray>
-#include <QFileSystemWatcher>
 #include <QLocalSocket>
 #include <QObject>
 #include <QTimer>
@@ -17,6 +18,13 @@
 #include <vector>
 
 namespace vesko::agent {
+
+// How the agent tells which browser a native-messaging host belongs to: by the program of the host's
+// parent process, looked up in this table.
+struct NativeHostOrigins {
+    BrowserTable table;
+    QString procRoot = QStringLiteral("/proc");
+};
 
 // Serves the agent socket: the hello, JSON-RPC requests and replies, and a "stateChanged" notification
 // to every app connection whenever the state document changes. It also wakes the service at its next
@@ -40,7 +48,8 @@ public:
     // After "shutdown", how long the connections together may take to receive what is still unsent.
     static constexpr int shutdownGraceMs = 500;
 
-    AgentServer(AgentService& service, QString socketPath, QString safariFolder, QObject* parent = nullptr);
+    AgentServer(AgentService& service, QString socketPath, QString safariFolder, NativeHostOrigins hosts,
+                QObject* parent = nullptr);
     ~AgentServer() override;
 
     // Replaces a stale socket file and listens, reachable by the user alone.
@@ -54,11 +63,13 @@ signals:
     void finished();
 
 private:
+    enum class Role { unknown, app, nativeHost };
     struct Connection {
         std::uint64_t serial = 0;
         QLocalSocket* socket = nullptr;
         FrameDecoder decoder{maximumFrameBytes};
         bool greeted = false;
+        Role role = Role::unknown;
         QTimer helloTimer;
         // The state (without "now") that this connection last received, in a reply or a notification.
         std::shared_ptr<const std::string> lastBody;
@@ -70,6 +81,9 @@ private:
     void drop(std::uint64_t serial);
     void handleFrame(Connection& connection, Json frame);
     void handleRequest(Connection& connection, const Json& request);
+    // The hello of a native-messaging host: accepted only from a child of a known browser of this user.
+    void greetNativeHost(Connection& connection, const Json& hello);
+    void handleHostRequest(Connection& connection, const Json& request);
     void replyError(Connection& connection, const Json& id, ErrorCode code, const std::string& message);
     void send(Connection& connection, const QByteArray& frame);
     std::size_t pendingBytes() const;
@@ -81,12 +95,13 @@ private:
     void publishNow();
     void flushPublish();
     void wake();
-    void dataDirectoryChanged();
+    void browsersChanged();
     void beginShutdown();
     void finishShutdown();
 
     AgentService& m_service;
     QString m_socketPath;
+    NativeHostOrigins m_hosts;
     SocketListener m_listener;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::uint64_t m_nextSerial = 1;
@@ -95,9 +110,8 @@ private:
     std::shared_ptr<const std::string> m_pendingBody;
     QTimer m_publishTimer;
     QTimer m_wakeTimer;
-    QFileSystemWatcher m_dataWatcher;
-    QTimer m_dataCheck;
     SafariFolder m_safari;
+    BrowserWarnings m_warnings;
     QTimer m_shutdownGrace;
     bool m_shuttingDown = false;
     bool m_finished = false;

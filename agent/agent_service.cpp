@@ -1,8 +1,10 @@
 #include "agent_service.h"
 
 #include "agent_files.h"
+#include "safari_folder.h"
 #include "schedule_status.h"
 #include "vesko_core/agent_protocol.h"
+#include "vesko_core/safari_requests.h"
 #include "vesko_core/type_error.h"
 
 #include <QCryptographicHash>
@@ -173,7 +175,8 @@ ScheduleStatus StoredProfile::statusAt(std::int64_t now, const QTimeZone& zone) 
 AgentService::AgentService(AgentServiceOptions options)
     : m_options(std::move(options))
     , m_catalogue(NetworkCatalogue::builtIn())
-    , m_browserGuard(m_options.browserClosingMs) {
+    , m_browserGuard(m_options.browserClosingMs)
+    , m_world(m_options.world ? m_options.world : std::make_shared<SimulatedBrowserWorld>(browsersPath())) {
     setCatalogue(NetworkCatalogue::builtIn());
 }
 
@@ -481,7 +484,7 @@ void AgentService::setGuard(const Json& params) {
         return;
     }
     change([&] { m_saved.guard = next; });
-    m_browserGuard.advance(now(), m_saved.guard);
+    advanceGuard(now());
 }
 
 void AgentService::setBlockScreenStyle(const Json& params) {
@@ -503,11 +506,16 @@ void AgentService::closeBrowser(const Json& params) {
     if (!m_browserGuard.close(id)) {
         throw MethodError(ErrorCode::notFound, "There is no browser with the id " + quoted(id) + ".");
     }
-    writeBrowsers();
-    m_browserGuard.advance(now(), m_saved.guard);
+    m_world->close(id);
+    if (auto browsers = m_world->browsers()) {
+        m_worldBrowsers = std::move(*browsers);
+    }
+    advanceGuard(now());
 }
 
 void AgentService::registerBrowsers() {
+    m_world->registerHosts();
+    reloadBrowsers();
     if (m_saved.hostRegistered) {
         return;
     }
@@ -546,54 +554,97 @@ NetworkCatalogue AgentService::loadCatalogue() const {
 }
 
 bool AgentService::reloadBrowsers() {
-    const auto bytes = readFileBytes(browsersPath());
-    if (m_browsersLoaded && bytes == m_browsersBytes) {
+    auto browsers = m_world->browsers();
+    if (!browsers) {
         return false;
     }
-    m_browsersLoaded = true;
-    m_browsersBytes = bytes;
-    std::vector<SimulatedBrowser> browsers;
-    if (!bytes) {
-        browsers = defaultBrowsers();
-        m_browsersFileBad = false;
-    } else {
-        QString problem;
-        const auto document = parseJson(*bytes, &problem);
-        try {
-            if (!document) {
-                throw BrowserFileError(problem.toStdString());
+    m_worldBrowsers = std::move(*browsers);
+    return applyBrowsers();
+}
+
+bool AgentService::applyBrowsers() {
+    std::vector<BrowserFacts> browsers = m_worldBrowsers;
+    for (const auto& [link, extension] : m_extensions) {
+        for (BrowserFacts& browser : browsers) {
+            if (browser.id != extension.browserId) {
+                continue;
             }
-            browsers = browsersFromJson(*document);
-            m_browsersFileBad = false;
-        } catch (const BrowserFileError& error) {
-            qWarning("The browsers file %s is not usable (%s); the browsers stay as they were.",
-                     qUtf8Printable(browsersPath()), error.what());
-            m_browsersFileBad = true;
-            return false;
+            // A host can only be started by a running browser.
+            browser.running = true;
+            browser.extension = true;
+            if (extension.version) {
+                browser.extensionVersion = extension.version;
+            }
+            if (extension.incognito) {
+                browser.incognito = extension.incognito;
+            }
         }
     }
     if (m_browserGuard.browsers() == browsers) {
         return false;
     }
     m_browserGuard.setBrowsers(std::move(browsers));
-    m_browserGuard.advance(now(), m_saved.guard);
+    advanceGuard(now());
     return true;
 }
 
-void AgentService::writeBrowsers() {
-    if (m_browsersFileBad) {
-        // Keep what someone wrote there before the agent's view replaces it.
-        setAside(browsersPath());
-        m_browsersFileBad = false;
+void AgentService::advanceGuard(std::int64_t now) {
+    const std::vector<std::string> closed = m_browserGuard.advance(now, m_saved.guard);
+    if (closed.empty()) {
+        return;
     }
-    const std::string text = browsersToJson(m_browserGuard.browsers()).dump(2) + "\n";
-    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
-    QString error;
-    if (writeFileAtomically(browsersPath(), bytes, &error)) {
-        m_browsersBytes = bytes;
-    } else {
-        qWarning("Could not write %s: %s", qUtf8Printable(browsersPath()), qUtf8Printable(error));
+    for (const std::string& id : closed) {
+        m_world->close(id);
     }
+    if (auto browsers = m_world->browsers()) {
+        m_worldBrowsers = std::move(*browsers);
+    }
+}
+
+void AgentService::connectExtension(std::uint64_t link, const std::string& browserId) {
+    m_extensions[link] = ExtensionLink{browserId, std::nullopt, std::nullopt};
+    applyBrowsers();
+}
+
+void AgentService::disconnectExtension(std::uint64_t link) {
+    if (m_extensions.erase(link) > 0) {
+        applyBrowsers();
+    }
+}
+
+Json AgentService::answerExtensionMessage(std::uint64_t link, const Json& message) {
+    const auto found = m_extensions.find(link);
+    if (found != m_extensions.end()) {
+        ExtensionLink& extension = found->second;
+        if (const auto version = message.find("extensionVersion");
+            version != message.end() && version->is_string()) {
+            extension.version = version->get<std::string>();
+        }
+        if (const auto incognito = message.find("incognito");
+            incognito != message.end() && incognito->is_boolean()) {
+            extension.incognito = incognito->get<bool>();
+        }
+        applyBrowsers();
+    }
+    const auto typeEntry = message.find("type");
+    const std::string type =
+        typeEntry != message.end() && typeEntry->is_string() ? typeEntry->get<std::string>() : "sync";
+    Json reply = Json::object();
+    reply["ok"] = true;
+    if (type == "events") {
+        recordEvents(message);
+    } else if (type == "request") {
+        // The same requests the Safari folder answers, and only those it could answer.
+        const auto id = message.find("id");
+        if (id != message.end() && answerFileName(*id)) {
+            reply["reply"] = answerSafariRequest(message);
+        }
+    }
+    Json current = policy();
+    if (integerPart(current, "policyVersion") != integerPart(message, "appliedPolicyVersion")) {
+        reply["policy"] = std::move(current);
+    }
+    return reply;
 }
 
 void AgentService::setSafariHeartbeat(std::optional<SafariHeartbeat> heartbeat) {
@@ -619,9 +670,7 @@ void AgentService::advance(std::int64_t now) {
         safari.extensionVersion = m_safari->extensionVersion;
     }
     m_browserGuard.setSafari(std::move(safari));
-    if (m_browserGuard.advance(now, m_saved.guard)) {
-        writeBrowsers();
-    }
+    advanceGuard(now);
     if (dirty) {
         saveQuietly();
     }

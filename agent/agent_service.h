@@ -3,6 +3,7 @@
 #include "activity_counts.h"
 #include "agent_clock.h"
 #include "browser_guard.h"
+#include "browser_world.h"
 #include "network_catalogue.h"
 #include "schedule_status.h"
 #include "vesko_core/json.h"
@@ -11,6 +12,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -48,6 +50,8 @@ struct AgentServiceOptions {
     AgentClock clock;
     std::string agentVersion;
     std::int64_t browserClosingMs = BrowserGuard::defaultClosingMs;
+    // The browsers the guard watches; without one, the simulated world of `browsers.json`.
+    std::shared_ptr<BrowserWorld> world;
 };
 
 // What a method gives besides the new state.
@@ -116,8 +120,19 @@ public:
     // The next moment at which the state changes by itself.
     std::int64_t nextWake(std::int64_t now) const;
 
-    // Re-reads the browsers file; true when the simulated world changed.
+    // Asks the browser world again; true when the browsers changed.
     bool reloadBrowsers();
+    BrowserWorld& world() { return *m_world; }
+    // The browsers' entries of the state document.
+    Json browserEntries() const { return m_browserGuard.entries(m_saved.hostRegistered); }
+
+    // A native-messaging host connection `link` of the browser `browserId` opened or closed: while one is
+    // open, that browser's extension counts as connected.
+    void connectExtension(std::uint64_t link, const std::string& browserId);
+    void disconnectExtension(std::uint64_t link);
+    // The reply to a web extension's message over the host connection `link`, in the Safari bridge's
+    // shapes: "ok", "reply" to a request, and "policy" when the extension applies another version.
+    Json answerExtensionMessage(std::uint64_t link, const Json& message);
     void setSafariHeartbeat(std::optional<SafariHeartbeat> heartbeat);
 
     // An "events" message of the Safari folder; returns how many events counted.
@@ -171,7 +186,10 @@ private:
     std::string quotedName(const Profile& profile) const;
 
     NetworkCatalogue loadCatalogue() const;
-    void writeBrowsers();
+    // Hands the world's browsers, with the connected extensions, to the guard; true when they changed.
+    bool applyBrowsers();
+    // The guard's next step; the browsers whose time ran out are closed in the world.
+    void advanceGuard(std::int64_t now);
     Json policyBody(std::int64_t now) const;
 
     AgentServiceOptions m_options;
@@ -181,9 +199,14 @@ private:
     std::vector<std::string> m_networkTexts;
     void setCatalogue(NetworkCatalogue catalogue);
     BrowserGuard m_browserGuard;
-    std::optional<QByteArray> m_browsersBytes; // as last read; none while the file is missing
-    bool m_browsersLoaded = false;
-    bool m_browsersFileBad = false;
+    std::shared_ptr<BrowserWorld> m_world;
+    std::vector<BrowserFacts> m_worldBrowsers; // as the world last gave them
+    struct ExtensionLink {
+        std::string browserId;
+        std::optional<std::string> version;
+        std::optional<bool> incognito;
+    };
+    std::map<std::uint64_t, ExtensionLink> m_extensions;
     std::optional<SafariHeartbeat> m_safari;
 };
 

@@ -35,8 +35,8 @@ std::optional<std::string> optionalText(const Json& entry, const char* key, cons
     return found->get<std::string>();
 }
 
-SimulatedBrowser browser(std::string id, std::string name, bool installed) {
-    SimulatedBrowser result;
+BrowserFacts browser(std::string id, std::string name, bool installed) {
+    BrowserFacts result;
     result.id = std::move(id);
     result.name = std::move(name);
     result.installed = installed;
@@ -45,18 +45,18 @@ SimulatedBrowser browser(std::string id, std::string name, bool installed) {
 
 } // namespace
 
-std::vector<SimulatedBrowser> browsersFromJson(const Json& document) {
+std::vector<BrowserFacts> browsersFromJson(const Json& document) {
     if (!document.is_object() || !document.contains("browsers") || !document["browsers"].is_array()) {
         throw BrowserFileError("the file must be an object with a \"browsers\" list");
     }
-    std::vector<SimulatedBrowser> browsers;
+    std::vector<BrowserFacts> browsers;
     std::set<std::string> ids;
     for (const Json& entry : document["browsers"]) {
         const std::string where = "browser " + std::to_string(browsers.size() + 1);
         if (!entry.is_object()) {
             throw BrowserFileError(where + " is not an object");
         }
-        SimulatedBrowser browser;
+        BrowserFacts browser;
         const auto id = optionalText(entry, "id", where);
         if (!id || id->empty() || !ids.insert(*id).second) {
             throw BrowserFileError(where + " needs an \"id\" of its own");
@@ -76,9 +76,9 @@ std::vector<SimulatedBrowser> browsersFromJson(const Json& document) {
     return browsers;
 }
 
-Json browsersToJson(const std::vector<SimulatedBrowser>& browsers) {
+Json browsersToJson(const std::vector<BrowserFacts>& browsers) {
     Json list = Json::array();
-    for (const SimulatedBrowser& browser : browsers) {
+    for (const BrowserFacts& browser : browsers) {
         Json entry = Json::object();
         entry["id"] = browser.id;
         entry["name"] = browser.name;
@@ -102,7 +102,7 @@ Json browsersToJson(const std::vector<SimulatedBrowser>& browsers) {
 }
 
 // tools/browser writes the same list when it makes a browsers file; change both together.
-std::vector<SimulatedBrowser> defaultBrowsers() {
+std::vector<BrowserFacts> defaultBrowsers() {
 #ifdef Q_OS_MACOS
     const bool safariInstalled = true;
 #else
@@ -123,7 +123,7 @@ std::vector<SimulatedBrowser> defaultBrowsers() {
 BrowserGuard::BrowserGuard(std::int64_t closingMs)
     : m_closingMs(closingMs) {}
 
-void BrowserGuard::setBrowsers(std::vector<SimulatedBrowser> browsers) {
+void BrowserGuard::setBrowsers(std::vector<BrowserFacts> browsers) {
     std::vector<Episode> episodes(browsers.size());
     for (std::size_t i = 0; i < browsers.size(); ++i) {
         for (std::size_t j = 0; j < m_browsers.size(); ++j) {
@@ -136,19 +136,19 @@ void BrowserGuard::setBrowsers(std::vector<SimulatedBrowser> browsers) {
     m_episodes = std::move(episodes);
 }
 
-bool BrowserGuard::isConnected(const SimulatedBrowser& browser) const {
+bool BrowserGuard::isConnected(const BrowserFacts& browser) const {
     return browser.extension || (browser.id == "safari" && m_safari.connected);
 }
 
-bool BrowserGuard::isRunning(const SimulatedBrowser& browser) const {
+bool BrowserGuard::isRunning(const BrowserFacts& browser) const {
     // A fresh heartbeat means Safari's extension is talking to us, so Safari runs.
     return browser.running || (browser.id == "safari" && m_safari.connected);
 }
 
-bool BrowserGuard::advance(std::int64_t now, const GuardSettings& guard) {
-    bool worldChanged = false;
+std::vector<std::string> BrowserGuard::advance(std::int64_t now, const GuardSettings& guard) {
+    std::vector<std::string> closed;
     for (std::size_t i = 0; i < m_browsers.size(); ++i) {
-        SimulatedBrowser& browser = m_browsers[i];
+        BrowserFacts& browser = m_browsers[i];
         Episode& episode = m_episodes[i];
         const bool running = isRunning(browser);
         const bool watched = browser.supported || guard.blockUnsupported();
@@ -200,14 +200,14 @@ bool BrowserGuard::advance(std::int64_t now, const GuardSettings& guard) {
                 continue;
             }
             browser.running = false;
-            worldChanged = true;
+            closed.push_back(browser.id);
             episode.startedAt.reset();
             episode.closingAt.reset();
             episode.closedWithoutExtension = true;
             episode.status = BrowserStatus::closedWithoutExtension;
         }
     }
-    return worldChanged;
+    return closed;
 }
 
 bool BrowserGuard::close(const std::string& id) {
@@ -232,7 +232,7 @@ bool BrowserGuard::close(const std::string& id) {
 Json BrowserGuard::entries(bool hostRegistered) const {
     Json list = Json::array();
     for (std::size_t i = 0; i < m_browsers.size(); ++i) {
-        const SimulatedBrowser& browser = m_browsers[i];
+        const BrowserFacts& browser = m_browsers[i];
         const Episode& episode = m_episodes[i];
         const bool connected = isRunning(browser) && isConnected(browser);
         Json entry = Json::object();
@@ -252,7 +252,7 @@ Json BrowserGuard::entries(bool hostRegistered) const {
         }
         if (browser.supported && browser.id != "safari") {
             // Safari's extension reaches the agent through the shared folder, not a registration file.
-            entry["hostRegistered"] = hostRegistered;
+            entry["hostRegistered"] = browser.hostRegistered.value_or(hostRegistered);
         }
         std::optional<std::string> version = browser.extensionVersion;
         if (browser.id == "safari" && m_safari.connected && m_safari.extensionVersion) {

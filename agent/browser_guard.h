@@ -13,8 +13,8 @@
 
 namespace vesko::agent {
 
-// One browser as the simulation file describes it: the world the guard watches.
-struct SimulatedBrowser {
+// One browser as its world reports it: what the guard watches.
+struct BrowserFacts {
     std::string id;
     std::string name;
     bool installed = false;
@@ -25,8 +25,10 @@ struct SimulatedBrowser {
     bool guarded = true;
     std::optional<bool> incognito;
     std::optional<bool> configured;
+    // Whether its native-messaging host is registered, where the world knows; else the saved answer.
+    std::optional<bool> hostRegistered;
 
-    bool operator==(const SimulatedBrowser&) const = default;
+    bool operator==(const BrowserFacts&) const = default;
 };
 
 class BrowserFileError : public std::runtime_error {
@@ -35,10 +37,10 @@ public:
 };
 
 // {"browsers": [...]} <-> the list. Reading throws BrowserFileError naming the fault.
-std::vector<SimulatedBrowser> browsersFromJson(const Json& document);
-Json browsersToJson(const std::vector<SimulatedBrowser>& browsers);
+std::vector<BrowserFacts> browsersFromJson(const Json& document);
+Json browsersToJson(const std::vector<BrowserFacts>& browsers);
 // The list used while no file exists.
-std::vector<SimulatedBrowser> defaultBrowsers();
+std::vector<BrowserFacts> defaultBrowsers();
 
 // What the Safari folder says about Safari's extension.
 struct SafariPresence {
@@ -47,7 +49,7 @@ struct SafariPresence {
 };
 
 // The browser guard: a guarded browser running without its extension gets the grace period, then is
-// closed. It never touches a real process; closing a browser marks it not running in the simulated world.
+// closed. It touches no process itself: it marks the browser not running and names it for its world to end.
 class BrowserGuard {
 public:
     static constexpr std::int64_t defaultClosingMs = 3000;
@@ -55,16 +57,18 @@ public:
     explicit BrowserGuard(std::int64_t closingMs = defaultClosingMs);
 
     // Replaces the world. Browsers that keep their id keep their episode.
-    void setBrowsers(std::vector<SimulatedBrowser> browsers);
-    const std::vector<SimulatedBrowser>& browsers() const { return m_browsers; }
+    void setBrowsers(std::vector<BrowserFacts> browsers);
+    const std::vector<BrowserFacts>& browsers() const { return m_browsers; }
     void setSafari(SafariPresence safari) { m_safari = std::move(safari); }
 
-    // Moves every browser's episode on to `now`. True when the world changed (a browser was closed).
-    bool advance(std::int64_t now, const GuardSettings& guard);
+    // Moves every browser's episode on to `now`. Returns the ids of the browsers whose closing step
+    // ended, which the world is to close.
+    std::vector<std::string> advance(std::int64_t now, const GuardSettings& guard);
     // Closes the browser at once; false when there is no such browser.
     bool close(const std::string& id);
 
-    // The browsers' entries of the state document, as of the last advance.
+    // The browsers' entries of the state document, as of the last advance. `hostRegistered` stands for
+    // the browsers whose world does not say.
     Json entries(bool hostRegistered) const;
     // The connected extensions' entries.
     Json extensions() const;
@@ -80,11 +84,11 @@ private:
         std::optional<std::int64_t> deadline;
     };
 
-    bool isConnected(const SimulatedBrowser& browser) const;
-    bool isRunning(const SimulatedBrowser& browser) const;
+    bool isConnected(const BrowserFacts& browser) const;
+    bool isRunning(const BrowserFacts& browser) const;
 
     std::int64_t m_closingMs;
-    std::vector<SimulatedBrowser> m_browsers;
+    std::vector<BrowserFacts> m_browsers;
     std::vector<Episode> m_episodes; // by index of m_browsers
     SafariPresence m_safari;
 };

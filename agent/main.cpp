@@ -5,8 +5,14 @@
 #include "agent_log.h"
 #include "agent_server.h"
 #include "agent_service.h"
+#include "browser_table.h"
+#include "browser_world.h"
+#include "extension_ids.h"
 #include "instance_lock.h"
 #include "service_install.h"
+#ifdef Q_OS_LINUX
+#include "linux_browser_world.h"
+#endif
 #include "vesko_core/paths.h"
 #include "vesko_core/service_definition.h"
 
@@ -24,7 +30,29 @@ void printError(const QString& message) {
     std::fprintf(stderr, "vesko-agent: %s\n", qUtf8Printable(message));
 }
 
-int serve(QCoreApplication& app) {
+// The real browsers on Linux; the simulated world of browsers.json when asked for, and on macOS, where the
+// agent sees no real browsers yet.
+std::shared_ptr<BrowserWorld> browserWorld(bool simulated, const QString& dataDir,
+                                           const BrowserTable& table) {
+#ifdef Q_OS_LINUX
+    if (!simulated) {
+        qInfo("Watching the real browsers.");
+        return std::make_shared<LinuxBrowserWorld>(LinuxBrowserWorldOptions{
+            .table = table,
+            .procRoot = QStringLiteral("/proc"),
+            .hostProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/vesko-native-host"),
+            .chromiumExtensionIds = chromiumExtensionIds(),
+            .firefoxExtensionId = std::string(firefoxExtensionId),
+        });
+    }
+#else
+    Q_UNUSED(table);
+#endif
+    qInfo("Simulating the browsers of %s/browsers.json.", qUtf8Printable(dataDir));
+    return std::make_shared<SimulatedBrowserWorld>(dataDir + QStringLiteral("/browsers.json"));
+}
+
+int serve(QCoreApplication& app, bool simulatedBrowsers) {
     const AgentPaths paths = AgentPaths::forCurrentUser();
     const QString dataDir = QString::fromStdString(paths.dataDir);
     QString problem;
@@ -52,17 +80,25 @@ int serve(QCoreApplication& app) {
         return 1;
     }
 
+    // In development mode VESKO_BROWSER_ROOT puts the system's browser programs under another folder, for
+    // the benchmarks and the end-to-end tests.
+    const QString browserRoot =
+        AgentPaths::isDevelopmentMode() ? qEnvironmentVariable("VESKO_BROWSER_ROOT") : QString();
+    const BrowserTable table = linuxBrowserTable(browserRoot, qEnvironmentVariable("HOME"));
     AgentService service(AgentServiceOptions{
         .dataDir = dataDir,
         .clock = AgentClock::system(),
         .agentVersion = VESKO_AGENT_VERSION,
+        .browserClosingMs = BrowserGuard::defaultClosingMs,
+        .world = browserWorld(simulatedBrowsers, dataDir, table),
     });
     service.load();
 
     // The Safari folder stays under HOME whatever VESKO_DATA_DIR says: that is where the extension looks.
     const QString safariFolder =
         QString::fromStdString(AgentPaths::defaultDataDir()) + QStringLiteral("/safari");
-    AgentServer server(service, QString::fromStdString(paths.socket()), safariFolder);
+    AgentServer server(service, QString::fromStdString(paths.socket()), safariFolder,
+                       NativeHostOrigins{table, QStringLiteral("/proc")});
     QString error;
     if (!server.listen(&error)) {
         qCritical("Can't listen on %s: %s", paths.socket().c_str(), qUtf8Printable(error));
@@ -122,6 +158,12 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Vesko's per-user blocking agent."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption simulatedBrowsers(
+        QStringLiteral("simulated-browsers"),
+        QStringLiteral("serve: simulate the browsers from browsers.json in the data directory instead of "
+                       "watching the real ones (also when VESKO_SIMULATED_BROWSERS is 1 and VESKO_DATA_DIR "
+                       "is set)."));
+    parser.addOption(simulatedBrowsers);
     parser.addPositionalArgument(
         QStringLiteral("command"),
         QStringLiteral("serve: run the agent in the foreground on agent.sock in the data "
@@ -136,7 +178,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (arguments.front() == QLatin1String("serve")) {
-        return serve(app);
+        return serve(app, parser.isSet(simulatedBrowsers) ||
+                              (AgentPaths::isDevelopmentMode() &&
+                               qEnvironmentVariable("VESKO_SIMULATED_BROWSERS") == QLatin1String("1")));
     }
     if (arguments.front() == QLatin1String("install")) {
         return install();

@@ -141,6 +141,24 @@ int main(int argc, char** argv) {
     appEnvironment.insert(QStringLiteral("HOME"), home.path());
     appEnvironment.insert(QStringLiteral("VESKO_DATA_DIR"), dataDir);
     appEnvironment.insert(QStringLiteral("VESKO_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+    // The agent watches real browsers, its system programs looked for under this root, where a copy of
+    // sleep stands for Falkon. Falkon has no extension, so it is neither counted down nor closed, and the
+    // app's figures do not include a ticking prompt.
+    const QString browserRoot = home.filePath(QStringLiteral("root"));
+    const QString browser = browserRoot + QStringLiteral("/usr/bin/falkon");
+    if (!QDir().mkpath(browserRoot + QStringLiteral("/usr/bin")) ||
+        !QFile::copy(QStringLiteral("/bin/sleep"), browser)) {
+        std::fprintf(stderr, "could not place the fake browser\n");
+        return 1;
+    }
+    appEnvironment.insert(QStringLiteral("VESKO_BROWSER_ROOT"), browserRoot);
+    appEnvironment.remove(QStringLiteral("VESKO_SIMULATED_BROWSERS"));
+    QProcess runningBrowser;
+    runningBrowser.start(browser, {QStringLiteral("3600")});
+    if (!runningBrowser.waitForStarted()) {
+        std::fprintf(stderr, "the fake browser did not start\n");
+        return 1;
+    }
     Program app{binDir + QStringLiteral("/vesko"), appEnvironment};
     if (!writeSession(dataDir)) {
         std::fprintf(stderr, "could not write the session file\n");
@@ -231,14 +249,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vesko or the agent ended while idle\n");
         return 1;
     }
+    QFile agentLog(dataDir + QStringLiteral("/agent.log"));
+    if (!agentLog.open(QIODevice::ReadOnly) || !agentLog.readAll().contains("Falkon is running")) {
+        std::fprintf(stderr, "the agent did not see the fake browser running\n");
+        return 1;
+    }
     const double seconds = wakeupWindowMs / 1000.0;
     printRatio("idle_wakeups_app", static_cast<double>(*appAfter - *appBefore) / seconds,
                "context switches per second while idle (the floor is 0)");
-    printRatio("idle_wakeups_agent", static_cast<double>(*agentAfter - *agentBefore) / seconds,
-               "context switches per second while idle (the floor is 0)");
+    printRatio(
+        "idle_wakeups_agent", static_cast<double>(*agentAfter - *agentBefore) / seconds,
+        "context switches per second while idle, watching the real browsers with one running (the floor "
+        "is 0)");
 
     stop(idleApp);
     stop(idleFloor);
     QProcess::execute(QStringLiteral("kill"), {QString::number(*agent)});
+    runningBrowser.kill();
+    runningBrowser.waitForFinished();
     return 0;
 }

@@ -202,33 +202,6 @@ std::optional<std::string> requestFileName(const Json& message) {
     return name;
 }
 
-// The integer part of a JSON number under `key`; nullopt for anything else, or when it does not fit in
-// 64 bits.
-std::optional<std::int64_t> integerPart(const Json& object, const char* key) {
-    const auto value = object.find(key);
-    if (value == object.end()) {
-        return std::nullopt;
-    }
-    constexpr auto largest = std::numeric_limits<std::int64_t>::max();
-    if (value->is_number_unsigned()) {
-        const auto number = value->get<std::uint64_t>();
-        return number <= static_cast<std::uint64_t>(largest)
-                   ? std::optional(static_cast<std::int64_t>(number))
-                   : std::nullopt;
-    }
-    if (value->is_number_integer()) {
-        return value->get<std::int64_t>();
-    }
-    if (value->is_number_float()) {
-        // 2^63 is exact as a double; every whole double below it fits.
-        const double whole = std::trunc(value->get<double>());
-        if (whole >= -0x1p63 && whole < 0x1p63) {
-            return static_cast<std::int64_t>(whole);
-        }
-    }
-    return std::nullopt;
-}
-
 template <typename Duration>
 std::int64_t sinceEpoch() {
     return static_cast<std::int64_t>(

@@ -23,6 +23,8 @@ inline constexpr std::string_view closeBrowser = "closeBrowser";
 inline constexpr std::string_view registerBrowsers = "registerBrowsers";
 inline constexpr std::string_view refreshRules = "refreshRules";
 inline constexpr std::string_view shutdown = "shutdown";
+// From a native-messaging host: params {"message": <the web extension's message object>}.
+inline constexpr std::string_view extensionMessage = "extensionMessage";
 } // namespace method
 
 inline constexpr std::string_view stateChanged = "stateChanged";
@@ -30,5 +32,13 @@ inline constexpr std::string_view stateChanged = "stateChanged";
 // The first frame of every app connection; it has no id and gets no reply.
 inline constexpr std::string_view helloRoleKey = "role";
 inline constexpr std::string_view helloAppRole = "app";
+// A native-messaging host says {"role": "nativeHost", "origin": <the origin its browser passed>} instead.
+// The agent learns which browser started it from the host's parent process, not from this frame.
+inline constexpr std::string_view helloNativeHostRole = "nativeHost";
+inline constexpr std::string_view helloOriginKey = "origin";
+
+// The native-messaging host's name: its manifest is "{name}.json" in each browser's folder, and the web
+// extension connects to it by this name.
+inline constexpr std::string_view nativeHostName = "com.vesko.native_host";
 
 } // namespace vesko::protocol

@@ -6,11 +6,13 @@
 #include "vesko_core/agent_errors.h"
 #include "vesko_core/framing.h"
 
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QMap>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTest>
@@ -67,10 +69,18 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", homeDir());
         environment.insert("VESKO_DATA_DIR", dataDir());
+        // No desktop notification reaches the machine's own session bus.
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + homeDir() + "/no-bus");
+        for (auto setting = m_environment.begin(); setting != m_environment.end(); ++setting) {
+            environment.insert(setting.key(), setting.value());
+        }
         process->setProcessEnvironment(environment);
         process->start(VESKO_AGENT_BINARY, arguments);
         return process;
     }
+
+    // Set for the agents this fixture starts: the simulated browsers unless a test says otherwise.
+    QMap<QString, QString> m_environment{{"VESKO_SIMULATED_BROWSERS", "1"}};
 
     void startAgent(const std::function<void()>& prepare = {}) {
         m_agent = launch({"serve"}, prepare);
@@ -219,6 +229,139 @@ TEST_F(AgentContractTest, EveryMethodAnswersWithTheWholeState) {
               "\u201cstyle\u201d must be staticScreen or animatedMascot.");
     EXPECT_EQ(refusal(client, "closeBrowser", {{"id", "netscape"}}),
               "There is no browser with the id \u201cnetscape\u201d.");
+}
+
+// The real browser world over a temporary system root, where Chromium is a copy of the shell.
+class RealBrowsersContractTest : public AgentContractTest {
+protected:
+    void SetUp() override {
+        QDir().mkpath(browserRoot() + "/usr/lib/chromium");
+        ASSERT_TRUE(QFile::copy("/bin/sh", chromium()));
+        m_environment = {{"VESKO_BROWSER_ROOT", browserRoot()}};
+        AgentContractTest::SetUp();
+    }
+
+    QString browserRoot() const { return m_root.filePath("root"); }
+    QString chromium() const { return browserRoot() + "/usr/lib/chromium/chromium"; }
+
+    // The fake host started by `program` with `arguments`; returns what it printed: the agent's reply.
+    Json startHost(QProcess& host, const QString& program, const QStringList& arguments) {
+        host.start(program, arguments);
+        EXPECT_TRUE(host.waitForStarted(waitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return host.canReadLine(); }, waitMs));
+        return Json::parse(host.readLine().toStdString());
+    }
+    QString hostScript() const { return QStringLiteral(VESKO_FAKE_NATIVE_HOST); }
+    QString socket() const { return QString::fromStdString(paths().socket()); }
+};
+
+TEST_F(RealBrowsersContractTest, AHostStartedByABrowserConnectsItsExtensionUntilItCloses) {
+    AgentClient& client = connect();
+    QProcess browser;
+    // "; exit" keeps the shell from replacing itself with the host: the host stays its child.
+    const Json reply =
+        startHost(browser, chromium(), {"-c", "python3 \"$0\" \"$1\"; exit", hostScript(), socket()});
+    EXPECT_EQ(reply["id"], 1);
+    EXPECT_EQ(reply["result"]["ok"], true);
+    EXPECT_TRUE(reply["result"]["policy"].contains("policyVersion"));
+    // The reply went out before the notification of the change, which may have come already.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return browserIn(call(client, "getState"), "chromium")["status"] == "protected"; }, waitMs));
+    const Json chromiumEntry = browserIn(call(client, "getState"), "chromium");
+    EXPECT_EQ(chromiumEntry["connected"], true);
+    EXPECT_EQ(chromiumEntry["extensionVersion"], "9.9");
+    EXPECT_EQ(chromiumEntry["incognito"], true);
+
+    browser.closeWriteChannel();
+    ASSERT_TRUE(browser.waitForFinished(waitMs));
+    EXPECT_TRUE(waitForState(client, [](const Json& state) {
+        return browserIn(state, "chromium")["connected"] == false &&
+               browserIn(state, "chromium")["running"] == false;
+    }));
+}
+
+TEST_F(RealBrowsersContractTest, AHostNotStartedByAKnownBrowserIsTurnedAway) {
+    QProcess host;
+    EXPECT_EQ(startHost(host, "python3", {hostScript(), socket()}), nullptr);
+    host.closeWriteChannel();
+    host.waitForFinished(waitMs);
+    QFile log(dataDir() + "/agent.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("was not started by a browser Vesko knows"));
+}
+
+// The desktop's notification service, on a private session bus of the test's own.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList shown;
+    QList<uint> closed;
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList&, const QVariantMap&, int) {
+        shown.append(summary + " | " + body);
+        return static_cast<uint>(shown.size());
+    }
+    void CloseNotification(uint id) { closed.append(id); }
+};
+
+class BrowserWarningTest : public AgentContractTest {
+protected:
+    void SetUp() override {
+        m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+        ASSERT_TRUE(m_bus.waitForStarted(waitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_bus.canReadLine(); }, waitMs));
+        const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
+        m_connection =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "notifications"));
+        ASSERT_TRUE(m_connection->registerService("org.freedesktop.Notifications"));
+        ASSERT_TRUE(m_connection->registerObject("/org/freedesktop/Notifications", &m_notifications,
+                                                 QDBusConnection::ExportAllSlots));
+        m_environment["DBUS_SESSION_BUS_ADDRESS"] = address;
+        AgentContractTest::SetUp();
+    }
+
+    void TearDown() override {
+        AgentContractTest::TearDown();
+        QDBusConnection::disconnectFromBus("notifications");
+        m_bus.kill();
+        m_bus.waitForFinished(waitMs);
+    }
+
+    void setChrome(const char* running) {
+        writeAtomically(
+            dataDir() + "/browsers.json",
+            std::string(R"({"browsers": [{"id": "chrome", "name": "Google Chrome", "running": )") + running +
+                "}]}");
+    }
+
+    QProcess m_bus;
+    std::unique_ptr<QDBusConnection> m_connection;
+    FakeNotifications m_notifications;
+};
+
+TEST_F(BrowserWarningTest, WithoutAnAppABrowserWithoutTheExtensionIsAnnouncedUntilItsEpisodeEnds) {
+    setChrome("true");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_notifications.shown.isEmpty(); }, waitMs));
+    EXPECT_EQ(m_notifications.shown,
+              QStringList{"Google Chrome is running without Vesko | Vesko closes it in 2:00. Open "
+                          "Vesko to add the extension."});
+    setChrome("false");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_notifications.closed.isEmpty(); }, waitMs));
+    EXPECT_EQ(m_notifications.closed, QList<uint>{1});
+}
+
+TEST_F(BrowserWarningTest, WithAnAppConnectedTheAppWarns) {
+    AgentClient& client = connect();
+    call(client, "getState");
+    setChrome("true");
+    ASSERT_TRUE(waitForState(
+        client, [](const Json& state) { return browserIn(state, "chrome")["running"] == true; }));
+    QTest::qWait(300);
+    EXPECT_TRUE(m_notifications.shown.isEmpty());
 }
 
 TEST_F(AgentContractTest, TwoConnectionsSeeEachOthersChanges) {
@@ -810,3 +953,5 @@ TEST(AgentCommandLine, HelpVersionAndUnknownCommands) {
 
 } // namespace
 } // namespace vesko
+
+#include "agent_contract_test.moc"

@@ -29,6 +29,7 @@ protected:
             .clock = AgentClock{[this] { return m_now; }, QTimeZone::utc()},
             .agentVersion = "test",
             .browserClosingMs = 1000,
+            .world = nullptr,
         });
         service->load();
         return service;
@@ -355,6 +356,46 @@ TEST_F(AgentServiceTest, PolicyVersionRisesWithWhatActiveProfilesFilter) {
     EXPECT_EQ(policy["networks"]["reddit"]["filters"],
               Json::parse(R"(["trending", "popular", "app_prompts"])"));
     EXPECT_EQ(policy["sites"], Json::parse(R"(["news.example"])"));
+}
+
+TEST_F(AgentServiceTest, ANativeHostConnectionProtectsItsBrowserAndGetsTheSafariBridgesReplies) {
+    writeFile("browsers.json",
+              R"({"browsers": [{"id": "chrome", "name": "Google Chrome", "running": true}]})");
+    m_service->reloadBrowsers();
+    const auto chrome = [&] { return m_service->stateDocument(m_now)["browsers"][0]; };
+    EXPECT_EQ(chrome()["status"], "needsExtension");
+
+    m_service->connectExtension(7, "chrome");
+    EXPECT_EQ(chrome()["status"], "protected");
+    const Json first = m_service->answerExtensionMessage(
+        7, Json::parse(R"({"extensionVersion": "3.1", "incognito": false})"));
+    EXPECT_EQ(first["ok"], true);
+    const Json policy = m_service->policy();
+    EXPECT_EQ(first["policy"], policy);
+    EXPECT_EQ(chrome()["extensionVersion"], "3.1");
+    EXPECT_EQ(chrome()["incognito"], false);
+    EXPECT_EQ(m_service->stateDocument(m_now)["extensions"],
+              Json::parse(R"([{"browser": "chrome", "extensionVersion": "3.1"}])"));
+
+    const Json applied = {{"appliedPolicyVersion", policy["policyVersion"]}};
+    EXPECT_EQ(m_service->answerExtensionMessage(7, applied), Json::parse(R"({"ok": true})"));
+    Json events = Json::parse(R"({"type": "events", "events": [{"kind": "hidden", "count": 4}]})");
+    events.update(applied);
+    EXPECT_EQ(m_service->answerExtensionMessage(7, events), Json::parse(R"({"ok": true})"));
+    EXPECT_EQ(m_service->stateDocument(m_now)["today"]["hidden"], 4);
+    Json ping = Json::parse(R"({"type": "request", "id": 5, "method": "ping"})");
+    ping.update(applied);
+    const Json pong = m_service->answerExtensionMessage(7, ping);
+    EXPECT_EQ(pong["reply"]["id"], 5);
+    EXPECT_EQ(pong["reply"]["method"], "ping");
+    EXPECT_FALSE(
+        m_service
+            ->answerExtensionMessage(7, Json::parse(R"({"type": "request", "id": "../x", "method": "ping"})"))
+            .contains("reply"));
+
+    m_service->disconnectExtension(7);
+    EXPECT_EQ(chrome()["status"], "needsExtension");
+    EXPECT_EQ(chrome()["connected"], false);
 }
 
 } // namespace

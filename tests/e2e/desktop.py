@@ -149,6 +149,8 @@ class App:
     def __init__(self, program, data_dir, home, environment):
         self.data_dir = data_dir
         env = dict(os.environ)
+        # The agent the app starts simulates its browsers (tools/browser), unless a test asks for real ones.
+        env["VESKO_SIMULATED_BROWSERS"] = "1"
         env.update(environment)
         env.update({
             "VESKO_DATA_DIR": data_dir,

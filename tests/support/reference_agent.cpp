@@ -30,9 +30,12 @@ bool ReferenceAgent::start() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_home);
     environment.insert(QStringLiteral("VESKO_DATA_DIR"), m_dataDir);
+    // No desktop notification of the agent reaches the machine's own session bus.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + m_home + QStringLiteral("/no-bus"));
     m_process->setProcessEnvironment(environment);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(m_program, {QStringLiteral("serve")});
+    m_process->start(m_program, {QStringLiteral("serve"), QStringLiteral("--simulated-browsers")});
     if (!m_process->waitForStarted(5000)) {
         return false;
     }

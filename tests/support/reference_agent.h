@@ -11,7 +11,7 @@
 namespace vesko::testing {
 
 // The built reference agent serving a data directory, for tests that drive screens against the real
-// contract. Its simulated browsers are whatever `setBrowsers` last wrote to browsers.json.
+// contract, with its simulated browsers: whatever `setBrowsers` last wrote to browsers.json.
 class ReferenceAgent {
 public:
     // `program` is the agent's executable (the test target's VESKO_AGENT_BINARY); the agent serves a

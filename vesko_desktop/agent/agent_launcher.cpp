@@ -143,6 +143,7 @@ QCoro::Task<std::unique_ptr<AgentClient>> AgentLauncher::tryConnect() {
 }
 
 QCoro::Task<> AgentLauncher::install() {
+    co_await installNativeHost();
     const QString executable = qtPath(m_paths.agentExecutable());
     const std::unique_ptr<QIODevice> asset = m_services.assets.open(agentAssetName());
     if (!asset) {
@@ -155,9 +156,24 @@ QCoro::Task<> AgentLauncher::install() {
     if (holdsTheSameBytes(executable, *asset)) {
         co_return;
     }
-    const std::optional<QByteArray> bytes = AssetBundle::readWhole(*asset);
+    co_await installProgram(*asset, agentAssetName(), executable);
+    co_await stopRunningAgent();
+}
+
+QCoro::Task<> AgentLauncher::installNativeHost() {
+    // The agent's manifests name the host beside it. A build without the host leaves the installed one.
+    const std::unique_ptr<QIODevice> asset = m_services.assets.open(nativeHostAssetName());
+    const QString executable = qtPath(m_paths.dataDir + "/bin/vesko-native-host");
+    if (!asset || holdsTheSameBytes(executable, *asset)) {
+        co_return;
+    }
+    co_await installProgram(*asset, nativeHostAssetName(), executable);
+}
+
+QCoro::Task<> AgentLauncher::installProgram(QIODevice& asset, QString assetName, QString executable) {
+    const std::optional<QByteArray> bytes = AssetBundle::readWhole(asset);
     if (!bytes) {
-        throw StateError("Could not read the agent asset " + agentAssetName().toStdString());
+        throw StateError("Could not read the asset " + assetName.toStdString());
     }
     const QString directory = QFileInfo(executable).absolutePath();
     if (!QDir().mkpath(directory)) {
@@ -175,9 +191,8 @@ QCoro::Task<> AgentLauncher::install() {
     const QStringList chmodArguments{QString("755"), staged};
     co_await m_services.runner.run(QString("chmod"), chmodArguments);
     if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(executable).constData()) != 0) {
-        throw StateError("Could not move the agent into " + executable.toStdString());
+        throw StateError("Could not move " + assetName.toStdString() + " into " + executable.toStdString());
     }
-    co_await stopRunningAgent();
 }
 
 QCoro::Task<> AgentLauncher::stopRunningAgent() {

@@ -3,6 +3,8 @@
 #include "vesko_core/agent_client.h"
 #include "vesko_core/paths.h"
 
+#include <QIODevice>
+#include <QString>
 #include <chrono>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -21,8 +23,9 @@ struct LauncherTimings {
     std::chrono::milliseconds shutdownCloseWait{5000};
 };
 
-// Turns a wish to talk to the agent into a connected client: installs the agent from the app's asset when
-// the installed copy differs (once per run), stops an outdated agent, starts the agent when nothing
+// Turns a wish to talk to the agent into a connected client: installs the agent and, beside it, the
+// native-messaging host from the app's assets when the installed copies differ (once per run), stops an
+// outdated agent, starts the agent when nothing
 // answers, waits for it, and asks it to register the browsers.
 class AgentLauncher {
 public:
@@ -40,6 +43,9 @@ public:
 
 private:
     QCoro::Task<> install();
+    QCoro::Task<> installNativeHost();
+    // Writes the asset's bytes to `executable`, made executable, through a staged file renamed into place.
+    QCoro::Task<> installProgram(QIODevice& asset, QString assetName, QString executable);
     QCoro::Task<std::unique_ptr<AgentClient>> tryConnect();
     QCoro::Task<> start();
     QCoro::Task<> stopRunningAgent();

@@ -50,4 +50,12 @@ QString agentAssetName() {
 #endif
 }
 
+QString nativeHostAssetName() {
+#ifdef Q_OS_MACOS
+    return QString();
+#else
+    return QStringLiteral("vesko-native-host");
+#endif
+}
+
 } // namespace vesko

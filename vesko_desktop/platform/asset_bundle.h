@@ -39,4 +39,8 @@ private:
 // The agent asset's name for the platform the app runs on.
 QString agentAssetName();
 
+// The native-messaging host's asset: beside the program in a build tree, in the private directory of an
+// installed package. Empty, which names no asset, where there is no host (macOS).
+QString nativeHostAssetName();
+
 } // namespace vesko

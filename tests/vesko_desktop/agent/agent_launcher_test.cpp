@@ -163,6 +163,25 @@ TEST_F(AgentLauncherTest, DevelopmentModeStartsWithServeAndRegistersNoBrowsers) 
     EXPECT_EQ(peer->received().size(), 1u); // the hello only
 }
 
+// The native-messaging host goes beside the agent, where the agent's manifests name it, and is replaced
+// only when the app's copy differs.
+TEST_F(AgentLauncherTest, TheNativeHostIsInstalledBesideTheAgent) {
+    const QString host = QString::fromStdString(data.paths().dataDir) + "/bin/vesko-native-host";
+    assets.assets[agentAssetName()] = "agent build 1";
+    assets.assets[nativeHostAssetName()] = "host build 1";
+    writeFile(executable(), "agent build 1");
+    peer = std::make_unique<FakeAgentPeer>(socket());
+    auto first = runTask(makeLauncher(true)->connect());
+    EXPECT_EQ(runner.commandLines(), QStringList{"chmod 755 " + host + ".new"});
+    EXPECT_EQ(readFile(host), "host build 1");
+    EXPECT_TRUE(QFileInfo(host).isExecutable());
+
+    runner.commands.clear();
+    auto second = runTask(makeLauncher(true)->connect());
+    EXPECT_TRUE(runner.commands.empty());
+    EXPECT_EQ(readFile(host), "host build 1");
+}
+
 TEST_F(AgentLauncherTest, FirstStartInstallsThenTheServiceIsStartedByName) {
     assets.assets[agentAssetName()] = "agent build 1";
     startPeerOnLaunch();
@@ -284,6 +303,8 @@ protected:
         QProcessEnvironment processEnvironment = QProcessEnvironment::systemEnvironment();
         processEnvironment.insert("HOME", home.path());
         processEnvironment.insert("VESKO_DATA_DIR", QString::fromStdString(data.paths().dataDir));
+        // The user's browsers are none of this test's business.
+        processEnvironment.insert("VESKO_SIMULATED_BROWSERS", "1");
         process->setProcessEnvironment(processEnvironment);
         process->start(executable(), {"serve"});
         EXPECT_TRUE(process->waitForStarted(2000));
