@@ -1,11 +1,11 @@
 #include "theme.h"
 
 #include "platform/system_appearance.h"
+#include "quillfern_filters/enum_names.h"
 #include "ui/controls/icons.h"
 #include "ui/controls/keyboard_highlight.h"
 #include "ui/controls/text_field.h"
 #include "ui/controls/text_label.h"
-#include "vesko_core/enum_names.h"
 
 #include <QApplication>
 #include <QCheckBox>
