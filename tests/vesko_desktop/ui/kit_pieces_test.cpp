@@ -2,6 +2,7 @@
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/spinner.h"
+#include "vesko_desktop/ui/controls/style.h"
 #include "vesko_desktop/ui/controls/text_field.h"
 
 #include <QAccessible>
@@ -40,6 +41,8 @@ TEST(SpinnerTest, IsTwiceItsRadiusAndSpinsOnlyWhileOnScreen) {
 
 class TextFieldTest : public ::testing::Test {
 protected:
+    TextFieldTest() { VeskoStyle::install(&theme); }
+
     ThemeController theme{nullptr};
     KitWindow window;
 };
