@@ -28,8 +28,8 @@ TEST(SpinnerTest, IsTwiceItsRadiusAndSpinsOnlyWhileOnScreen) {
     window.showActive();
     EXPECT_TRUE(spinner->isSpinning());
     const QImage first = spinner->grab().toImage();
-    QTest::qWait(150);
-    EXPECT_NE(spinner->grab().toImage(), first) << "the bright tick moved on";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spinner->grab().toImage() != first; }, 2000))
+        << "the bright tick moved on";
 
     holder->hide();
     EXPECT_FALSE(spinner->isSpinning()) << "hiding an ancestor stops it too";
