@@ -17,3 +17,17 @@ function(vesko_use_qt_pch target)
     <qcoro/qcorotask.h> <nlohmann/json.hpp>
     <memory> <optional> <string> <vector> <functional>)
 endfunction()
+
+# A library's include folder holds its own headers and nothing else of the source tree: links, in the
+# build tree, to the folders and files it names (paths from the project root). A target sees only the
+# headers of the libraries it links, so an include that reaches a layer above does not build.
+function(vesko_expose target)
+  set(root ${CMAKE_BINARY_DIR}/exposed/${target})
+  file(REMOVE_RECURSE ${root})
+  foreach(path IN LISTS ARGN)
+    cmake_path(GET path PARENT_PATH parent)
+    file(MAKE_DIRECTORY ${root}/${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${path} ${root}/${path} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()

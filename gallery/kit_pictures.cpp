@@ -2,6 +2,7 @@
 // style, a sample page, a confirmation dialog and a message bar.
 #include "gallery.h"
 #include "vesko_desktop/ui/controls/controls.h"
+#include "vesko_desktop/ui/overlays.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,6 +2,7 @@
 #include "gallery.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/keyboard_highlight.h"
+#include "vesko_desktop/ui/controls/style.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     }
 
     vesko::ThemeController theme(nullptr, vesko::ThemeMode::light);
+    vesko::VeskoStyle::install(&theme);
     int written = 0;
     int failed = 0;
     for (const auto& [mode, suffix] : {std::pair{vesko::ThemeMode::light, QStringLiteral("light")},

@@ -5,7 +5,8 @@
 namespace vesko {
 
 void registerGeneratedPlugins(PluginRegistry& registry) {
-    // In the platform's order: the update framework, the package information, the analytics client.
+    // Linux has one plug-in, the package information: an update is installed from the download page,
+    // without an update framework, and analytics go through the library's own capture client.
     registry.add(std::make_unique<PackageInfo>(PackageInfo::fromBuild()));
 }
 

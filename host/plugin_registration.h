@@ -4,7 +4,7 @@ namespace vesko {
 
 class PluginRegistry;
 
-// Registers the platform plug-ins with the library's registry, in their fixed order.
+// Registers this platform's plug-ins with the library's registry.
 void registerGeneratedPlugins(PluginRegistry& registry);
 
 } // namespace vesko

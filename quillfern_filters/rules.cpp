@@ -1,6 +1,6 @@
 #include "rules.h"
 
-#include "vesko_core/enum_names.h"
+#include "enum_names.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "browsers.h"
 
-#include "enum_names.h"
+#include "quillfern_filters/enum_names.h"
 
 namespace vesko {
 

@@ -1,7 +1,7 @@
 #include "profiles.h"
 
-#include "enum_names.h"
 #include "json_fields.h"
+#include "quillfern_filters/enum_names.h"
 #include "type_error.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include "vesko_desktop/auth/sign_in_page.h"
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/ui/controls/spinner.h"
+#include "vesko_desktop/ui/controls/style.h"
 #include "vesko_desktop/updates/app_update_row.h"
 #include "vesko_desktop/updates/desktop_updates.h"
 #include "vesko_desktop/updates/update_layer.h"
@@ -78,6 +79,7 @@ VeskoApp::VeskoApp(RootInputs inputs, QWidget* parent)
     , m_theme(std::make_unique<ThemeController>(&m_inputs.appearance, ThemeMode::light))
     , m_column(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("root"));
+    VeskoStyle::install(m_theme.get());
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     if (m_inputs.updates != nullptr) {

@@ -5,7 +5,6 @@
 #include <QPalette>
 #include <QPointer>
 #include <QString>
-#include <array>
 #include <optional>
 
 class QVariantAnimation;
@@ -103,29 +102,13 @@ enum class ThemeMode { system, light, dark };
 QString themeModeName(ThemeMode mode);
 std::optional<ThemeMode> themeModeFromName(const QString& name);
 
-// The standard widgets that the theme's style sheet draws, each by a part of the sheet of its own.
-enum class StyledWidget { toolTip, menu, scrollBar, lineEdit, checkBox };
-inline constexpr std::size_t styledWidgetCount = static_cast<std::size_t>(StyledWidget::checkBox) + 1;
-
-// The kind of `widget` among the styled standard widgets, or none for every other widget: the kit's
-// controls paint themselves.
-std::optional<StyledWidget> styledWidgetKind(const QWidget* widget);
-
-// One complete look: the colours, the palette and the style sheet of the standard widgets the app
-// uses. Both themes come from `build`, so they differ only in their colours.
+// One complete look: the colours and the palette. Both themes come from `build`, so they differ only in
+// their colours.
 struct VeskoTheme {
     Brightness brightness = Brightness::light;
     VeskoColors colors;
     QPalette palette;
-    // The style sheet, in one part per kind of styled widget.
-    std::array<QString, styledWidgetCount> styleSheets;
 
-    const QString& styleSheetOf(StyledWidget kind) const {
-        return styleSheets[static_cast<std::size_t>(kind)];
-    }
-
-    static constexpr int toolTipDelayMs = 800;
-    static constexpr int toolTipRadius = 6;
     static constexpr int switchDurationMs = 200;
 
     static VeskoTheme build(Brightness brightness, const VeskoColors& colors);
@@ -135,13 +118,9 @@ struct VeskoTheme {
 
 // Applies the theme of the chosen mode to the whole application and animates between themes.
 // Create one, early, for the life of the app; `VeskoColors::of` reads it. While a switch runs, the
-// palette and every custom-painted widget follow the blended colours; the style sheet, which
-// re-polishes the widgets it styles, is swapped once, halfway.
-//
-// The style sheet is set on each styled standard widget as it is polished, never on the application
-// (so the controller must exist before the first window is shown):
-// an application-wide sheet would make Qt polish and cache style rules for every widget of the app,
-// about 7 KB each, though it styles none of the kit's.
+// palette and every custom-painted widget follow the blended colours; the style sheet of the standard
+// widgets, which re-polishes the widgets it styles, is swapped once, halfway (the application's style
+// gives the sheet, asked by `restyle`).
 class ThemeController : public QObject {
     Q_OBJECT
 
@@ -163,25 +142,21 @@ public:
 
     void setSwitchDuration(int milliseconds);
 
-    // Gives a styled standard widget its part of the style sheet in force, unless it has it already;
-    // true when it did, which polishes the widget again through the sheet. The app's style calls it
-    // as it polishes a widget. A hidden menu takes its part once it is about to show, a hidden scroll
-    // bar once it is shown.
-    bool styleStandardWidget(QWidget* widget);
+    // The theme whose style sheet the standard widgets wear: it follows a switch halfway through.
+    Brightness styledBrightness() const;
 
 signals:
     // After every change of the colours in force, including each step of a switch.
     void changed();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The styled standard widgets are to take their part of the style sheet again: the sheet in force
+    // switched, or a switch ended (polishing copies the palette of that moment into each of them, so
+    // they are polished once more with the final one).
+    void restyle();
 
 private:
     void resolve(bool animate);
     void applyColors(const VeskoColors& colors);
     void applyStyleSheet(const VeskoTheme& theme);
-    void restyleStandardWidgets() const;
-    void giveStyleSheet(QWidget* widget) const;
 
     QPointer<SystemAppearance> m_system;
     ThemeMode m_mode;

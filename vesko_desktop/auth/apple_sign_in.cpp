@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QResource>
 #include <QUrl>
 #include <QUrlQuery>
 #include <array>
@@ -127,72 +128,10 @@ QByteArray signInPage(const QString& callbackPath, const QString& nonce, const A
     }
     sdkBase += QLatin1String(sdkVersionPath);
     const QByteArray nonceAttribute = "nonce=\"" + nonce.toLatin1() + "\"";
-    QByteArray page = QByteArrayLiteral(
-        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>Sign in to Vesko</title>\n<style @NONCE@>\n"
-        "body{margin:0;background:#fffaf3;color:#22201e;font:16px system-ui,-apple-system,'Segoe "
-        "UI',sans-serif}\n"
-        "main{max-width:27rem;margin:12vh auto;padding:0 1.5rem}\n"
-        "h1{font-size:1.6rem;margin:0 0 1rem}\n"
-        "#status{min-height:3em;line-height:1.5}\n"
-        "button{display:block;width:100%;font:inherit;padding:.8rem 1rem;margin-top:.8rem;border-radius:12px;"
-        "border:1px solid #22201e;cursor:pointer}\n"
-        "#continue{background:#000;color:#fff;border-color:#000}\n"
-        "#cancel{background:transparent;color:#22201e}\n"
-        "button:disabled{opacity:.45;cursor:default}\n"
-        "</style></head>\n<body><main>\n<h1>Sign in to Vesko</h1>\n"
-        "<p id=\"status\" role=\"status\" aria-live=\"polite\">Preparing Apple sign-in\u2026</p>\n"
-        "<button id=\"continue\" type=\"button\" disabled>Continue with Apple</button>\n"
-        "<button id=\"cancel\" type=\"button\">Cancel</button>\n"
-        "</main>\n<script type=\"module\" @NONCE@>\n"
-        "const callbackPath = @CALLBACK@;\n"
-        "const config = @CONFIG@;\n"
-        "const sdk = @SDK@;\n"
-        "history.replaceState(null, \"\", \"/apple\");\n"
-        "const status = document.getElementById(\"status\");\n"
-        "const continueButton = document.getElementById(\"continue\");\n"
-        "const cancelButton = document.getElementById(\"cancel\");\n"
-        "async function finish(payload, message) {\n"
-        "  continueButton.disabled = true;\n"
-        "  cancelButton.disabled = true;\n"
-        "  try {\n"
-        "    const response = await fetch(callbackPath, {method: \"POST\", cache: \"no-store\",\n"
-        "      headers: {\"Content-Type\": \"application/json\"}, body: JSON.stringify(payload)});\n"
-        "    if (!response.ok) throw new Error(\"refused\");\n"
-        "    status.textContent = message;\n"
-        "  } catch (error) {\n"
-        "    status.textContent = \"Return to Vesko and try signing in again.\";\n"
-        "  }\n"
-        "}\n"
-        "cancelButton.addEventListener(\"click\", () =>\n"
-        "  finish({error: \"auth/popup-closed-by-user\"}, \"Sign-in canceled. Return to Vesko.\"));\n"
-        "try {\n"
-        "  const [appSdk, authSdk] = await Promise.all([\n"
-        "    import(sdk + \"/firebase-app.js\"), import(sdk + \"/firebase-auth.js\")]);\n"
-        "  const app = appSdk.initializeApp(config);\n"
-        "  const auth = authSdk.initializeAuth(app, {persistence: authSdk.inMemoryPersistence,\n"
-        "    popupRedirectResolver: authSdk.browserPopupRedirectResolver});\n"
-        "  const provider = new authSdk.OAuthProvider(\"apple.com\");\n"
-        "  status.textContent = \"Continue with Apple, then return to the Vesko app.\";\n"
-        "  continueButton.disabled = false;\n"
-        "  continueButton.addEventListener(\"click\", async () => {\n"
-        "    continueButton.disabled = true;\n"
-        "    try {\n"
-        "      const signedIn = await authSdk.signInWithPopup(auth, provider);\n"
-        "      await finish({refreshToken: signedIn.user.refreshToken},\n"
-        "        \"Apple sign-in complete. You can return to Vesko.\");\n"
-        "      await authSdk.signOut(auth);\n"
-        "    } catch (error) {\n"
-        "      await finish({error: (error && error.code) || \"auth/sign-in-failed\"},\n"
-        "        \"Apple sign-in could not finish. Return to Vesko to try again.\");\n"
-        "    }\n"
-        "  });\n"
-        "} catch (error) {\n"
-        "  finish({error: \"auth/network-request-failed\"},\n"
-        "    \"Apple sign-in could not load. Return to Vesko to try again.\");\n"
-        "}\n"
-        "</script>\n</body></html>\n");
+    // The page's template, with @NAME@ where the values of this sign-in go.
+    static const QByteArray pageTemplate =
+        QResource(QStringLiteral(":/assets/sign_in/apple_sign_in.html")).uncompressedData();
+    QByteArray page = pageTemplate;
     page.replace("@NONCE@", nonceAttribute);
     page.replace("@CALLBACK@", scriptJson(Json(callbackPath.toStdString())));
     page.replace("@CONFIG@", scriptJson(settings.webAppConfig));

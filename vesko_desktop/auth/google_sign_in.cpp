@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QResource>
 #include <QUrlQuery>
 #include <array>
 #include <memory>
@@ -20,23 +21,6 @@ namespace vesko {
 namespace {
 
 constexpr auto base64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
-
-QByteArray authenticationPage(const QByteArray& card) {
-    return QByteArrayLiteral(
-               "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-               "<title>Vesko Authentication</title><style>"
-               "body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;"
-               "background:#161616;color:#fff;font-family:system-ui,-apple-system,'Segoe UI',sans-serif}"
-               ".card{background:#202024;border-radius:20px;padding:40px "
-               "48px;text-align:center;max-width:26rem}"
-               ".badge{width:64px;height:64px;margin:0 auto 20px;border-radius:50%;background:#FF6115;"
-               "display:flex;align-items:center;justify-content:center;font-size:34px;color:#fff}"
-               "h1{font-size:22px;margin:0 0 12px}p{margin:0;color:#d6d6d6;line-height:1.5}"
-               ".canceled{color:#ef4444}"
-               "</style></head><body><div class=\"card\">") +
-           card + QByteArrayLiteral("</div></body></html>\n");
-}
 
 struct GoogleRedirect {
     std::optional<QString> code;
@@ -124,15 +108,15 @@ QString generateCodeChallenge(const QString& verifier) {
 }
 
 QByteArray googleSuccessPage() {
-    return authenticationPage(
-        QByteArrayLiteral("<div class=\"badge\">\u2713</div><h1>Signed in to Vesko!</h1>"
-                          "<p>You can close this tab and return to the Vesko desktop app.</p>"
-                          "<script>setTimeout(function(){window.close();},2000);</script>"));
+    static const QByteArray page =
+        QResource(QStringLiteral(":/assets/sign_in/google_signed_in.html")).uncompressedData();
+    return page;
 }
 
 QByteArray googleCancelPage() {
-    return authenticationPage(
-        QByteArrayLiteral("<h1 class=\"canceled\">Sign in canceled</h1><p>You may close this tab.</p>"));
+    static const QByteArray page =
+        QResource(QStringLiteral(":/assets/sign_in/google_canceled.html")).uncompressedData();
+    return page;
 }
 
 QCoro::Task<bool> DesktopAuthService::signInWithGoogle() {

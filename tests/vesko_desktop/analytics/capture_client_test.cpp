@@ -34,14 +34,19 @@ protected:
         return client;
     }
 
-    // Runs the event loop until `count` requests have arrived, and a little longer for their answers.
+    CaptureClientTest() {
+        QObject::connect(&network, &QNetworkAccessManager::finished, [this] { ++replies; });
+    }
+
+    // Runs the event loop until the client has had `count` replies (a failed connection is one) and has
+    // handled them.
     void settle(std::size_t count) {
-        ASSERT_TRUE(collector.server().waitForRequests(count));
-        QTest::qWait(30);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return replies >= count; }, 5000));
     }
 
     TempDataDir dir;
     QNetworkAccessManager network;
+    std::size_t replies = 0;
     ManualClock clock{QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC)};
     FakeAnalyticsCollector collector;
 };
@@ -177,7 +182,7 @@ TEST_F(CaptureClientTest, UnreachableHostKeepsTheEventsForLater) {
     runTask(client->setup({kKey, closed}));
     client->capture(QStringLiteral("offline"), Json::object());
     client->flush();
-    QTest::qWait(100);
+    settle(1);
     EXPECT_EQ(client->queuedCount(), 1u);
     EXPECT_TRUE(client->isTimerRunning()) << "a retry is pending";
 }

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -241,11 +242,14 @@ TEST_F(SignInPageTest, TheEmailAreaOpensAndClosesAndThePasswordCanBeShown) {
     EXPECT_EQ(find<VButton>("emailToggle")->text(), QStringLiteral("Sign in with email"));
     click("emailToggle");
     EXPECT_EQ(find<VButton>("emailToggle")->text(), QStringLiteral("Hide email sign in"));
-    QTest::qWait(AuthActionSection::emailAreaMs / 3);
-    const int partWay = find("emailArea")->height();
+    int smallest = find("emailArea")->height();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return find("emailArea")->height() >= find("emailSignInButton")->geometry().bottom(); }, 1000));
-    EXPECT_LT(partWay, find("emailArea")->height()) << "it grows over time";
+        [&] {
+            smallest = std::min(smallest, find("emailArea")->height());
+            return find("emailArea")->height() >= find("emailSignInButton")->geometry().bottom();
+        },
+        1000));
+    EXPECT_LT(smallest, find("emailArea")->height()) << "it grows over time";
 
     auto* password = find<TextField>("passwordField");
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);

@@ -2,6 +2,7 @@
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/spinner.h"
+#include "vesko_desktop/ui/controls/style.h"
 #include "vesko_desktop/ui/controls/text_field.h"
 
 #include <QAccessible>
@@ -27,8 +28,8 @@ TEST(SpinnerTest, IsTwiceItsRadiusAndSpinsOnlyWhileOnScreen) {
     window.showActive();
     EXPECT_TRUE(spinner->isSpinning());
     const QImage first = spinner->grab().toImage();
-    QTest::qWait(150);
-    EXPECT_NE(spinner->grab().toImage(), first) << "the bright tick moved on";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spinner->grab().toImage() != first; }, 2000))
+        << "the bright tick moved on";
 
     holder->hide();
     EXPECT_FALSE(spinner->isSpinning()) << "hiding an ancestor stops it too";
@@ -40,6 +41,8 @@ TEST(SpinnerTest, IsTwiceItsRadiusAndSpinsOnlyWhileOnScreen) {
 
 class TextFieldTest : public ::testing::Test {
 protected:
+    TextFieldTest() { VeskoStyle::install(&theme); }
+
     ThemeController theme{nullptr};
     KitWindow window;
 };

@@ -3,6 +3,7 @@
 #include "vesko_desktop/platform/system_appearance.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/page.h"
+#include "vesko_desktop/ui/controls/style.h"
 #include "vesko_desktop/ui/controls/text_field.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ TEST(ThemeTest, SwitchingAnimatesToTheOtherThemeAndAppliesItsPalette) {
 // themselves, keep the plain application style.
 TEST(ThemeTest, OnlyTheStyledStandardWidgetsCarryTheStyleSheet) {
     ThemeController theme(nullptr);
+    VeskoStyle::install(&theme);
     theme.setSwitchDuration(0);
     QWidget window;
     auto* field = new QLineEdit(&window);
@@ -55,22 +57,22 @@ TEST(ThemeTest, OnlyTheStyledStandardWidgetsCarryTheStyleSheet) {
     auto* scrollBar = new QScrollBar(&window);
     scrollBar->hide();
     window.ensurePolished();
-    EXPECT_EQ(field->styleSheet(), VeskoTheme::light().styleSheetOf(StyledWidget::lineEdit));
+    EXPECT_EQ(field->styleSheet(), StyleSheet::light().part(StyledWidget::lineEdit));
     EXPECT_TRUE(menu->styleSheet().isEmpty()) << "a hidden menu waits until it is about to show";
     EXPECT_TRUE(scrollBar->styleSheet().isEmpty()) << "a hidden scroll bar waits until it is shown";
     EXPECT_EQ(scrollBar->sizeHint().width(), 6) << "the style gives it the sheet's extent meanwhile";
 
     theme.setMode(ThemeMode::dark);
-    EXPECT_EQ(field->styleSheet(), VeskoTheme::dark().styleSheetOf(StyledWidget::lineEdit));
+    EXPECT_EQ(field->styleSheet(), StyleSheet::dark().part(StyledWidget::lineEdit));
     EXPECT_TRUE(menu->styleSheet().isEmpty());
     menu->popup(QPoint(0, 0));
-    EXPECT_EQ(menu->styleSheet(), VeskoTheme::dark().styleSheetOf(StyledWidget::menu));
+    EXPECT_EQ(menu->styleSheet(), StyleSheet::dark().part(StyledWidget::menu));
     EXPECT_EQ(menu->actionGeometry(item).height(), 30) << "the menu is laid out by its sheet";
     menu->close();
     EXPECT_TRUE(scrollBar->styleSheet().isEmpty());
     window.show();
     scrollBar->show();
-    EXPECT_EQ(scrollBar->styleSheet(), VeskoTheme::dark().styleSheetOf(StyledWidget::scrollBar));
+    EXPECT_EQ(scrollBar->styleSheet(), StyleSheet::dark().part(StyledWidget::scrollBar));
     EXPECT_EQ(scrollBar->sizeHint().width(), 6);
 
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
@@ -82,6 +84,7 @@ TEST(ThemeTest, OnlyTheStyledStandardWidgetsCarryTheStyleSheet) {
 // widgets re-polished by the style sheet must not keep the palette of the moment it was applied.
 TEST(ThemeTest, APagePaintsTheSurfaceOfTheThemeInForceAfterEverySwitch) {
     ThemeController theme(nullptr);
+    VeskoStyle::install(&theme);
     theme.setSwitchDuration(60);
     testing::KitWindow window;
     auto* page = window.add(new VPage(new PageTitle(QStringLiteral("Title"))));
@@ -106,6 +109,7 @@ TEST(ThemeTest, APagePaintsTheSurfaceOfTheThemeInForceAfterEverySwitch) {
 // A tool tip is a window of its own: it takes its part of the sheet and is cut to the rounded shape.
 TEST(ThemeTest, AToolTipIsStyledAndRounded) {
     ThemeController theme(nullptr);
+    VeskoStyle::install(&theme);
     QWidget window;
     window.resize(200, 100);
     window.show();
@@ -121,16 +125,17 @@ TEST(ThemeTest, AToolTipIsStyledAndRounded) {
             return tip != nullptr;
         },
         1000));
-    EXPECT_EQ(tip->styleSheet(), VeskoTheme::light().styleSheetOf(StyledWidget::toolTip));
+    EXPECT_EQ(tip->styleSheet(), StyleSheet::light().part(StyledWidget::toolTip));
     EXPECT_FALSE(tip->mask().contains(QPoint(0, 0))) << "the corner is cut";
     EXPECT_TRUE(tip->mask().contains(tip->rect().center()));
-    EXPECT_TRUE(tip->mask().contains(QPoint(VeskoTheme::toolTipRadius, 0))) << "the edge stays";
+    EXPECT_TRUE(tip->mask().contains(QPoint(VeskoStyle::toolTipRadius, 0))) << "the edge stays";
     QToolTip::hideText();
 }
 
 // The kit's text fields draw their own caret; other text that takes a caret keeps Qt's.
 TEST(ThemeTest, OnlyTheKitsTextFieldsGiveUpQtsCaret) {
     ThemeController theme(nullptr);
+    VeskoStyle::install(&theme);
     TextField field(FieldLook::boxed, QStringLiteral("Email address"));
     QLabel selectable(QStringLiteral("/home/ana/.local/share/Vesko"));
     selectable.setTextInteractionFlags(Qt::TextSelectableByKeyboard);
@@ -164,6 +169,7 @@ TEST(ThemeTest, TheDesktopIsFollowedOnlyOnceTheSystemModeIsPicked) {
 
 TEST(ThemeTest, ToolTipsWaitEightHundredMilliseconds) {
     ThemeController theme(nullptr);
+    VeskoStyle::install(&theme);
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 800);
 }
 

@@ -7,6 +7,7 @@
 #include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_core/one_shot.h"
 #include "vesko_desktop/ui/controls/controls.h"
+#include "vesko_desktop/ui/overlays.h"
 #include "vesko_desktop/updates/app_update_row.h"
 #include "vesko_desktop/updates/desktop_updates.h"
 #include "vesko_desktop/updates/required_update_screen.h"

@@ -33,4 +33,3 @@
 #include "vesko_desktop/ui/controls/tabular_text.h"
 #include "vesko_desktop/ui/controls/text_field.h"
 #include "vesko_desktop/ui/controls/text_label.h"
-#include "vesko_desktop/ui/overlays.h"
