@@ -222,7 +222,7 @@ TEST_F(CaptureClientTest, ATricklingOrEndlessAnswerEndsAtTheRequestLimitAndIsRet
         auto client = ready();
         client->capture(QStringLiteral("slow"), Json::object());
         client->flush();
-        settle(before + 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return collector.server().requests().size() > before; }, 5000));
         if (!endless) {
             clock.advance(std::chrono::milliseconds(9999));
             QTest::qWait(20);
