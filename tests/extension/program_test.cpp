@@ -1,4 +1,5 @@
 #include "folder_fixture.h"
+#include "tests/support/native_message_frame.h"
 #include "vesko_core/json.h"
 
 #include <QProcess>
@@ -9,15 +10,8 @@
 namespace vesko {
 namespace {
 
+using testing::nativeMessageFrame;
 using testing::SharedFolder;
-
-QByteArray frameOf(const std::string& payload, std::optional<std::uint32_t> announced = std::nullopt) {
-    const std::uint32_t length = announced.value_or(static_cast<std::uint32_t>(payload.size()));
-    QByteArray frame(4, '\0');
-    std::memcpy(frame.data(), &length, sizeof length);
-    frame.append(payload.data(), static_cast<qsizetype>(payload.size()));
-    return frame;
-}
 
 // The reply's JSON text, after checking that the output is exactly one frame in the machine's byte order.
 std::string replyOf(const QByteArray& output) {
@@ -84,14 +78,15 @@ const std::string withPolicy = R"({"ok":true,"policy":)" + policy + "}";
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramFramingTest,
     ::testing::Values(
-        FramingCase{"Sync", frameOf(R"({"type":"sync","appliedPolicyVersion":2})"), R"({"ok":true})"},
+        FramingCase{"Sync", nativeMessageFrame(R"({"type":"sync","appliedPolicyVersion":2})"),
+                    R"({"ok":true})"},
         // Whatever is not a JSON object is answered as an empty message.
-        FramingCase{"NotJson", frameOf(R"({"type":)"), withPolicy},
-        FramingCase{"NotAnObject", frameOf(R"([{"appliedPolicyVersion":2}])"), withPolicy},
-        FramingCase{"NotUtf8", frameOf("{\"appliedPolicyVersion\":2,\"x\":\"\xff\"}"), withPolicy},
-        FramingCase{"HostileLength", frameOf("", 0xFFFFFFFFu), withPolicy},
-        FramingCase{"JustOverTheLimit", frameOf("", 1024 * 1024 + 1), withPolicy},
-        FramingCase{"CutShort", frameOf(R"({"appliedPolicyVersion":2})", 100), withPolicy},
+        FramingCase{"NotJson", nativeMessageFrame(R"({"type":)"), withPolicy},
+        FramingCase{"NotAnObject", nativeMessageFrame(R"([{"appliedPolicyVersion":2}])"), withPolicy},
+        FramingCase{"NotUtf8", nativeMessageFrame("{\"appliedPolicyVersion\":2,\"x\":\"\xff\"}"), withPolicy},
+        FramingCase{"HostileLength", nativeMessageFrame("", 0xFFFFFFFFu), withPolicy},
+        FramingCase{"JustOverTheLimit", nativeMessageFrame("", 1024 * 1024 + 1), withPolicy},
+        FramingCase{"CutShort", nativeMessageFrame(R"({"appliedPolicyVersion":2})", 100), withPolicy},
         FramingCase{"NoInput", QByteArray(), withPolicy}),
     [](const auto& info) { return info.param.name; });
 
@@ -102,7 +97,7 @@ TEST(ProgramTest, RequestIsAnsweredThroughTheFolder) {
     Program program({"--folder", QString::fromStdString(folder.path().string())});
     ASSERT_TRUE(program.process().waitForStarted());
     const std::string request = R"({"type":"request","id":"r-1","appliedPolicyVersion":1,"op":"pause"})";
-    program.send(frameOf(request));
+    program.send(nativeMessageFrame(request));
 
     std::vector<std::string> inbox;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -134,7 +129,7 @@ TEST(ProgramTest, CommandLine) {
 
     for (const QStringList& wrong : {QStringList{"--folder"}, QStringList{"--verbose"}}) {
         Program program(wrong);
-        program.send(frameOf("{}"));
+        program.send(nativeMessageFrame("{}"));
         ASSERT_TRUE(program.finish());
         EXPECT_EQ(program.process().exitCode(), 2) << wrong.join(' ').toStdString();
         EXPECT_TRUE(program.process().readAllStandardOutput().isEmpty());

@@ -2,6 +2,7 @@
 // and the reference agent.
 
 #include "tests/support/fake_agent_peer.h"
+#include "tests/support/native_message_frame.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_core/agent_client.h"
@@ -29,18 +30,10 @@ constexpr std::uint32_t maxReplyBytes = 1024 * 1024;
 constexpr std::uint32_t maxMessageBytes = 4 * 1024 * 1024;
 const Json unreachable = {{"ok", false}, {"reason", "Can't reach Vesko. Open the Vesko app."}};
 
-// A native message: the length in the machine's byte order, then the payload; `announced` overrides
-// the length.
-QByteArray frameOf(const std::string& payload, std::optional<std::uint32_t> announced = std::nullopt) {
-    const std::uint32_t length = announced.value_or(static_cast<std::uint32_t>(payload.size()));
-    QByteArray frame(4, '\0');
-    std::memcpy(frame.data(), &length, sizeof length);
-    frame.append(payload.data(), static_cast<qsizetype>(payload.size()));
-    return frame;
-}
+using testing::nativeMessageFrame;
 
 QByteArray frameOf(const Json& message) {
-    return frameOf(message.dump());
+    return nativeMessageFrame(message.dump());
 }
 
 // The host on pipes, as a browser holds it.
@@ -178,7 +171,7 @@ class OddMessageTest : public NativeHostTest, public ::testing::WithParamInterfa
 TEST_P(OddMessageTest, IsForwardedAsAnEmptyObject) {
     agent.autoReply = FakeAgentPeer::answeringWith(Json{{"ok", true}});
     start();
-    host.write(frameOf(GetParam().payload));
+    host.write(nativeMessageFrame(GetParam().payload));
     EXPECT_EQ(nextReply(), (Json{{"ok", true}}));
     EXPECT_EQ(exchange(Json{{"type", "sync"}}), (Json{{"ok", true}}));
     EXPECT_EQ(forwarded(), (std::vector<Json>{Json::object(), Json{{"type", "sync"}}}));
@@ -221,10 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InputEnd{"Nothing", QByteArray(), 0, ""},
         InputEnd{"InsideTheLength", QByteArray("\x05\x00", 2), 1, "inside a message length"},
-        InputEnd{"InsideThePayload", frameOf("{\"type\"", 20), 1, "after 7 of 20 message bytes"},
-        InputEnd{"OverTheLimit", frameOf("{}", maxMessageBytes + 1), 1,
+        InputEnd{"InsideThePayload", nativeMessageFrame("{\"type\"", 20), 1, "after 7 of 20 message bytes"},
+        InputEnd{"OverTheLimit", nativeMessageFrame("{}", maxMessageBytes + 1), 1,
                  "refused a message of 4194305 bytes, over the limit of 4194304"},
-        InputEnd{"HugeLength", frameOf("{}", 0xFFFFFFFFu), 1, "refused a message of 4294967295"}),
+        InputEnd{"HugeLength", nativeMessageFrame("{}", 0xFFFFFFFFu), 1, "refused a message of 4294967295"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NativeHostTest, TakesAMessageOfTheLargestSize) {
@@ -233,7 +226,7 @@ TEST_F(NativeHostTest, TakesAMessageOfTheLargestSize) {
     const std::string opening = R"({"type":"events","padding":")";
     const std::string payload = opening + std::string(maxMessageBytes - opening.size() - 2, 'x') + "\"}";
     ASSERT_EQ(payload.size(), maxMessageBytes);
-    host.write(frameOf(payload));
+    host.write(nativeMessageFrame(payload));
     EXPECT_EQ(nextReply(), (Json{{"ok", true}}));
     ASSERT_EQ(forwarded().size(), 1u);
     EXPECT_EQ(forwarded()[0].dump(), payload);

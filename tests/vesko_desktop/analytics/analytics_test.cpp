@@ -168,15 +168,21 @@ TEST(DesktopAnalyticsSetupTest, FailedSetupLogsAndNothingReachesTheClient) {
 }
 
 // The whole path: tracked screens, the shipped client and a loopback collector.
-TEST(DesktopAnalyticsCollectorTest, CollectorSeesTheScreensOfASignInAndSectionChanges) {
+class DesktopAnalyticsCollectorTest : public ::testing::Test {
+protected:
+    DesktopAnalyticsCollectorTest() {
+        runTask(analytics.initialize({QStringLiteral("phc_key"), collector.host()}));
+    }
+
     TempDataDir dir;
     QNetworkAccessManager network;
     FakeAnalyticsCollector collector;
     ManualClock clock;
-    CaptureClient client(network, clock, dir.path(), QStringLiteral("1.0.0"));
-    DesktopAnalytics analytics(client, clock);
-    runTask(analytics.initialize({QStringLiteral("phc_key"), collector.host()}));
+    CaptureClient client{network, clock, dir.path(), QStringLiteral("1.0.0")};
+    DesktopAnalytics analytics{client, clock};
+};
 
+TEST_F(DesktopAnalyticsCollectorTest, CollectorSeesTheScreensOfASignInAndSectionChanges) {
     auto signIn = std::make_unique<DesktopTrackedScreen>(QStringLiteral("desktop_sign_in"), new QLabel);
     signIn->show();
     auto shell = std::make_unique<DesktopTrackedScreen>(QStringLiteral("desktop_profile"), new QLabel);
@@ -195,14 +201,7 @@ TEST(DesktopAnalyticsCollectorTest, CollectorSeesTheScreensOfASignInAndSectionCh
                             "app_backgrounded desktop_settings"));
 }
 
-TEST(DesktopAnalyticsCollectorTest, TheLastStretchOfARunReachesTheCollector) {
-    TempDataDir dir;
-    QNetworkAccessManager network;
-    FakeAnalyticsCollector collector;
-    ManualClock clock;
-    CaptureClient client(network, clock, dir.path(), QStringLiteral("1.0.0"));
-    DesktopAnalytics analytics(client, clock);
-    runTask(analytics.initialize({QStringLiteral("phc_key"), collector.host()}));
+TEST_F(DesktopAnalyticsCollectorTest, TheLastStretchOfARunReachesTheCollector) {
     auto shell = std::make_unique<DesktopTrackedScreen>(QStringLiteral("desktop_profile"), new QLabel);
     shell->show();
     announceQuit();
