@@ -30,6 +30,14 @@ namespace {
 
 const QString kConnecting = QStringLiteral("Connecting to Vesko…");
 
+// On macOS the title bar is transparent and lies over the top of the page area, which keeps a strip free
+// for it; elsewhere the window's own title bar is above the content.
+#ifdef Q_OS_MACOS
+constexpr bool titleBarOverPage = true;
+#else
+constexpr bool titleBarOverPage = false;
+#endif
+
 // A page of its own with lines of text centred in it.
 QWidget* centredPage(const char* name, std::initializer_list<TextLabel*> lines, int spacing) {
     auto* page = new QWidget;
@@ -140,8 +148,8 @@ Shell::Shell(ShellInputs inputs, QWidget* parent)
     auto* area = new QVBoxLayout(m_pageArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(0);
-    // The title bar lies over this strip.
     m_strip->setObjectName(QStringLiteral("titleStrip"));
+    m_strip->setHidden(!titleBarOverPage);
     area->addWidget(m_strip);
     area->addWidget(m_bar);
     m_pageSlot = new QVBoxLayout;

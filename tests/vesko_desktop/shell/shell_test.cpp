@@ -120,6 +120,16 @@ protected:
         return find<W>(QString::fromLatin1(name));
     }
     ProfilePage* profilePage() const { return qobject_cast<ProfilePage*>(shell->page()); }
+    // How far below the page area's top the widget starts.
+    int belowTitleBar(QWidget* widget) const { return widget->mapTo(find("pageArea"), QPoint(0, 0)).y(); }
+    // The strip kept free for the title bar: only the macOS title bar lies over the page area.
+    static int titleStrip([[maybe_unused]] int macHeight) {
+#ifdef Q_OS_MACOS
+        return macHeight;
+#else
+        return 0;
+#endif
+    }
     SidebarToggle* toggle(const QString& id) const {
         return shell->sidebar()->profileRow(id)->findChild<SidebarToggle*>(QStringLiteral("profileToggle"));
     }
@@ -252,14 +262,14 @@ TEST_F(ShellTest, LosingTheAgentShowsTheBarAndKeepsWhatTheUserWasDoing) {
     name->end(false);
     QTest::keyClicks(name, QStringLiteral(" and more"));
     EXPECT_FALSE(find("connectionBar")->isVisible());
-    EXPECT_EQ(find("titleStrip")->height(), 14);
+    EXPECT_EQ(belowTitleBar(page), titleStrip(14));
 
     agentMayRun = false;
     agent.kill();
     ASSERT_TRUE(waitFor([&] { return find<TextLabel>("connectionError")->isVisible(); }));
     EXPECT_TRUE(find("connectionBar")->isVisible());
     EXPECT_EQ(find<TextLabel>("connectionError")->text(), *controller->error());
-    EXPECT_EQ(find("titleStrip")->height(), 30);
+    EXPECT_EQ(belowTitleBar(find("connectionBar")), titleStrip(30));
     EXPECT_EQ(shell->sidebar()->status()->headline(), QStringLiteral("Agent disconnected"));
     EXPECT_FALSE(toggle(id)->isEnabled());
     EXPECT_FALSE(find("newProfile")->isEnabled());
