@@ -156,6 +156,12 @@ Shell::Shell(ShellInputs inputs, QWidget* parent)
     m_pageSlot->setContentsMargins(0, 0, 0, 0);
     area->addLayout(m_pageSlot, 1);
 
+    if (!m_inputs.paths.dataDir.empty()) {
+        m_dismissedFile.emplace(QString::fromStdString(m_inputs.paths.dataDir) + QLatin1Char('/') +
+                                QString::fromLatin1(DismissedEpisodesFile::fileName));
+        m_dismissed = m_dismissedFile->read();
+    }
+
     buildMenus();
     if (m_controller) {
         m_refresh->watch(m_controller.data(), &AgentController::changed);
@@ -286,10 +292,18 @@ void Shell::refresh() {
                         .dismissedEpisodes = m_dismissed,
                         .setupDismissed = m_setupDismissed});
     m_selected = m_plan.selectedProfile;
-    m_dismissed = m_plan.dismissedEpisodes;
+    if (m_plan.dismissedEpisodes != m_dismissed) {
+        m_dismissed = m_plan.dismissedEpisodes;
+        saveDismissed();
+    }
+    if (state) {
+        m_sidebarState = state->settling(m_dismissed);
+    } else {
+        m_sidebarState.reset();
+    }
 
     m_sidebar->setInput({
-        .state = state,
+        .state = m_sidebarState ? &*m_sidebarState : nullptr,
         .connected = connected,
         .connectionError = m_controller && m_controller->error().has_value(),
         .section = m_section,
@@ -425,16 +439,27 @@ void Shell::toggleProfile(const QString& id, bool enabled) {
 }
 
 void Shell::closePromptBrowser(const BrowserView& browser) {
-    m_dismissed.insert(browser.episode());
-    m_refresh->markDirty();
+    dismissEpisode(browser.episode());
     if (m_controller) {
         report(this, m_controller->closeBrowser(browser.id()));
     }
 }
 
 void Shell::dismissPrompt(const BrowserView& browser) {
-    m_dismissed.insert(browser.episode());
+    dismissEpisode(browser.episode());
+}
+
+void Shell::dismissEpisode(const QString& episode) {
+    if (m_dismissed.insert(episode).second) {
+        saveDismissed();
+    }
     m_refresh->markDirty();
+}
+
+void Shell::saveDismissed() const {
+    if (m_dismissedFile) {
+        m_dismissedFile->write(m_dismissed);
+    }
 }
 
 void Shell::dismissSetup() {
