@@ -62,7 +62,7 @@ Json everyStatus() {
 struct BrowserScene : FixtureAgent {
     testing::FakeCommandRunner runner;
     MethodChannels channels;
-    System system{runner, channels, DesktopOs::macOS, GuideHosts::fromBuildSettings()};
+    System system{runner, channels, DesktopOs::macOS, GuideSites::fromBuildSettings()};
 
     explicit BrowserScene(Json state)
         : FixtureAgent(std::move(state), 50ms) {

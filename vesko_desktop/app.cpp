@@ -30,6 +30,14 @@ namespace {
 
 const QString kConnecting = QStringLiteral("Connecting to Vesko…");
 
+// On macOS the title bar is transparent and lies over the top of the page area, which keeps a strip free
+// for it; elsewhere the window's own title bar is above the content.
+#ifdef Q_OS_MACOS
+constexpr bool titleBarOverPage = true;
+#else
+constexpr bool titleBarOverPage = false;
+#endif
+
 // A page of its own with lines of text centred in it.
 QWidget* centredPage(const char* name, std::initializer_list<TextLabel*> lines, int spacing) {
     auto* page = new QWidget;
@@ -140,13 +148,19 @@ Shell::Shell(ShellInputs inputs, QWidget* parent)
     auto* area = new QVBoxLayout(m_pageArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(0);
-    // The title bar lies over this strip.
     m_strip->setObjectName(QStringLiteral("titleStrip"));
+    m_strip->setHidden(!titleBarOverPage);
     area->addWidget(m_strip);
     area->addWidget(m_bar);
     m_pageSlot = new QVBoxLayout;
     m_pageSlot->setContentsMargins(0, 0, 0, 0);
     area->addLayout(m_pageSlot, 1);
+
+    if (!m_inputs.paths.dataDir.empty()) {
+        m_dismissedFile.emplace(QString::fromStdString(m_inputs.paths.dataDir) + QLatin1Char('/') +
+                                QString::fromLatin1(DismissedEpisodesFile::fileName));
+        m_dismissed = m_dismissedFile->read();
+    }
 
     buildMenus();
     if (m_controller) {
@@ -278,10 +292,18 @@ void Shell::refresh() {
                         .dismissedEpisodes = m_dismissed,
                         .setupDismissed = m_setupDismissed});
     m_selected = m_plan.selectedProfile;
-    m_dismissed = m_plan.dismissedEpisodes;
+    if (m_plan.dismissedEpisodes != m_dismissed) {
+        m_dismissed = m_plan.dismissedEpisodes;
+        saveDismissed();
+    }
+    if (state) {
+        m_sidebarState = state->settling(m_dismissed);
+    } else {
+        m_sidebarState.reset();
+    }
 
     m_sidebar->setInput({
-        .state = state,
+        .state = m_sidebarState ? &*m_sidebarState : nullptr,
         .connected = connected,
         .connectionError = m_controller && m_controller->error().has_value(),
         .section = m_section,
@@ -417,16 +439,27 @@ void Shell::toggleProfile(const QString& id, bool enabled) {
 }
 
 void Shell::closePromptBrowser(const BrowserView& browser) {
-    m_dismissed.insert(browser.episode());
-    m_refresh->markDirty();
+    dismissEpisode(browser.episode());
     if (m_controller) {
         report(this, m_controller->closeBrowser(browser.id()));
     }
 }
 
 void Shell::dismissPrompt(const BrowserView& browser) {
-    m_dismissed.insert(browser.episode());
+    dismissEpisode(browser.episode());
+}
+
+void Shell::dismissEpisode(const QString& episode) {
+    if (m_dismissed.insert(episode).second) {
+        saveDismissed();
+    }
     m_refresh->markDirty();
+}
+
+void Shell::saveDismissed() const {
+    if (m_dismissedFile) {
+        m_dismissedFile->write(m_dismissed);
+    }
 }
 
 void Shell::dismissSetup() {

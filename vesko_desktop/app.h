@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vesko_desktop/agent/agent_state.h"
+#include "vesko_desktop/dismissed_episodes_file.h"
 #include "vesko_desktop/shell_inputs.h"
 #include "vesko_desktop/shell_plan.h"
 #include "vesko_desktop/theme.h"
@@ -81,6 +82,9 @@ private:
     void closePromptBrowser(const BrowserView& browser);
     void dismissPrompt(const BrowserView& browser);
     void dismissSetup();
+    // Remembers the episode as dismissed, in this run and in the data directory.
+    void dismissEpisode(const QString& episode);
+    void saveDismissed() const;
 
     ShellInputs m_inputs;
     QPointer<AgentController> m_controller;
@@ -90,6 +94,10 @@ private:
     std::optional<QString> m_selected;
     std::optional<QString> m_created;
     std::set<QString> m_dismissed;
+    // Where the dismissed episodes outlive the run; none without a data directory.
+    std::optional<DismissedEpisodesFile> m_dismissedFile;
+    // The latest state as the sidebar counts it: a browser closed in a dismissed episode needs nothing.
+    std::optional<AgentState> m_sidebarState;
     bool m_setupDismissed = false;
     ShellPlan m_plan;
     bool m_focusedOnce = false;

@@ -27,8 +27,9 @@ DesktopApp::DesktopApp(PlatformServices platform, QMainWindow& window)
     , m_analyticsClient(m_network, platform.clock, QString::fromStdString(m_paths.dataDir),
                         PackageInfo::fromBuild().version)
     , m_analytics(m_analyticsClient, platform.clock)
-    , m_launcher(m_paths, AgentPaths::isDevelopmentMode(platform.environment.lookup()),
-                 AgentLauncher::Services{platform.assets, platform.runner, platform.userService})
+    , m_launcher(
+          m_paths, AgentPaths::isDevelopmentMode(platform.environment.lookup()),
+          AgentLauncher::Services{platform.assets, platform.runner, platform.userService, platform.clock})
     , m_controller([this] { return m_launcher.connect(); }, AgentController::defaultRetryInterval,
                    platform.clock)
     , m_updates(DesktopUpdates::fromBuild(

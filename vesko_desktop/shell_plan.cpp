@@ -75,8 +75,8 @@ ShellPlan planShell(const ShellPlanInput& input) {
 
     const auto needed = input.state ? needing(*input.state) : std::vector<std::pair<BrowserView, QString>>{};
     for (const QString& episode : input.dismissedEpisodes) {
-        if (std::any_of(needed.begin(), needed.end(),
-                        [&](const auto& each) { return each.second == episode; })) {
+        if (!input.state || std::any_of(needed.begin(), needed.end(),
+                                        [&](const auto& each) { return each.second == episode; })) {
             plan.dismissedEpisodes.insert(episode);
         }
     }

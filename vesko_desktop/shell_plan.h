@@ -26,7 +26,7 @@ struct ShellPlan {
     // when the state has no profiles.
     std::optional<QString> selectedProfile;
     // The dismissed episodes that a browser needing Vesko still has; an answered prompt stays hidden
-    // only while its episode lasts.
+    // only while its episode lasts. Without a state, all of them: nothing says an episode has ended.
     std::set<QString> dismissedEpisodes;
     // The first browser needing Vesko whose episode is not dismissed; none while disconnected.
     std::optional<BrowserView> promptBrowser;

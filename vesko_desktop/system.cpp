@@ -38,10 +38,28 @@ const BrowserApp* browserApp(const QString& id) {
     return nullptr;
 }
 
-// The host of a build setting given as an address ("https://example.com") or as a bare host.
-QString hostOf(const QString& setting) {
-    const QUrl url(setting.trimmed());
-    return url.host().isEmpty() ? setting.trimmed() : url.host();
+// A site from a setting given as an address or as a bare host; its query and fragment are dropped.
+QUrl siteOf(const QString& setting) {
+    const QString text = setting.trimmed();
+    QUrl url(text);
+    if (url.host().isEmpty()) {
+        url = QUrl(QStringLiteral("https://") + text);
+    }
+    url.setScheme(QStringLiteral("https"));
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}
+
+// The page at `path` below the site's base path.
+QUrl pageOf(const QUrl& site, const QString& path) {
+    QUrl page = site;
+    QString base = site.path();
+    while (base.endsWith(QLatin1Char('/'))) {
+        base.chop(1);
+    }
+    page.setPath(base + path);
+    return page;
 }
 
 // The five-line script that opens the page in a new tab of the browser with this bundle identifier.
@@ -95,9 +113,12 @@ DesktopOs currentDesktopOs() {
 #endif
 }
 
-GuideHosts GuideHosts::fromBuildSettings() {
-    return {hostOf(QString::fromUtf8(buildsettings::websiteUrl)),
-            hostOf(QString::fromUtf8(buildsettings::addonsUrl))};
+GuideSites GuideSites::from(const QString& website, const QString& addons) {
+    return {siteOf(website), siteOf(addons)};
+}
+
+GuideSites GuideSites::fromBuildSettings() {
+    return from(QString::fromUtf8(buildsettings::websiteUrl), QString::fromUtf8(buildsettings::addonsUrl));
 }
 
 QString extensionsPageFor(const QString& id) {
@@ -112,28 +133,23 @@ QString extensionsPageFor(const QString& id) {
     return QStringLiteral("chrome://extensions");
 }
 
-QUrl browserSetupGuide(const QString& id, const GuideHosts& hosts) {
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
+QUrl browserSetupGuide(const QString& id, const GuideSites& sites) {
     if (id == QLatin1String("firefox")) {
-        url.setHost(hosts.addons);
-        url.setPath(QStringLiteral("/firefox/addon/vesko-block-shorts-reels-we1/"));
-        return url;
+        return pageOf(sites.addons, QStringLiteral("/firefox/addon/vesko-block-shorts-reels-we1/"));
     }
-    url.setHost(hosts.website);
-    url.setPath(QStringLiteral("/browser-setup"));
+    QUrl url = pageOf(sites.website, QStringLiteral("/browser-setup"));
     url.setFragment(id == QLatin1String("brave") ? QStringLiteral("brave") : QStringLiteral("chromium"));
     return url;
 }
 
-System::System(CommandRunner& runner, const MethodChannels& channels, DesktopOs os, GuideHosts hosts)
+System::System(CommandRunner& runner, const MethodChannels& channels, DesktopOs os, GuideSites sites)
     : m_runner(runner)
     , m_channels(channels)
     , m_os(os)
-    , m_hosts(std::move(hosts)) {}
+    , m_sites(std::move(sites)) {}
 
 QCoro::Task<bool> System::openBrowserSetupGuide(QString id) {
-    const Command command = guideCommand(m_os, id, browserSetupGuide(id, m_hosts).toString());
+    const Command command = guideCommand(m_os, id, browserSetupGuide(id, m_sites).toString());
     try {
         const CommandResult result = co_await m_runner.run(command.program, command.arguments);
         co_return result.exitCode == 0;

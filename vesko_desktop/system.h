@@ -13,21 +13,26 @@ class MethodChannels;
 enum class DesktopOs { macOS, linuxDesktop };
 DesktopOs currentDesktopOs();
 
-// The hosts of the setup guide pages: the product's web site and the Firefox add-ons store. Built
-// from the build settings unless a test or the dev run points them elsewhere.
-struct GuideHosts {
-    QString website;
-    QString addons;
+// The sites of the setup guide pages, the product's web site and the Firefox add-ons store, each with its
+// host, port and base path. Built from the build settings unless a test or the dev run points them
+// elsewhere.
+struct GuideSites {
+    QUrl website;
+    QUrl addons;
 
-    static GuideHosts fromBuildSettings();
+    // From two settings given as addresses ("https://example.com:8443/base") or as bare hosts; the guide
+    // is HTTPS whatever scheme a setting has.
+    static GuideSites from(const QString& website, const QString& addons);
+    static GuideSites fromBuildSettings();
 };
 
 // The extensions page of a browser, by its agent id ("chrome://extensions" for any id not listed).
 QString extensionsPageFor(const QString& id);
 
 // The setup guide of a browser, always HTTPS: Firefox's add-ons store listing, else the product site's
-// "/browser-setup" page, with the fragment "brave" for Brave and "chromium" for every other browser.
-QUrl browserSetupGuide(const QString& id, const GuideHosts& hosts = GuideHosts::fromBuildSettings());
+// "/browser-setup" page, with the fragment "brave" for Brave and "chromium" for every other browser; both
+// below their site's base path.
+QUrl browserSetupGuide(const QString& id, const GuideSites& sites = GuideSites::fromBuildSettings());
 
 // The openers that reach outside the app: web pages, a browser's extensions page, Safari's extension
 // settings and folders in the file manager. Every command goes through the command runner, and a
@@ -37,10 +42,10 @@ public:
     static constexpr const char* safariChannel = "vesko/safari";
 
     System(CommandRunner& runner, const MethodChannels& channels, DesktopOs os = currentDesktopOs(),
-           GuideHosts hosts = GuideHosts::fromBuildSettings());
+           GuideSites sites = GuideSites::fromBuildSettings());
 
     DesktopOs os() const { return m_os; }
-    const GuideHosts& hosts() const { return m_hosts; }
+    const GuideSites& sites() const { return m_sites; }
 
     // Opens the browser's setup guide: in Firefox or Safari by bundle identifier on macOS, in the default
     // browser on Linux. True when the command exits with 0; false when it fails or cannot be started.
@@ -63,7 +68,7 @@ private:
     CommandRunner& m_runner;
     const MethodChannels& m_channels;
     DesktopOs m_os;
-    GuideHosts m_hosts;
+    GuideSites m_sites;
 };
 
 } // namespace vesko

@@ -131,6 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
                     .state = browsers(Json::array({warned("chrome")})),
                     .dismissed = {QStringLiteral("chrome/remind"), QStringLiteral("edge/remind")},
                     .keptDismissed = {QStringLiteral("chrome/remind")}},
+        BrowserCase{.name = "ClosedBrowserStaysDismissed",
+                    .state = browsers(Json::array({Json{{"id", "chrome"},
+                                                        {"status", "closedWithoutExtension"},
+                                                        {"running", false},
+                                                        {"deadline", 5000}}})),
+                    .dismissed = {QStringLiteral("chrome/5000")},
+                    .keptDismissed = {QStringLiteral("chrome/5000")}},
         BrowserCase{.name = "NoPromptWhileDisconnected",
                     .state = browsers(Json::array({warned("chrome", 5000)})),
                     .connected = false,
@@ -165,6 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
                                            warned("chrome", 5000)})),
             .prompt = QStringLiteral("chrome")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Before the first state nothing says an episode has ended: those remembered from the last run are kept.
+TEST(ShellPlanTest, WithoutAStateEveryDismissedEpisodeIsKept) {
+    const std::set<QString> dismissed{QStringLiteral("chrome/5000"), QStringLiteral("edge/remind")};
+    EXPECT_EQ(planShell({.dismissedEpisodes = dismissed}).dismissedEpisodes, dismissed);
+}
 
 } // namespace
 } // namespace vesko

@@ -4,6 +4,7 @@
 #include "vesko_core/agent_protocol.h"
 #include "vesko_core/plain_file.h"
 #include "vesko_desktop/platform/asset_bundle.h"
+#include "vesko_desktop/platform/clock.h"
 #include "vesko_desktop/platform/command_runner.h"
 #include "vesko_desktop/platform/user_service.h"
 
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,14 +52,44 @@ private:
     bool m_ended = false;
 };
 
-// Awaits the task for at most `limit`; true when it ended in time.
-QCoro::Task<bool> finishesWithin(QCoro::Task<> task, std::chrono::milliseconds limit) {
+// Settles once, when the first of the things raced has happened.
+class Race final : public QObject {
+    Q_OBJECT
+
+signals:
+    void settled();
+};
+
+// Waits until `sender` emits `signal` or `limit` has passed on the clock; true when the signal came
+// first.
+template <typename Sender, typename Signal>
+QCoro::Task<bool> emitsWithin(Clock& clock, Sender* sender, Signal signal, std::chrono::milliseconds limit) {
+    Race race;
+    bool emitted = false;
+    QObject::connect(sender, signal, &race, [&] {
+        emitted = true;
+        emit race.settled();
+    });
+    const std::unique_ptr<ClockTimer> timer = clock.createTimer();
+    QObject::connect(timer.get(), &ClockTimer::timeout, &race, &Race::settled);
+    timer->start(limit);
+    co_await qCoro(&race, &Race::settled);
+    co_return emitted;
+}
+
+QCoro::Task<> sleepFor(Clock& clock, std::chrono::milliseconds interval) {
+    const std::unique_ptr<ClockTimer> timer = clock.createTimer();
+    timer->start(interval);
+    co_await qCoro(timer.get(), &ClockTimer::timeout);
+}
+
+// Awaits the task for at most `limit` on the clock; true when it ended in time.
+QCoro::Task<bool> finishesWithin(Clock& clock, QCoro::Task<> task, std::chrono::milliseconds limit) {
     TaskEnd end(std::move(task));
     if (end.hasEnded()) {
         co_return true;
     }
-    const auto ended = co_await qCoro(&end, &TaskEnd::ended, limit);
-    co_return ended.has_value();
+    co_return co_await emitsWithin(clock, &end, &TaskEnd::ended, limit);
 }
 
 // The launcher's own clients go through deleteLater: their signals may be on the stack when the launcher
@@ -113,7 +143,7 @@ QCoro::Task<std::unique_ptr<AgentClient>> AgentLauncher::connect() {
     if (!client) {
         co_await start();
         for (int attempt = 0; attempt < m_timings.startTries && !client; ++attempt) {
-            co_await QCoro::sleepFor(m_timings.startTryInterval);
+            co_await sleepFor(m_services.clock, m_timings.startTryInterval);
             client = co_await tryConnect();
         }
     }
@@ -202,6 +232,7 @@ QCoro::Task<> AgentLauncher::stopRunningAgent() {
     }
     QPointer<AgentClient> target(client.get());
     co_await finishesWithin(
+        m_services.clock,
         [](QPointer<AgentClient> agent) -> QCoro::Task<> {
             if (agent) {
                 co_await agent->call(std::string(protocol::method::shutdown));
@@ -209,7 +240,8 @@ QCoro::Task<> AgentLauncher::stopRunningAgent() {
         }(target),
         m_timings.shutdownReplyWait);
     if (!client->isClosed()) {
-        co_await qCoro(client.get(), &AgentClient::closed, m_timings.shutdownCloseWait);
+        co_await emitsWithin(m_services.clock, client.get(), &AgentClient::closed,
+                             m_timings.shutdownCloseWait);
     }
     if (!client->isClosed()) {
         co_await client->close();

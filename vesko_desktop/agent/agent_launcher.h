@@ -12,6 +12,7 @@
 namespace vesko {
 
 class AssetBundle;
+class Clock;
 class CommandRunner;
 class UserServiceManager;
 
@@ -33,6 +34,8 @@ public:
         const AssetBundle& assets;
         CommandRunner& runner;
         UserServiceManager& userService;
+        // Times every wait.
+        Clock& clock;
     };
 
     AgentLauncher(AgentPaths paths, bool developmentMode, Services services, LauncherTimings timings = {});

@@ -636,11 +636,22 @@ bool AgentState::hasConnectedExtension() const {
 std::vector<BrowserView> AgentState::browsersNeedingVesko() const {
     std::vector<BrowserView> needing;
     for (const BrowserView& browser : browsers()) {
-        if (browser.needsVesko()) {
+        if (!browser.needsVesko()) {
+            continue;
+        }
+        const bool settled = m_settled && browser.status() == BrowserStatus::closedWithoutExtension &&
+                             !browser.running() && m_settled->contains(browser.episode());
+        if (!settled) {
             needing.push_back(browser);
         }
     }
     return needing;
+}
+
+AgentState AgentState::settling(std::set<QString> episodes) const {
+    AgentState copy = *this;
+    copy.m_settled = std::make_shared<const std::set<QString>>(std::move(episodes));
+    return copy;
 }
 
 } // namespace vesko

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -170,11 +171,17 @@ public:
     // index of the ids. Throws as profiles() does.
     std::optional<ProfileView> profile(std::string_view id) const;
     bool hasConnectedExtension() const;
+    // The browsers whose BrowserView::needsVesko() holds, but for a settled one: closed for running
+    // without the extension, not running again, its episode among those this copy was made `settling`.
     std::vector<BrowserView> browsersNeedingVesko() const;
+    // A copy sharing the document, for which the browsers closed in these episodes (notices the user put
+    // away) no longer need Vesko until they run again.
+    AgentState settling(std::set<QString> episodes) const;
 
 private:
     struct Data;
     std::shared_ptr<Data> m_data;
+    std::shared_ptr<const std::set<QString>> m_settled;
 };
 
 } // namespace vesko

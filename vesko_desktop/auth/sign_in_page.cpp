@@ -739,6 +739,7 @@ DesktopSignInPage::DesktopSignInPage(DesktopAuthService& service, const AssetBun
     , m_assets(assets)
     , m_balloons(new FloatingBalloonsBackground(assets, this))
     , m_scroll(new QScrollArea(this))
+    , m_messageBalance(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed))
     , m_column(new QWidget)
     , m_entrance(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("signInPage"));
@@ -761,6 +762,7 @@ DesktopSignInPage::DesktopSignInPage(DesktopAuthService& service, const AssetBun
     row->addWidget(m_column, 100);
     row->addStretch(1);
     m_slot->addLayout(row);
+    m_slot->addSpacerItem(m_messageBalance);
     m_slot->addStretch(1);
     m_scroll->setWidget(area);
     // The scroll area fills its widget by default; the page's own background shows through instead.
@@ -803,6 +805,8 @@ DesktopSignInPage::DesktopSignInPage(DesktopAuthService& service, const AssetBun
         macOS);
     layout->addWidget(m_section);
     layout->addSpacing(22);
+    // The message box opens above the buttons; balanced below the column, it leaves them where they are.
+    m_section->messageView()->installEventFilter(this);
 
     auto* legal =
         new TextLabel(QStringLiteral("By signing in, you agree to our"), textStyles::smallSecondary);
@@ -863,6 +867,24 @@ void DesktopSignInPage::setEntrance(qreal progress) {
     } else if (m_fade != nullptr) {
         m_fade->setOpacity(fade);
     }
+}
+
+bool DesktopSignInPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_section->messageView() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)) {
+        balanceMessage();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DesktopSignInPage::balanceMessage() {
+    const QWidget* box = m_section->messageView();
+    const int space = box->isVisibleTo(m_section) ? box->height() + m_section->layout()->spacing() : 0;
+    if (space == m_messageBalance->sizeHint().height()) {
+        return;
+    }
+    m_messageBalance->changeSize(0, space, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_slot->invalidate();
 }
 
 void DesktopSignInPage::paintEvent(QPaintEvent*) {

@@ -15,6 +15,7 @@
 
 class QGraphicsOpacityEffect;
 class QScrollArea;
+class QSpacerItem;
 class QSvgRenderer;
 class QVariantAnimation;
 class QVBoxLayout;
@@ -136,6 +137,8 @@ public:
     bool isAppleBusy() const { return m_appleBusy; }
     bool isEmailBusy() const { return m_emailBusy; }
     bool showsEmailFields() const { return m_showEmailFields; }
+    // The message box, shown only while there is a message.
+    QWidget* messageView() const { return m_messageBox; }
 
     // Opens or closes the e-mail area at once, without the animation (for pictures).
     void setEmailFieldsShown(bool shown);
@@ -213,17 +216,21 @@ public:
     void openPrivacy();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setEntrance(qreal progress);
+    void balanceMessage();
 
     QPointer<DesktopAuthService> m_service;
     const AssetBundle& m_assets;
     FloatingBalloonsBackground* m_balloons;
     QScrollArea* m_scroll;
     QVBoxLayout* m_slot;
+    // Below the column, as high as the shown message box takes: the centred column then grows upwards.
+    QSpacerItem* m_messageBalance;
     QWidget* m_column;
     AuthActionSection* m_section;
     QGraphicsOpacityEffect* m_fade = nullptr;

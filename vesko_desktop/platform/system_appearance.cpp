@@ -1,12 +1,15 @@
 #include "system_appearance.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QtDebug>
+#include <utility>
 
 namespace vesko {
 
@@ -37,7 +40,11 @@ int unwrapScheme(QVariant value) {
 } // namespace
 
 DesktopSystemAppearance::DesktopSystemAppearance(QObject* parent)
+    : DesktopSystemAppearance(QDBusConnection::sessionBus(), parent) {}
+
+DesktopSystemAppearance::DesktopSystemAppearance(QDBusConnection bus, QObject* parent)
     : SystemAppearance(parent)
+    , m_bus(std::move(bus))
     , m_paletteDark(paletteIsDark()) {}
 
 void DesktopSystemAppearance::follow() {
@@ -69,26 +76,47 @@ void DesktopSystemAppearance::onSettingChanged(const QString& group, const QStri
 }
 
 void DesktopSystemAppearance::watchPortal() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    if (!m_bus.isConnected()) {
         return;
     }
-    bus.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
-                QString::fromLatin1(settingsInterface), QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    // Asked without waiting: until the answer comes the palette decides.
+    // The slot's signature is matched against registered meta-types; QtDBus registers this one only
+    // once it first needs it, which may be after this connect.
+    qRegisterMetaType<QDBusVariant>();
+    if (!m_bus.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
+                       QString::fromLatin1(settingsInterface), QStringLiteral("SettingChanged"), this,
+                       SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
+        qWarning().noquote() << "System appearance: cannot follow the desktop portal's changes:"
+                             << m_bus.lastError().message();
+    }
+    // Waited for without running the event loop, before the first frame.
+    const QDBusMessage reply = m_bus.call(readMessage(), QDBus::Block, static_cast<int>(readLimit.count()));
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        // The preference follow() starts from, not a change: the caller asks prefersDark() next.
+        m_portalScheme = unwrapScheme(reply.arguments().value(0));
+        return;
+    }
+    if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply") &&
+        reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.Timeout")) {
+        // No portal, or one without the setting: the palette decides.
+        return;
+    }
+    // A slow portal (one being started, say): its answer comes as a change.
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(readMessage()), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        const QDBusPendingReply<QDBusVariant> late = *call;
+        if (!late.isError()) {
+            setPortalScheme(unwrapScheme(late.value().variant()));
+        }
+        call->deleteLater();
+    });
+}
+
+QDBusMessage DesktopSystemAppearance::readMessage() const {
     QDBusMessage read =
         QDBusMessage::createMethodCall(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
                                        QString::fromLatin1(settingsInterface), QStringLiteral("Read"));
     read << QString::fromLatin1(appearanceGroup) << QString::fromLatin1(colorSchemeKey);
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-        const QDBusPendingReply<QDBusVariant> reply = *call;
-        if (!reply.isError()) {
-            setPortalScheme(unwrapScheme(reply.value().variant()));
-        }
-        call->deleteLater();
-    });
+    return read;
 }
 
 void DesktopSystemAppearance::setPortalScheme(int scheme) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
+#include <chrono>
 
+class QDBusMessage;
 class QDBusVariant;
 
 namespace vesko {
@@ -26,12 +29,17 @@ signals:
 // On Linux the desktop portal's colour scheme, followed live from the first `follow()` (an app in light or
 // dark mode never reaches the session bus); where the portal is missing or has no preference, the
 // application palette as it stood before the app applied its own theme (so create this before the theme
-// controller).
+// controller). `follow()` waits up to `readLimit` for the portal's answer, so that the first frame already
+// has the desktop's brightness; a later answer still counts, as a change.
 class DesktopSystemAppearance final : public SystemAppearance {
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds readLimit{300};
+
     explicit DesktopSystemAppearance(QObject* parent = nullptr);
+    // On the given bus instead of the session bus.
+    explicit DesktopSystemAppearance(QDBusConnection bus, QObject* parent = nullptr);
 
     bool prefersDark() const override;
     void follow() override;
@@ -41,8 +49,10 @@ private slots:
 
 private:
     void watchPortal();
+    QDBusMessage readMessage() const;
     void setPortalScheme(int scheme);
 
+    QDBusConnection m_bus;
     bool m_paletteDark;
     bool m_following = false;
     // The portal's "color-scheme": 0 no preference, 1 dark, 2 light.

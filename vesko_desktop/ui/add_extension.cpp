@@ -93,7 +93,7 @@ QCoro::Task<> showSetupGuide(QWidget* context, System* system, BrowserView brows
     }
     // The address is built from the build settings and fixed paths, never from the agent's text.
     auto* address = new QLabel(
-        browserSetupGuide(id, system ? system->hosts() : GuideHosts::fromBuildSettings()).toString());
+        browserSetupGuide(id, system ? system->sites() : GuideSites::fromBuildSettings()).toString());
     address->setObjectName(QStringLiteral("setupGuideAddress"));
     address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     address->setFocusPolicy(Qt::StrongFocus);

@@ -1,14 +1,15 @@
 #include "tests/support/fake_agent_peer.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_core/agent_errors.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/agent/agent_launcher.h"
+#include "vesko_desktop/platform/clock.h"
 #include "vesko_desktop/platform/user_service.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -65,9 +66,10 @@ protected:
 
     // Five quick tries by default; a real agent needs a few hundred milliseconds to come up.
     std::unique_ptr<AgentLauncher> makeLauncher(bool developmentMode, int startTries = 5) {
-        return std::make_unique<AgentLauncher>(data.paths(), developmentMode,
-                                               AgentLauncher::Services{assets, runner, *userService},
-                                               LauncherTimings{startTries, 10ms, 2000ms, 2000ms});
+        return std::make_unique<AgentLauncher>(
+            data.paths(), developmentMode,
+            AgentLauncher::Services{assets, runner, *userService, systemClock()},
+            LauncherTimings{startTries, 10ms, 2000ms, 2000ms});
     }
 
     QString executable() const { return QString::fromStdString(data.paths().agentExecutable()); }
@@ -124,15 +126,25 @@ TEST_F(AgentLauncherTest, OutdatedAgentIgnoringShutdownIsWaitedForThenLeft) {
         requests.push_back(request["method"]);
         return std::nullopt;
     };
-    AgentLauncher launcher(data.paths(), false, AgentLauncher::Services{assets, runner, *userService},
+    testing::ManualClock clock;
+    AgentLauncher launcher(data.paths(), false, AgentLauncher::Services{assets, runner, *userService, clock},
                            LauncherTimings{5, 10ms, 150ms, 100ms});
+    const auto advance = [&](std::chrono::milliseconds step) {
+        clock.advance(step);
+        // The launcher resumes from its waits in the event loop.
+        QTest::qWait(30);
+    };
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    auto client = runTask(launcher.connect());
-    EXPECT_GE(elapsed.elapsed(), 240) << "150 ms for the reply, then 100 ms for the close";
+    auto connecting = launcher.connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 1; }, 2000));
+    advance(149ms);
+    advance(1ms);
+    advance(99ms);
+    EXPECT_EQ(peer->disconnections(), 0) << "150 ms for the reply, then 100 ms for the close";
+    advance(1ms);
+    EXPECT_TRUE(peer->waitForDisconnections(1, 100)) << "the launcher closed the connection itself";
+    auto client = runTask(std::move(connecting));
     EXPECT_EQ(readFile(executable()), "agent build 2");
-    EXPECT_TRUE(peer->waitForDisconnections(1)) << "the launcher closed the connection itself";
     EXPECT_FALSE(client->isClosed());
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 2000));
     EXPECT_EQ(requests, (std::vector<std::string>{"shutdown", "registerBrowsers"}));

@@ -341,6 +341,31 @@ TEST(AgentStateTest, Episode) {
     EXPECT_EQ(browsers[3].episode(), "edge/remind");
 }
 
+TEST(AgentStateTest, ABrowserClosedInASettledEpisodeNoLongerNeedsVesko) {
+    const AgentState state(
+        Json{{"browsers",
+              Json::array({
+                  Json{{"id", "chrome"}, {"status", "closedWithoutExtension"}, {"deadline", 5000}},
+                  Json{{"id", "edge"}, {"status", "closedWithoutExtension"}},
+                  Json{{"id", "brave"}, {"status", "needsExtension"}, {"running", true}, {"deadline", 7000}},
+              })}},
+        0);
+    const auto ids = [](const std::vector<BrowserView>& browsers) {
+        QStringList result;
+        for (const BrowserView& browser : browsers) {
+            result.append(browser.id());
+        }
+        return result;
+    };
+    const AgentState settled = state.settling({QStringLiteral("chrome/5000"), QStringLiteral("brave/7000")});
+    // Edge's episode was not put away, and Brave still runs.
+    EXPECT_EQ(ids(settled.browsersNeedingVesko()), (QStringList{"edge", "brave"}));
+    EXPECT_EQ(ids(state.browsersNeedingVesko()), (QStringList{"chrome", "edge", "brave"})) << "the original";
+    EXPECT_EQ(ids(state.settling({QStringLiteral("chrome/6000")}).browsersNeedingVesko()),
+              (QStringList{"chrome", "edge", "brave"}))
+        << "another episode of the browser";
+}
+
 TEST(AgentStateTest, ConnectedExtension) {
     EXPECT_TRUE(
         stateOf(R"({"browsers": [{"id": "a"}, {"id": "b", "connected": true}]})").hasConnectedExtension());

@@ -44,7 +44,7 @@ protected:
     FakeCommandRunner runner;
     MethodChannels channels;
     System system{runner, channels, DesktopOs::linuxDesktop,
-                  GuideHosts{QStringLiteral("vesko.example"), QStringLiteral("addons.example")}};
+                  GuideSites::from(QStringLiteral("vesko.example"), QStringLiteral("addons.example"))};
     int exitCode = 0;
     KitWindow window;
     QWidget* context = nullptr;

@@ -11,7 +11,7 @@ namespace {
 using testing::FakeCommandRunner;
 using testing::runTask;
 
-const GuideHosts kHosts{QStringLiteral("vesko.example"), QStringLiteral("addons.example")};
+const GuideSites kSites = GuideSites::from(QStringLiteral("vesko.example"), QStringLiteral("addons.example"));
 
 struct PageCase {
     const char* id;
@@ -28,7 +28,7 @@ class BrowserPagesTest : public ::testing::TestWithParam<PageCase> {};
 TEST_P(BrowserPagesTest, ComeFromTheFixedTables) {
     const QString id = QString::fromUtf8(GetParam().id);
     EXPECT_EQ(extensionsPageFor(id), QString::fromUtf8(GetParam().page));
-    EXPECT_EQ(browserSetupGuide(id, kHosts).toString(), QString::fromUtf8(GetParam().guide));
+    EXPECT_EQ(browserSetupGuide(id, kSites).toString(), QString::fromUtf8(GetParam().guide));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,17 +48,54 @@ INSTANTIATE_TEST_SUITE_P(
                  "https://vesko.example/browser-setup#chromium"}),
     [](const auto& info) { return std::to_string(info.index); });
 
-TEST(GuideHostsTest, BuildSettingsGiveHostsAndTheGuideIsAlwaysHttps) {
-    const GuideHosts hosts = GuideHosts::fromBuildSettings();
-    EXPECT_FALSE(hosts.website.isEmpty());
-    EXPECT_FALSE(hosts.website.contains(QLatin1Char('/')));
+struct SiteCase {
+    const char* website;
+    const char* addons;
+    const char* chromeGuide;
+    const char* firefoxGuide;
+};
+
+void PrintTo(const SiteCase& value, std::ostream* out) {
+    *out << value.website << " " << value.addons;
+}
+
+class GuideSitesTest : public ::testing::TestWithParam<SiteCase> {};
+
+TEST_P(GuideSitesTest, GuidesKeepTheSitesPortAndPathAndAreAlwaysHttps) {
+    const GuideSites sites =
+        GuideSites::from(QString::fromUtf8(GetParam().website), QString::fromUtf8(GetParam().addons));
+    EXPECT_EQ(browserSetupGuide(QStringLiteral("chrome"), sites).toString(),
+              QString::fromUtf8(GetParam().chromeGuide));
+    EXPECT_EQ(browserSetupGuide(QStringLiteral("firefox"), sites).toString(),
+              QString::fromUtf8(GetParam().firefoxGuide));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, GuideSitesTest,
+    ::testing::Values(SiteCase{"https://vesko.app", "https://addons.mozilla.org",
+                               "https://vesko.app/browser-setup#chromium",
+                               "https://addons.mozilla.org/firefox/addon/vesko-block-shorts-reels-we1/"},
+                      SiteCase{"vesko.example", "addons.example",
+                               "https://vesko.example/browser-setup#chromium",
+                               "https://addons.example/firefox/addon/vesko-block-shorts-reels-we1/"},
+                      SiteCase{"https://vesko.example:8443/shop/", "https://addons.example:444/de",
+                               "https://vesko.example:8443/shop/browser-setup#chromium",
+                               "https://addons.example:444/de/firefox/addon/vesko-block-shorts-reels-we1/"},
+                      SiteCase{"http://127.0.0.1:9000/site?x=1#top", " https://addons.example/ ",
+                               "https://127.0.0.1:9000/site/browser-setup#chromium",
+                               "https://addons.example/firefox/addon/vesko-block-shorts-reels-we1/"}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST(GuideSiteSettingsTest, BuildSettingsGiveTheSites) {
+    const GuideSites sites = GuideSites::fromBuildSettings();
+    EXPECT_FALSE(sites.website.host().isEmpty());
     EXPECT_EQ(browserSetupGuide(QStringLiteral("chrome")).scheme(), QStringLiteral("https"));
-    EXPECT_EQ(browserSetupGuide(QStringLiteral("firefox")).host(), hosts.addons);
+    EXPECT_EQ(browserSetupGuide(QStringLiteral("firefox")).host(), sites.addons.host());
 }
 
 class SystemTest : public ::testing::Test {
 protected:
-    System system(DesktopOs os) { return System(runner, channels, os, kHosts); }
+    System system(DesktopOs os) { return System(runner, channels, os, kSites); }
 
     FakeCommandRunner runner;
     MethodChannels channels;

@@ -16,6 +16,7 @@
 #include "vesko_desktop/ui/overlays.h"
 
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -184,7 +185,14 @@ TEST_F(SettingsPageTest, ChoicesGoToTheAgentAndTheRoot) {
     auto* path = find<QLabel>("dataFolderPath");
     EXPECT_EQ(path->text(), dir.path());
     EXPECT_TRUE(path->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_TRUE(path->font().fixedPitch() || QFontInfo(path->font()).fixedPitch());
+    // The family asked for: a font's metadata may not call a monospaced font fixed-pitch.
+#ifdef Q_OS_MACOS
+    const QString monospaced = QStringLiteral("Menlo");
+#else
+    const QString monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+#endif
+    EXPECT_EQ(path->font().family(), monospaced);
+    EXPECT_EQ(path->font().pixelSize(), 12);
 }
 
 TEST_F(SettingsPageTest, AnEndlessEmailFromTheIdentityServiceIsCutAndDrawnAtOnce) {

@@ -54,13 +54,7 @@ protected:
             100ms);
         controller->connectNow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().has_value(); }, waitMs));
-        shell = new Shell(ShellInputs{
-            .controller = controller.get(),
-            .paths = data.paths(),
-            .session = &session,
-            .system = &system,
-            .setThemeMode = [this](ThemeMode mode) { themeModes.push_back(mode); },
-        });
+        shell = makeShell();
         // In a main window, as the program shows it: dialogs are the window's layers, beside the shell.
         window.setCentralWidget(shell);
         window.resize(1040, 720);
@@ -68,6 +62,16 @@ protected:
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         settle();
+    }
+
+    Shell* makeShell() {
+        return new Shell(ShellInputs{
+            .controller = controller.get(),
+            .paths = data.paths(),
+            .session = &session,
+            .system = &system,
+            .setThemeMode = [this](ThemeMode mode) { themeModes.push_back(mode); },
+        });
     }
 
     void TearDown() override {
@@ -120,6 +124,16 @@ protected:
         return find<W>(QString::fromLatin1(name));
     }
     ProfilePage* profilePage() const { return qobject_cast<ProfilePage*>(shell->page()); }
+    // How far below the page area's top the widget starts.
+    int belowTitleBar(QWidget* widget) const { return widget->mapTo(find("pageArea"), QPoint(0, 0)).y(); }
+    // The strip kept free for the title bar: only the macOS title bar lies over the page area.
+    static int titleStrip([[maybe_unused]] int macHeight) {
+#ifdef Q_OS_MACOS
+        return macHeight;
+#else
+        return 0;
+#endif
+    }
     SidebarToggle* toggle(const QString& id) const {
         return shell->sidebar()->profileRow(id)->findChild<SidebarToggle*>(QStringLiteral("profileToggle"));
     }
@@ -252,14 +266,14 @@ TEST_F(ShellTest, LosingTheAgentShowsTheBarAndKeepsWhatTheUserWasDoing) {
     name->end(false);
     QTest::keyClicks(name, QStringLiteral(" and more"));
     EXPECT_FALSE(find("connectionBar")->isVisible());
-    EXPECT_EQ(find("titleStrip")->height(), 14);
+    EXPECT_EQ(belowTitleBar(page), titleStrip(14));
 
     agentMayRun = false;
     agent.kill();
     ASSERT_TRUE(waitFor([&] { return find<TextLabel>("connectionError")->isVisible(); }));
     EXPECT_TRUE(find("connectionBar")->isVisible());
     EXPECT_EQ(find<TextLabel>("connectionError")->text(), *controller->error());
-    EXPECT_EQ(find("titleStrip")->height(), 30);
+    EXPECT_EQ(belowTitleBar(find("connectionBar")), titleStrip(30));
     EXPECT_EQ(shell->sidebar()->status()->headline(), QStringLiteral("Agent disconnected"));
     EXPECT_FALSE(toggle(id)->isEnabled());
     EXPECT_FALSE(find("newProfile")->isEnabled());
@@ -328,6 +342,57 @@ TEST_F(ShellTest, BrowserPromptLastsItsEpisodeAndClosingHidesItAtOnce) {
     }));
     EXPECT_TRUE(waitFor([&] { return shell->dismissedEpisodes().size() == 2; }));
     EXPECT_EQ(shell->browserOverlays()->prompt(), nullptr);
+}
+
+// A notice the user put away stays away at the next start, and a browser closed in that episode no longer
+// counts as needing Vesko; a browser still running does.
+TEST_F(ShellTest, ADismissedNoticeStaysAwayAfterARestart) {
+    agent.setBrowsers(Json::array({Json{{"id", "chrome"}, {"name", "Google Chrome"}, {"running", true}},
+                                   Json{{"id", "edge"}, {"name", "Microsoft Edge"}, {"running", true}}}));
+    ASSERT_TRUE(waitFor([&] { return shell->browserOverlays()->prompt() != nullptr; }));
+    QTest::mouseClick(shell->browserOverlays()->prompt()->findChild<VButton*>(QStringLiteral("promptClose")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+        const Json browsers = agent.browsers();
+        return !browsers.empty() && browsers[0].value("running", true) == false;
+    }));
+    ASSERT_TRUE(waitFor([&] {
+        BrowserPrompt* prompt = shell->browserOverlays()->prompt();
+        return prompt && prompt->browser().id() == QStringLiteral("edge");
+    }));
+    QTest::mouseClick(
+        shell->browserOverlays()->prompt()->findChild<VButton*>(QStringLiteral("promptDismiss")),
+        Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shell->dismissedEpisodes().size() == 2; }));
+    EXPECT_TRUE(waitFor([&] {
+        return shell->sidebar()->status()->headline() == QStringLiteral("Microsoft Edge needs Vesko");
+    })) << "Chrome was closed in a dismissed episode";
+
+    // The next start: another shell in another window reads what this one remembered.
+    window.hide();
+    QMainWindow restartedWindow;
+    Shell* restarted = makeShell();
+    restartedWindow.setCentralWidget(restarted);
+    restartedWindow.resize(1040, 720);
+    restartedWindow.show();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+    restarted->flush();
+    EXPECT_EQ(restarted->dismissedEpisodes().size(), 2u);
+    EXPECT_EQ(restarted->browserOverlays()->prompt(), nullptr);
+    EXPECT_EQ(restarted->sidebar()->status()->headline(), QStringLiteral("Microsoft Edge needs Vesko"));
+
+    // Running again is a new episode: the notice comes back.
+    agent.setBrowsers(Json::array({Json{{"id", "chrome"}, {"name", "Google Chrome"}, {"running", true}},
+                                   Json{{"id", "edge"}, {"name", "Microsoft Edge"}, {"running", true}}}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            restarted->flush();
+            BrowserPrompt* prompt = restarted->browserOverlays()->prompt();
+            return prompt && prompt->browser().id() == QStringLiteral("chrome");
+        },
+        waitMs));
 }
 
 TEST_F(ShellTest, QuitEndsTheRunAndLeavesTheAgentRunning) {

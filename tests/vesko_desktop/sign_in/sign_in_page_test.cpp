@@ -173,6 +173,32 @@ TEST_F(SignInPageTest, EnterInThePasswordFieldSignsInAndAValidationMessageHidesT
     EXPECT_EQ(shownMessage(), incorrect);
 }
 
+TEST_F(SignInPageTest, AMessageOpensAboveTheButtonsWithoutMovingThem) {
+    page();
+    m_page->section()->setEmailFieldsShown(true);
+    // Where the widget is once the layouts have settled.
+    const auto layoutAndPlace = [&](const char* name) {
+        QTest::qWait(50);
+        return find(name)->mapTo(m_page.get(), QPoint(0, 0));
+    };
+    openEmailAndType(QStringLiteral("ana"), QStringLiteral("secret1"));
+    const QPoint google = layoutAndPlace("googleButton");
+    const QPoint signIn = layoutAndPlace("emailSignInButton");
+    const QPoint cardTop = layoutAndPlace("signInCard");
+
+    click("emailSignInButton");
+    ASSERT_TRUE(shownMessage());
+    EXPECT_EQ(layoutAndPlace("googleButton"), google);
+    EXPECT_EQ(layoutAndPlace("emailSignInButton"), signIn);
+    EXPECT_LT(layoutAndPlace("signInCard").y(), cardTop.y()) << "the card grows upwards";
+
+    QTest::keyClick(find("emailField"), Qt::Key_Left);
+    ASSERT_FALSE(shownMessage());
+    layoutAndPlace("emailSignInButton");
+    EXPECT_EQ(layoutAndPlace("emailSignInButton"), signIn);
+    EXPECT_EQ(layoutAndPlace("signInCard"), cardTop);
+}
+
 TEST_F(SignInPageTest, ASuccessfulEmailSignInSignsTheServiceIn) {
     identityAnswer = testing::jsonAnswer(200, {{"localId", "u"}, {"idToken", "i"}, {"refreshToken", "r"}});
     page();

@@ -164,5 +164,26 @@ TEST(PopupMenuTest, TheOutlineIsHalfAPixelWide) {
     EXPECT_LT(edge.red(), colors.surface.red() - 8) << "still visible";
 }
 
+// Without compositing the translucent corners would be black: the window is cut to the rounded shape.
+TEST(PopupMenuTest, OnlyADesktopWithoutCompositingCutsTheWindowToItsShape) {
+    const QSize size(160, 40);
+    EXPECT_TRUE(PopupMenu::maskFor(size, true).isEmpty());
+    const QRegion cut = PopupMenu::maskFor(size, false);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(159, 0), QPoint(0, 39), QPoint(159, 39)}) {
+        EXPECT_FALSE(cut.contains(corner)) << corner.x() << "," << corner.y();
+    }
+    for (const QPoint inside :
+         {QPoint(80, 20), QPoint(8, 0), QPoint(0, 20), QPoint(159, 20), QPoint(80, 39)}) {
+        EXPECT_TRUE(cut.contains(inside)) << inside.x() << "," << inside.y();
+    }
+
+    // Qt's offscreen desktop composites: the opened menu keeps its translucent corners.
+    QWidget owner;
+    auto* menu = new PopupMenu({PopupMenuEntry::item(QStringLiteral("one"), QStringLiteral("One"))}, &owner);
+    menu->openAt(QPoint(10, 10));
+    EXPECT_TRUE(menu->mask().isEmpty());
+    menu->close();
+}
+
 } // namespace
 } // namespace vesko

@@ -1,11 +1,13 @@
 #include "popup_menu.h"
 
 #include "keyboard_highlight.h"
+#include "vesko_desktop/platform/compositing.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
@@ -18,6 +20,7 @@ constexpr int kPaddingLeft = 12;
 constexpr int kPaddingRight = 16;
 constexpr int kMinWidth = 160;
 constexpr int kFramePadding = 4;
+constexpr qreal kRadius = 8;
 
 } // namespace
 
@@ -95,6 +98,7 @@ void PopupMenu::openAt(QPoint global) {
         at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() + 1 - height())));
     }
     move(at);
+    setMask(maskFor(size(), desktopComposites()));
     show();
     raise();
     activateWindow();
@@ -111,6 +115,15 @@ void PopupMenu::openUnder(QWidget* anchor, int gap) {
         at.setX(anchor->mapToGlobal(QPoint(anchor->width(), 0)).x() - width());
     }
     openAt(at);
+}
+
+QRegion PopupMenu::maskFor(QSize size, bool composited) {
+    if (composited) {
+        return {};
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPoint(0, 0), size), kRadius, kRadius);
+    return QRegion(shape.toFillPolygon().toPolygon());
 }
 
 PopupMenuItem* PopupMenu::item(const QString& value) const {
@@ -169,7 +182,7 @@ void PopupMenu::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(colors.border, 0.5));
     painter.setBrush(colors.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 8, 8);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), kRadius, kRadius);
 }
 
 void PopupMenu::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/pressable.h"
 
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -72,6 +73,10 @@ public:
     void openAt(QPoint global);
     // Opens under the widget, aligned to its left edge, or to its right edge where the window ends.
     void openUnder(QWidget* anchor, int gap = 4);
+
+    // The window's shape: none where the desktop composites (the translucent corners show what lies
+    // behind), else the rounded rectangle the menu paints, so that no black corners show.
+    static QRegion maskFor(QSize size, bool composited);
 
     PopupMenuItem* item(const QString& value) const;
     std::vector<PopupMenuItem*> items() const { return m_items; }
