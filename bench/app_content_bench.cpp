@@ -298,9 +298,13 @@ int main(int argc, char** argv) {
         for (int i = 0; i < count; ++i) {
             changer.send("createProfile",
                          R"({"name":"Profile )" + QByteArray::number(changer.ids.size() + i) + "\"}");
-            changer.take(0);
+            // One at a time: each reply is the whole state, which the agent holds back only so far.
+            if (!changer.settle()) {
+                std::fprintf(stderr, "the agent did not create a profile\n");
+                return false;
+            }
         }
-        return changer.settle();
+        return true;
     };
 
     if (!createProfiles(1)) {

@@ -86,6 +86,13 @@ ProfileListModel::ProfileListModel(QObject* parent)
     : QAbstractListModel(parent) {}
 
 void ProfileListModel::setItems(std::vector<ProfileListItem> items) {
+    // Most states keep every id in its place (a rename, a switch): only the changed rows are told.
+    if (items.size() == m_items.size() &&
+        std::equal(items.begin(), items.end(), m_items.begin(),
+                   [](const ProfileListItem& a, const ProfileListItem& b) { return a.id == b.id; })) {
+        announceChanges(std::move(items));
+        return;
+    }
     std::unordered_set<QString> seen;
     seen.reserve(items.size());
     items.erase(std::remove_if(items.begin(), items.end(),
@@ -143,20 +150,25 @@ void ProfileListModel::setItems(std::vector<ProfileListItem> items) {
         endInsertRows();
         first = last;
     }
-    for (int first = 0; first < newCount; ++first) {
+    reindex();
+    announceChanges(std::move(items));
+}
+
+void ProfileListModel::announceChanges(std::vector<ProfileListItem> items) {
+    const int count = static_cast<int>(items.size());
+    for (int first = 0; first < count; ++first) {
         if (m_items[static_cast<std::size_t>(first)] == items[static_cast<std::size_t>(first)]) {
             continue;
         }
         int last = first;
-        while (last + 1 < newCount &&
+        while (last + 1 < count &&
                !(m_items[static_cast<std::size_t>(last + 1)] == items[static_cast<std::size_t>(last + 1)])) {
             ++last;
         }
-        std::copy(items.begin() + first, items.begin() + last + 1, m_items.begin() + first);
+        std::move(items.begin() + first, items.begin() + last + 1, m_items.begin() + first);
         emit dataChanged(index(first), index(last));
         first = last;
     }
-    reindex();
 }
 
 void ProfileListModel::replaceAll(std::vector<ProfileListItem> items) {
@@ -262,9 +274,10 @@ ProfileList::ProfileList(QWidget* parent)
 
     connect(KeyboardHighlight::instance(), &KeyboardHighlight::activeChanged, viewport(),
             qOverload<>(&QWidget::update));
+    // The selection follows its row through inserts and removes; `setSelectedProfile` puts it back after
+    // a new list.
     const auto listChanged = [this] {
         syncFocusPolicy();
-        syncSelection();
         m_hovered = {};
         m_pressed = {};
     };
@@ -292,8 +305,9 @@ int ProfileList::rowHeight() const {
 void ProfileList::setSelectedProfile(std::optional<QString> id) {
     if (id != m_selected) {
         m_selected = std::move(id);
-        syncSelection();
+        viewport()->update();
     }
+    syncSelection();
 }
 
 void ProfileList::setOpen(std::function<void(const QString&)> open) {
@@ -487,9 +501,12 @@ void ProfileList::keyPressEvent(QKeyEvent* event) {
 
 void ProfileList::focusInEvent(QFocusEvent* event) {
     if (!currentIndex().isValid() && m_model->rowCount() > 0) {
-        const int selected = m_selected ? m_model->rowOf(*m_selected) : -1;
-        selectionModel()->setCurrentIndex(m_model->index(std::max(0, selected)),
-                                          QItemSelectionModel::NoUpdate);
+        // Back on the row the cursor left, else on the open profile, else on the first.
+        int row = m_leftCursor ? m_model->rowOf(*m_leftCursor) : -1;
+        if (row < 0 && m_selected) {
+            row = m_model->rowOf(*m_selected);
+        }
+        selectionModel()->setCurrentIndex(m_model->index(std::max(0, row)), QItemSelectionModel::NoUpdate);
     }
     QListView::focusInEvent(event);
     if (event->reason() == Qt::TabFocusReason) {
@@ -497,6 +514,13 @@ void ProfileList::focusInEvent(QFocusEvent* event) {
     } else if (event->reason() == Qt::BacktabFocusReason) {
         moveCursor(currentIndex().row(), Part::toggle);
     }
+}
+
+void ProfileList::focusOutEvent(QFocusEvent* event) {
+    // Assistive technology reads the current item as focused, so without focus the list has none.
+    m_leftCursor = cursorProfile();
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    QListView::focusOutEvent(event);
 }
 
 bool ProfileList::focusNextPrevChild(bool next) {

@@ -47,6 +47,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 private:
+    // `items` holds the listed ids in their rows; tells the view of the rows whose values differ.
+    void announceChanges(std::vector<ProfileListItem> items);
     void replaceAll(std::vector<ProfileListItem> items);
     void reindex();
 
@@ -71,6 +73,7 @@ public:
     explicit ProfileList(QWidget* parent = nullptr);
 
     ProfileListModel* profiles() const { return m_model; }
+    // Also called after every new list, which may have moved or dropped the selected row.
     void setSelectedProfile(std::optional<QString> id);
     void setOpen(std::function<void(const QString&)> open);
 
@@ -78,7 +81,7 @@ public:
     QRect rowRect(const QString& id) const;
     QRect toggleRect(const QString& id) const;
     std::optional<QString> selectedProfile() const { return m_selected; }
-    // The profile the keyboard cursor is on, and on which part of its row.
+    // The profile the keyboard cursor is on while the list has focus, and on which part of its row.
     std::optional<QString> cursorProfile() const;
     Part cursorPart() const { return m_part; }
 
@@ -91,6 +94,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -115,6 +119,7 @@ private:
     std::optional<QString> m_selected;
     std::function<void(const QString&)> m_open;
     Part m_part = Part::row;
+    std::optional<QString> m_leftCursor; // where the cursor was when focus left
     Hit m_hovered;
     Hit m_pressed;
 };

@@ -226,8 +226,15 @@ void ProtectionStatus::setInput(const AgentState* state, bool connected, bool co
     if (state) {
         QStringList names;
         try {
+            // Two lines show a few names; the rest would only be measured to be cut off, on every state.
+            constexpr qsizetype longestShown = 300;
+            qsizetype length = 0;
             for (const ProfileView& profile : state->activeProfiles()) {
-                names.append(profile.name());
+                if (length > longestShown) {
+                    break;
+                }
+                names.append(profile.name().left(longestShown));
+                length += names.back().size() + 2;
             }
         } catch (const std::exception&) {
             // The sidebar's profile list reports a malformed list once.

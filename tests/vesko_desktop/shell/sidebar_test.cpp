@@ -351,6 +351,17 @@ TEST_F(SidebarTest, TheTreeReadsAListOfNamedItemsWithTheirSwitches) {
     EXPECT_FALSE(home->state().checked);
     EXPECT_TRUE(home->state().selected);
     EXPECT_FALSE(work->state().selected);
+
+    // Only the item under the cursor of a focused list reads as focused, so that a screen reader
+    // follows focus out of the list.
+    list()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(home->state().focused);
+    EXPECT_FALSE(work->state().focused);
+    find<VIconButton>("newProfile")->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(home->state().focused);
+    EXPECT_FALSE(work->state().focused);
+    list()->setFocus(Qt::BacktabFocusReason);
+    EXPECT_TRUE(home->state().focused) << "back where the cursor left";
 }
 
 TEST_F(SidebarTest, MarksTheOpenPageOnly) {
