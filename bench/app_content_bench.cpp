@@ -62,10 +62,14 @@ std::optional<double> startAndWaitFor(QProcess& process, const Program& program,
     if (!process.waitForStarted(10000)) {
         return std::nullopt;
     }
+    // Other lines (the timer's) keep coming, so the limit is on the whole wait.
     QByteArray output;
     while (!output.contains(line + '\n')) {
-        if (!process.waitForReadyRead(30000)) {
-            return std::nullopt;
+        if (clock.elapsed() > 30000 || !process.waitForReadyRead(1000)) {
+            if (clock.elapsed() > 30000) {
+                return std::nullopt;
+            }
+            continue;
         }
         output += process.readAllStandardOutput();
     }
