@@ -5,6 +5,7 @@
 #include "vesko_desktop/ui/controls/keyboard_highlight.h"
 #include "vesko_desktop/ui/controls/switch.h"
 
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -272,6 +273,12 @@ ProfileList::ProfileList(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     syncFocusPolicy();
 
+    // Scrolling moves other rows under a pointer that stays put.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (viewport()->underMouse()) {
+            setHovered(hitAt(viewport()->mapFromGlobal(QCursor::pos())));
+        }
+    });
     connect(KeyboardHighlight::instance(), &KeyboardHighlight::activeChanged, viewport(),
             qOverload<>(&QWidget::update));
     // The selection follows its row through inserts and removes; `setSelectedProfile` puts it back after
