@@ -198,6 +198,19 @@ private:
     int m_answered = 0;
 };
 
+// Asks the agent of the data directory to shut down when the benchmark ends, however it ends.
+struct AgentShutdown {
+    QString dataDir;
+
+    ~AgentShutdown() {
+        Changer changer(dataDir);
+        if (changer.ok()) {
+            changer.send("shutdown", "{}");
+            changer.settle();
+        }
+    }
+};
+
 void printRatio(const char* name, double value, const char* meaning) {
     std::printf("ratio %s %.3f\n", name, value);
     std::fprintf(stderr, "  %s: %s\n", name, meaning);
@@ -284,6 +297,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not write the session file\n");
         return 1;
     }
+    const AgentShutdown agentShutdown{dataDir};
     // The first start installs the agent, which then keeps running.
     {
         QProcess warmUp;
@@ -366,7 +380,5 @@ int main(int argc, char** argv) {
                "private dirty memory idle on 1000 profiles, over the floor's");
     stop(idleApp);
     stop(idleFloor);
-    changer.send("shutdown", "{}");
-    changer.take(1000);
     return 0;
 }
