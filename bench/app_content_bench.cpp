@@ -138,9 +138,19 @@ QByteArray frame(const QByteArray& payload) {
 class Changer {
 public:
     explicit Changer(const QString& dataDir) {
-        m_socket.connectToServer(dataDir + QStringLiteral("/agent.sock"));
-        m_ok = m_socket.waitForConnected(5000);
-        m_socket.write(frame(R"({"role":"app"})"));
+        // The shell paints before the agent it starts is listening.
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_ok && clock.elapsed() < 10000) {
+            m_socket.connectToServer(dataDir + QStringLiteral("/agent.sock"));
+            m_ok = m_socket.waitForConnected(1000);
+            if (!m_ok) {
+                QThread::msleep(100);
+            }
+        }
+        if (m_ok) {
+            m_socket.write(frame(R"({"role":"app"})"));
+        }
     }
 
     bool ok() const { return m_ok; }
