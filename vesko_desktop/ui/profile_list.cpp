@@ -426,6 +426,13 @@ void ProfileList::syncSelection() {
     }
 }
 
+void ProfileList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                              const QList<int>& roles) {
+    // The rows keep one height, so a changed row is repainted where it is: QListView would lay out
+    // every row again and repaint the whole list.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void ProfileList::mousePressEvent(QMouseEvent* event) {
     // Clicks neither take focus nor change the selection: the shell marks the profile it opens.
     if (event->button() == Qt::LeftButton) {

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -304,6 +305,45 @@ TEST_F(SidebarTest, ANewStateChangesOnlyTheRowsThatChanged) {
     show(&twice);
     ASSERT_EQ(model()->rowCount(), 2);
     EXPECT_EQ(item("a").name, QStringLiteral("First"));
+}
+
+// Counts the paints of one widget and the area they cover.
+class Paints : public QObject {
+public:
+    int count = 0;
+    QRegion area;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            area += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+// A rename repaints the renamed row where it is, and a row out of view not at all.
+TEST_F(SidebarTest, ARenameRepaintsOnlyItsRow) {
+    const AgentState before = stateOf(profiles(1000));
+    show(&before);
+    showActive();
+    QApplication::processEvents();
+    Paints paints;
+    list()->viewport()->installEventFilter(&paints);
+
+    const AgentState hidden = stateOf(profiles(1000, 500));
+    show(&hidden);
+    QTest::qWait(50);
+    EXPECT_EQ(paints.count, 0) << "row 500 is out of view";
+
+    const AgentState shown = stateOf(profiles(1000, 1));
+    show(&shown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
+    // Row 500 got its old name back, out of view.
+    const QRect painted = paints.area.boundingRect();
+    const QRect row = list()->rowRect(QStringLiteral("p1"));
+    EXPECT_EQ(std::pair(painted.top(), painted.height()), std::pair(row.top(), row.height()));
 }
 
 // The rows keep their height and the list scrolls, however many there are and however long a name.
