@@ -129,6 +129,11 @@ void AgentServer::accept(int descriptor) {
     connection->helloTimer.start(helloTimeoutMs);
     m_connections.push_back(std::move(connection));
     connect(socket, &QLocalSocket::readyRead, this, [this, serial] { readFrom(serial); });
+    connect(socket, &QLocalSocket::bytesWritten, this, [this, serial] {
+        if (Connection* connection = find(serial)) {
+            writeQueued(*connection);
+        }
+    });
     // Queued: a socket may report its end while one of its frames is being handled.
     connect(
         socket, &QLocalSocket::disconnected, this, [this, serial] { drop(serial); }, Qt::QueuedConnection);
@@ -292,7 +297,7 @@ void AgentServer::handleRequest(Connection& connection, const Json& request) {
         const std::string extra = outcome.createdProfileId
                                       ? ",\"createdProfileId\":" + Json(*outcome.createdProfileId).dump()
                                       : std::string();
-        send(connection, stateFrame(opening, now, *body, extra));
+        send(connection, stateFrame(opening, now, *body, extra), Outgoing::stateReply);
         // The reply carries the whole new state: the notification of this change need not repeat it.
         connection.lastBody = body;
     }
@@ -396,13 +401,36 @@ void AgentServer::replyError(Connection& connection, const Json& id, ErrorCode c
                          encodeFrameText(reply.dump(-1, ' ', false, Json::error_handler_t::replace))));
 }
 
-void AgentServer::send(Connection& connection, const QByteArray& frame) {
-    connection.socket->write(frame);
-    if (connection.socket->bytesToWrite() > maximumUnsentBytes) {
-        qWarning("Closed a connection that left more than %lld bytes unread.",
+void AgentServer::send(Connection& connection, QByteArray frame, Outgoing kind) {
+    if (kind != Outgoing::reply) {
+        // The newest state replaces a notification that has not left yet; nothing else is dropped.
+        std::erase_if(connection.outbox,
+                      [](const QueuedFrame& queued) { return queued.kind == Outgoing::notification; });
+    }
+    if (kind != Outgoing::notification) {
+        connection.queuedReplyBytes += frame.size();
+    }
+    connection.outbox.push_back({std::move(frame), kind});
+    writeQueued(connection);
+    if (connection.queuedReplyBytes > maximumUnsentBytes) {
+        qWarning("Closed a connection that left more than %lld bytes of replies unread.",
                  static_cast<long long>(maximumUnsentBytes));
+        connection.outbox.clear();
+        connection.queuedReplyBytes = 0;
         // The end is reported queued, and the connection dropped then.
         connection.socket->abort();
+    }
+}
+
+void AgentServer::writeQueued(Connection& connection) {
+    while (!connection.outbox.empty() && connection.socket->state() == QLocalSocket::ConnectedState &&
+           connection.socket->bytesToWrite() < writeAheadBytes) {
+        QueuedFrame queued = std::move(connection.outbox.front());
+        connection.outbox.pop_front();
+        if (queued.kind != Outgoing::notification) {
+            connection.queuedReplyBytes -= queued.frame.size();
+        }
+        connection.socket->write(queued.frame);
     }
 }
 
@@ -436,7 +464,7 @@ void AgentServer::flushPublish() {
             if (connection->role == Role::app &&
                 connection->socket->state() == QLocalSocket::ConnectedState &&
                 !same(connection->lastBody, m_pendingBody)) {
-                send(*connection, notification);
+                send(*connection, notification, Outgoing::notification);
                 connection->lastBody = m_pendingBody;
             }
         }
@@ -479,8 +507,9 @@ void AgentServer::beginShutdown() {
     // What is still unsent goes out within one grace period shared by all connections, so clients that do
     // not read cannot hold the end up one after another.
     const auto finishWhenDrained = [this] {
-        if (std::all_of(m_connections.begin(), m_connections.end(),
-                        [](const auto& entry) { return entry->socket->bytesToWrite() == 0; })) {
+        if (std::all_of(m_connections.begin(), m_connections.end(), [](const auto& entry) {
+                return entry->outbox.empty() && entry->socket->bytesToWrite() == 0;
+            })) {
             finishShutdown();
         }
     };

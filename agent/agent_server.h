@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,9 +39,13 @@ public:
     // Frames that have not arrived whole, over all connections: past this, the connection that adds to
     // them is dropped.
     static constexpr std::size_t maximumPendingBytes = 128 * 1024 * 1024;
-    // Replies and notifications a connection has not taken yet: a client that falls this far behind is
-    // dropped, and reconnects to a fresh state.
+    // Replies a connection has not taken yet: a client that falls this far behind with its own requests
+    // is dropped, and reconnects to a fresh state. Notifications alone never drop a connection: a
+    // connection holds at most one unsent, the newest.
     static constexpr qint64 maximumUnsentBytes = 32 * 1024 * 1024;
+    // How much is handed to a connection's socket ahead of what the peer has read; the rest waits in the
+    // connection's own queue, where a newer notification can still replace an older one.
+    static constexpr qint64 writeAheadBytes = 1024 * 1024;
     // More connections than this are closed as they come.
     static constexpr std::size_t maximumConnections = 128;
     // A connection that has not said hello by then is closed.
@@ -64,6 +69,16 @@ signals:
 
 private:
     enum class Role { unknown, app, nativeHost };
+
+    // What a frame to a connection is: a reply carrying the whole state supersedes an unsent
+    // notification, as a newer notification does.
+    enum class Outgoing { reply, stateReply, notification };
+
+    struct QueuedFrame {
+        QByteArray frame;
+        Outgoing kind = Outgoing::reply;
+    };
+
     struct Connection {
         std::uint64_t serial = 0;
         QLocalSocket* socket = nullptr;
@@ -73,6 +88,9 @@ private:
         QTimer helloTimer;
         // The state (without "now") that this connection last received, in a reply or a notification.
         std::shared_ptr<const std::string> lastBody;
+        // Frames in their order that the socket has not been handed yet.
+        std::deque<QueuedFrame> outbox;
+        qint64 queuedReplyBytes = 0;
     };
 
     void accept(int descriptor);
@@ -85,7 +103,8 @@ private:
     void greetNativeHost(Connection& connection, const Json& hello);
     void handleHostRequest(Connection& connection, const Json& request);
     void replyError(Connection& connection, const Json& id, ErrorCode code, const std::string& message);
-    void send(Connection& connection, const QByteArray& frame);
+    void send(Connection& connection, QByteArray frame, Outgoing kind = Outgoing::reply);
+    void writeQueued(Connection& connection);
     std::size_t pendingBytes() const;
 
     // Tells every app connection about a changed state, brings the Safari policy up to date and sets the

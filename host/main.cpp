@@ -8,6 +8,7 @@
 #include "host/plugin_registration.h"
 #include "host/safari_channel.h"
 #include "host/safari_services.h"
+#include "host/timer_lateness.h"
 #include "vesko_desktop/platform/asset_bundle.h"
 #include "vesko_desktop/platform/clock.h"
 #include "vesko_desktop/platform/command_runner.h"
@@ -93,5 +94,6 @@ int main(int argc, char** argv) {
         {environment, runner, assets, *userService, channels, plugins, appearance, vesko::systemClock()},
         window);
     window.show();
+    vesko::reportTimerLatenessIfAsked(&application);
     return QApplication::exec();
 }

@@ -51,10 +51,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             m_firstFrameReported = true;
             reportAfterFrame(this, "first frame\n");
         }
-        if (widget->objectName() == QLatin1String("shell")) {
+        if (!m_shellFrameReported && widget->objectName() == QLatin1String("shell")) {
+            m_shellFrameReported = true;
+            reportAfterFrame(this, "shell frame\n");
+        }
+        if (widget->objectName() == QLatin1String("profilePage")) {
             m_reporting = false;
             QCoreApplication::instance()->removeEventFilter(this);
-            reportAfterFrame(this, "shell frame\n");
+            reportAfterFrame(this, "content frame\n");
         }
     }
     return QMainWindow::eventFilter(watched, event);

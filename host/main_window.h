@@ -18,8 +18,9 @@ public:
     // Centres the window on the screen it is on.
     void centre();
 
-    // Writes "first frame" to standard output once the window's first frame has been painted, and
-    // "shell frame" once the first frame holding the shell has; the start-up benchmark waits for them.
+    // Writes "first frame" to standard output once the window's first frame has been painted, "shell
+    // frame" once the first frame holding the shell has, and "content frame" once the first frame
+    // holding a profile's page has; the start-up benchmarks wait for them.
     void reportFrames();
 
 protected:
@@ -27,6 +28,7 @@ protected:
 
 private:
     bool m_firstFrameReported = false;
+    bool m_shellFrameReported = false;
     bool m_reporting = false;
 };
 

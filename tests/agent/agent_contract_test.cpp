@@ -668,8 +668,37 @@ public:
             withinMs);
     }
 
+    // Reads the frames that arrive until `enough` is satisfied with the last one, the agent closes the
+    // connection or the time is up; the event loop runs meanwhile. Every frame read, in order.
+    std::vector<Json> readUntil(const std::function<bool(const Json&)>& enough, int withinMs = waitMs) {
+        std::vector<Json> frames;
+        FrameDecoder decoder;
+        std::array<char, 65536> buffer{};
+        bool closed = false;
+        // The frames read say whether it was enough.
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                pollfd readable{m_fd, POLLIN, 0};
+                while (!closed && ::poll(&readable, 1, 0) > 0) {
+                    const ssize_t got = ::recv(m_fd, buffer.data(), buffer.size(), 0);
+                    if (got <= 0) {
+                        closed = true;
+                        break;
+                    }
+                    decoder.push(std::string_view(buffer.data(), static_cast<std::size_t>(got)),
+                                 [&](Json frame) { frames.push_back(std::move(frame)); });
+                }
+                return closed || (!frames.empty() && enough(frames.back()));
+            },
+            withinMs));
+        m_closed = closed;
+        return frames;
+    }
+    bool closed() const { return m_closed; }
+
 private:
     int m_fd;
+    bool m_closed = false;
 };
 
 const std::string hello = encodeFrameText(R"({"role":"app"})");
@@ -712,6 +741,37 @@ INSTANTIATE_TEST_SUITE_P(
                       // Each reply is a few kilobytes, and nothing is read.
                       HostileClient{"AsksWithoutReading", hello + getStateRequests(20'000)}),
     [](const auto& info) { return info.param.name; });
+
+// A slow app gets the newest state once it reads again, however many changes it missed, and keeps its
+// connection: unsent notifications are replaced, not piled up.
+TEST_F(AgentContractTest, AConnectionBehindOnNotificationsKeepsOnlyTheNewest) {
+    AgentClient& client = connect();
+    // A state of about 50 kB, so that the notifications of the renames below fill the socket's buffers
+    // many times over: kept, they would pile up until the limit on unread bytes.
+    Json sites = Json::array();
+    for (int i = 0; i < 2'000; ++i) {
+        sites.push_back("site-" + std::to_string(i) + ".example.com");
+    }
+    const std::string id = call(client, "createProfile", {{"name", "Big"}})["createdProfileId"];
+    call(client, "updateProfile", {{"id", id}, {"patch", {{"sites", sites}}}});
+    RawClient slow(paths());
+    slow.write(hello);
+    // The hello is taken before the changes begin.
+    QTest::qWait(200);
+    constexpr int renames = 120;
+    for (int i = 1; i <= renames; ++i) {
+        call(client, "updateProfile", {{"id", id}, {"patch", {{"name", "Rename " + std::to_string(i)}}}});
+    }
+    const auto newest = [&](const Json& frame) {
+        const Json* profile = profileIn(frame["params"], id);
+        return profile && (*profile)["name"] == "Rename " + std::to_string(renames);
+    };
+    const std::vector<Json> frames = slow.readUntil(newest);
+    EXPECT_FALSE(slow.closed()) << "dropped for notifications alone";
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(newest(frames.back()));
+    EXPECT_LT(frames.size(), static_cast<std::size_t>(renames / 2)) << "the missed notifications were kept";
+}
 
 TEST_F(AgentContractTest, ClientsThatDoNotReadHoldUpShutdownOnlyBriefly) {
     AgentClient& client = connect();

@@ -6,10 +6,10 @@
 #include "vesko_desktop/ui/controls/keyboard_highlight.h"
 #include "vesko_desktop/ui/controls/signs.h"
 #include "vesko_desktop/ui/controls/text_label.h"
+#include "vesko_desktop/ui/profile_list.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtDebug>
 #include <exception>
@@ -28,40 +28,6 @@ QString profileSubtitle(const ProfileView& profile) {
     }
     return scheduleLabel(*profile.schedule());
 }
-
-// What a profile row shows, read once from the state.
-struct ProfileRowInput {
-    QString id;
-    QString name;
-    QString subtitle;
-    bool enabled = false;
-    bool locked = false;
-};
-
-// The padlock and the switch at the end of a profile row.
-class ProfileTrailing : public QWidget {
-public:
-    explicit ProfileTrailing(QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_lock(new IconView(Icon::lockClosed, 11, ColorRole::textSecondary, this))
-        , m_toggle(new SidebarToggle(this)) {
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(6);
-        m_lock->setObjectName(QStringLiteral("profileLock"));
-        m_lock->hide();
-        m_toggle->setObjectName(QStringLiteral("profileToggle"));
-        layout->addWidget(m_lock, 0, Qt::AlignVCenter);
-        layout->addWidget(m_toggle, 0, Qt::AlignVCenter);
-    }
-
-    IconView* lock() const { return m_lock; }
-    SidebarToggle* toggle() const { return m_toggle; }
-
-private:
-    IconView* m_lock;
-    SidebarToggle* m_toggle;
-};
 
 } // namespace
 
@@ -189,30 +155,6 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     focusRing(painter, this, box, face.focused, false, 7);
 }
 
-// SidebarToggle
-
-SidebarToggle::SidebarToggle(QWidget* parent)
-    : VSwitch(parent) {
-    setFittedSize(QSize(32, 18));
-    setAccessibleLabel(QStringLiteral("Profile toggle"));
-}
-
-void SidebarToggle::setLocked(bool locked) {
-    if (locked != m_locked) {
-        m_locked = locked;
-        sync();
-    }
-}
-
-void SidebarToggle::setOnToggle(std::function<void(bool)> onToggle) {
-    m_onToggle = std::move(onToggle);
-    sync();
-}
-
-void SidebarToggle::sync() {
-    setOnChanged(m_locked ? std::function<void(bool)>() : m_onToggle);
-}
-
 // ProtectionStatus
 
 ProtectionStatus::ProtectionStatus(QWidget* parent)
@@ -239,12 +181,17 @@ ProtectionStatus::ProtectionStatus(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_headline->setObjectName(QStringLiteral("statusHeadline"));
+    m_headline->setSingleLine(true);
     m_detail->setObjectName(QStringLiteral("statusDetail"));
     m_detail->setMaximumLines(2);
     m_detail->hide();
     column->addWidget(m_headline);
     column->addWidget(m_detail);
+    column->addStretch(1);
     layout->addLayout(column, 1);
+    // Room for the headline and two lines of running profiles, filled or not, so that what lies below
+    // (the "+" button) stays where it is as the lines come and go.
+    setFixedHeight(m_headline->minimumSizeHint().height() + 2 * m_detail->minimumSizeHint().height());
 }
 
 void ProtectionStatus::setInput(const AgentState* state, bool connected, bool connectionError) {
@@ -279,8 +226,15 @@ void ProtectionStatus::setInput(const AgentState* state, bool connected, bool co
     if (state) {
         QStringList names;
         try {
+            // Two lines show a few names; the rest would only be measured to be cut off, on every state.
+            constexpr qsizetype longestShown = 300;
+            qsizetype length = 0;
             for (const ProfileView& profile : state->activeProfiles()) {
-                names.append(profile.name());
+                if (length > longestShown) {
+                    break;
+                }
+                names.append(profile.name().left(longestShown));
+                length += names.back().size() + 2;
             }
         } catch (const std::exception&) {
             // The sidebar's profile list reports a malformed list once.
@@ -306,8 +260,7 @@ Sidebar::Sidebar(QWidget* parent)
     : QWidget(parent)
     , m_status(new ProtectionStatus)
     , m_plus(new VIconButton(Icon::plus, QStringLiteral("New profile"), 14))
-    , m_scroll(new QScrollArea)
-    , m_list(nullptr)
+    , m_profiles(new ProfileList)
     , m_browsers(new SidebarRow)
     , m_browsersSign(new Attention(ColorRole::danger, 11))
     , m_browsersCount(new TextLabel({}, textStyles::smallSecondary))
@@ -316,8 +269,13 @@ Sidebar::Sidebar(QWidget* parent)
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(sidebarWidth);
     auto* column = new QVBoxLayout(this);
-    // The right-hand hairline has a pixel of its own.
+    // The right-hand hairline has a pixel of its own. On macOS the title bar with the window buttons lies
+    // over the top of the sidebar; elsewhere the window has a title bar of its own.
+#ifdef Q_OS_MACOS
     column->setContentsMargins(0, 44, 1, 0);
+#else
+    column->setContentsMargins(0, 16, 1, 0);
+#endif
     column->setSpacing(0);
     column->addWidget(m_status);
 
@@ -332,24 +290,12 @@ Sidebar::Sidebar(QWidget* parent)
     header->addWidget(m_plus, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    auto* listWidget = new QWidget;
-    listWidget->setObjectName(QStringLiteral("profileList"));
-    m_list = new QVBoxLayout(listWidget);
-    m_list->setContentsMargins(8, 0, 8, 0);
-    m_list->setSpacing(0);
-    m_list->addStretch(1);
-    m_rows = std::make_unique<KeyedRows<QString, SidebarRow>>(m_list);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    // The rows are the stops; the list itself is only their named place.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setAccessibleName(QStringLiteral("Profiles"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(listWidget);
-    // The sidebar's own colour shows through the list.
-    m_scroll->viewport()->setAutoFillBackground(false);
-    listWidget->setAutoFillBackground(false);
-    column->addWidget(m_scroll, 1);
+    m_profiles->setOpen([this](const QString& id) {
+        if (m_input.openProfile) {
+            m_input.openProfile(id);
+        }
+    });
+    column->addWidget(m_profiles, 1);
 
     auto* divider = new QWidget;
     divider->setObjectName(QStringLiteral("sidebarDivider"));
@@ -390,8 +336,6 @@ Sidebar::Sidebar(QWidget* parent)
     setInput({});
 }
 
-Sidebar::~Sidebar() = default;
-
 void Sidebar::setInput(SidebarInput input) {
     m_input = std::move(input);
     m_status->setInput(m_input.state, m_input.connected, m_input.connectionError);
@@ -408,58 +352,39 @@ void Sidebar::setInput(SidebarInput input) {
     refreshSections();
 }
 
-SidebarRow* Sidebar::profileRow(const QString& id) const {
-    return m_rows->row(id);
-}
-
 void Sidebar::refreshProfiles() {
-    std::vector<ProfileRowInput> inputs;
+    std::vector<ProfileListItem> items;
     if (m_input.state) {
         try {
             // Read from the views, which need not make every profile's record.
-            for (const ProfileView& view : m_input.state->profiles()) {
-                inputs.push_back({.id = view.id(),
-                                  .name = view.name(),
-                                  .subtitle = profileSubtitle(view),
-                                  .enabled = view.enabled(),
-                                  .locked = view.locked()});
+            const std::vector<ProfileView>& views = m_input.state->profiles();
+            items.reserve(views.size());
+            for (const ProfileView& view : views) {
+                items.push_back({.id = view.id(),
+                                 .name = view.name(),
+                                 .subtitle = profileSubtitle(view),
+                                 .enabled = view.enabled(),
+                                 .locked = view.locked()});
             }
         } catch (const std::exception& error) {
             qWarning().noquote() << "The agent's profiles could not be read:" << error.what();
-            inputs.clear();
+            items.clear();
         }
     }
-    m_rows->reconcile(
-        inputs, [](const ProfileRowInput& input) { return input.id; },
-        [this](const ProfileRowInput& input) {
-            auto* row = new SidebarRow;
-            row->setObjectName(QStringLiteral("profileRow-") + input.id);
-            auto* trailing = new ProfileTrailing;
-            row->setTrailing(trailing);
-            const QString id = input.id;
-            trailing->toggle()->setOnToggle([this, id](bool value) {
-                if (m_input.toggleProfile) {
-                    m_input.toggleProfile(id, value);
-                }
-            });
-            row->setAction([this, id] {
-                if (m_input.openProfile) {
-                    m_input.openProfile(id);
-                }
-            });
-            return row;
-        },
-        [this](SidebarRow* row, const ProfileRowInput& input) {
-            row->setTitle(input.name);
-            row->setSubtitle(input.subtitle);
-            row->setSelected(m_input.section == Section::profile && m_input.selectedProfile == input.id);
-            auto* trailing = static_cast<ProfileTrailing*>(row->trailing());
-            trailing->lock()->setVisible(input.locked);
-            SidebarToggle* toggle = trailing->toggle();
-            toggle->setValue(input.enabled);
-            // Without a toggle action (disconnected) the switch is as fixed as a locked one.
-            toggle->setLocked(input.locked || !m_input.connected || !m_input.toggleProfile);
+    ProfileListModel* model = m_profiles->profiles();
+    // Without a toggle action (disconnected) every switch is as fixed as a locked one.
+    if (m_input.connected && m_input.toggleProfile) {
+        model->setToggle([this](const QString& id, bool value) {
+            if (m_input.toggleProfile) {
+                m_input.toggleProfile(id, value);
+            }
         });
+    } else {
+        model->setToggle({});
+    }
+    model->setItems(std::move(items));
+    m_profiles->setSelectedProfile(m_input.section == Section::profile ? m_input.selectedProfile
+                                                                       : std::nullopt);
 }
 
 void Sidebar::refreshSections() {

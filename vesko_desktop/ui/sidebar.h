@@ -2,23 +2,18 @@
 
 #include "vesko_desktop/agent/agent_state.h"
 #include "vesko_desktop/ui/controls/icons.h"
-#include "vesko_desktop/ui/controls/keyed_rows.h"
 #include "vesko_desktop/ui/controls/pressable.h"
-#include "vesko_desktop/ui/controls/switch.h"
 
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <optional>
-
-class QScrollArea;
-class QVBoxLayout;
 
 namespace vesko {
 
 class Attention;
 class Dot;
 class IconView;
+class ProfileList;
 class TextLabel;
 class VIconButton;
 
@@ -64,25 +59,6 @@ private:
     bool m_selected = false;
 };
 
-// The profile switch of the sidebar: the kit's switch fitted into 32 × 18. It cannot be flipped while
-// locked or without a change action.
-class SidebarToggle : public VSwitch {
-    Q_OBJECT
-
-public:
-    explicit SidebarToggle(QWidget* parent = nullptr);
-
-    void setLocked(bool locked);
-    void setOnToggle(std::function<void(bool)> onToggle);
-    bool isLocked() const { return m_locked; }
-
-private:
-    void sync();
-
-    bool m_locked = false;
-    std::function<void(bool)> m_onToggle;
-};
-
 // The one-line summary of protection at the top of the sidebar, with the running profiles below it.
 class ProtectionStatus : public QWidget {
     Q_OBJECT
@@ -123,8 +99,8 @@ struct SidebarInput {
 // The left column of the main window: the protection summary, the profiles with their switches, and
 // the ways to the browsers, activity and settings pages. It holds no state of its own.
 //
-// Reached by objectName: "protectionStatus", "newProfile", "profileRow-{id}" (with its "profileToggle"
-// and "profileLock"), "browsersRow" (with "browsersAttention"), "activityRow", "settingsRow".
+// Reached by objectName: "protectionStatus", "newProfile", "profileList", "browsersRow" (with
+// "browsersAttention"), "activityRow", "settingsRow".
 class Sidebar : public QWidget {
     Q_OBJECT
 
@@ -132,11 +108,10 @@ public:
     static constexpr int sidebarWidth = 240;
 
     explicit Sidebar(QWidget* parent = nullptr);
-    ~Sidebar() override;
 
     void setInput(SidebarInput input);
 
-    SidebarRow* profileRow(const QString& id) const;
+    ProfileList* profiles() const { return m_profiles; }
     ProtectionStatus* status() const { return m_status; }
 
 protected:
@@ -149,9 +124,7 @@ private:
     SidebarInput m_input;
     ProtectionStatus* m_status;
     VIconButton* m_plus;
-    QScrollArea* m_scroll;
-    QVBoxLayout* m_list;
-    std::unique_ptr<KeyedRows<QString, SidebarRow>> m_rows;
+    ProfileList* m_profiles;
     SidebarRow* m_browsers;
     Attention* m_browsersSign;
     TextLabel* m_browsersCount;

@@ -18,6 +18,7 @@
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/segmented.h"
 #include "vesko_desktop/ui/controls/text_label.h"
+#include "vesko_desktop/ui/profile_list.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -109,7 +110,7 @@ protected:
     QString createElsewhere(const char* name) {
         const Json reply = elsewhere("createProfile", Json{{"name", name}});
         const QString id = QString::fromStdString(reply["createdProfileId"].get<std::string>());
-        EXPECT_TRUE(waitFor([&] { return shell->sidebar()->profileRow(id) != nullptr; }));
+        EXPECT_TRUE(waitFor([&] { return listed(id); }));
         return id;
     }
 
@@ -134,8 +135,20 @@ protected:
         return 0;
 #endif
     }
-    SidebarToggle* toggle(const QString& id) const {
-        return shell->sidebar()->profileRow(id)->findChild<SidebarToggle*>(QStringLiteral("profileToggle"));
+    ProfileList* profileList() const { return shell->sidebar()->profiles(); }
+    bool listed(const QString& id) const { return profileList()->profiles()->rowOf(id) >= 0; }
+    const ProfileListItem& listItem(const QString& id) const {
+        return profileList()->profiles()->item(profileList()->profiles()->rowOf(id));
+    }
+    bool switchFlips(const QString& id) const {
+        return profileList()->profiles()->canToggle(profileList()->profiles()->rowOf(id));
+    }
+    void clickProfile(const QString& id) {
+        QTest::mouseClick(profileList()->viewport(), Qt::LeftButton, {}, profileList()->rowRect(id).center());
+    }
+    void clickSwitch(const QString& id) {
+        QTest::mouseClick(profileList()->viewport(), Qt::LeftButton, {},
+                          profileList()->toggleRect(id).center());
     }
     void keys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
         QTest::keyClick(window.windowHandle(), key, modifiers);
@@ -170,7 +183,7 @@ TEST_F(ShellTest, NewProfileFromThePlusButtonAndCtrlNOpensItWithItsNameToType) {
     auto* name = profilePage()->findChild<QLineEdit*>(QStringLiteral("profileName"));
     ASSERT_TRUE(waitFor([&] { return name->hasFocus(); }));
     EXPECT_EQ(name->text(), QStringLiteral("New profile"));
-    EXPECT_TRUE(shell->sidebar()->profileRow(first)->isSelected());
+    EXPECT_EQ(profileList()->selectedProfile(), first);
 
     // Ctrl+N works while the name field has focus, too.
     keys(Qt::Key_N);
@@ -180,11 +193,10 @@ TEST_F(ShellTest, NewProfileFromThePlusButtonAndCtrlNOpensItWithItsNameToType) {
     EXPECT_EQ(shell->createdProfile(), second);
 
     // Picking a profile in the sidebar clears the created mark.
-    QTest::mouseClick(shell->sidebar()->profileRow(first), Qt::LeftButton);
+    clickProfile(first);
     ASSERT_TRUE(waitFor([&] { return profilePage() && profilePage()->profileId() == first; }));
     EXPECT_EQ(shell->createdProfile(), std::nullopt);
-    EXPECT_TRUE(shell->sidebar()->profileRow(first)->isSelected());
-    EXPECT_FALSE(shell->sidebar()->profileRow(second)->isSelected());
+    EXPECT_EQ(profileList()->selectedProfile(), first);
 }
 
 TEST_F(ShellTest, SidebarAndShortcutsOpenThePages) {
@@ -236,11 +248,14 @@ TEST_F(ShellTest, KeyboardReachesTheSidebarRowsAndOpensThem) {
     const QString id = createElsewhere("Work");
     QTest::mouseClick(find<SidebarRow>("activityRow"), Qt::LeftButton);
     settle();
-    SidebarRow* row = shell->sidebar()->profileRow(id);
-    for (int i = 0; i < 10 && !row->hasFocus(); ++i) {
+    const auto onTheRow = [&] {
+        return profileList()->hasFocus() && profileList()->cursorProfile() == id &&
+               profileList()->cursorPart() == ProfileList::Part::row;
+    };
+    for (int i = 0; i < 10 && !onTheRow(); ++i) {
         keys(Qt::Key_Tab, Qt::NoModifier);
     }
-    ASSERT_TRUE(row->hasFocus());
+    ASSERT_TRUE(onTheRow());
     keys(Qt::Key_Space, Qt::NoModifier);
     ASSERT_TRUE(waitFor([&] { return profilePage() != nullptr; }));
     EXPECT_EQ(profilePage()->profileId(), id);
@@ -248,13 +263,12 @@ TEST_F(ShellTest, KeyboardReachesTheSidebarRowsAndOpensThem) {
 
 TEST_F(ShellTest, SidebarToggleSwitchesAProfileOff) {
     const QString id = createElsewhere("Work");
-    SidebarRow* row = shell->sidebar()->profileRow(id);
-    EXPECT_EQ(row->subtitle(), QStringLiteral("Always"));
-    QTest::mouseClick(toggle(id), Qt::LeftButton);
+    EXPECT_EQ(listItem(id).subtitle, QStringLiteral("Always"));
+    clickSwitch(id);
     ASSERT_TRUE(waitFor([&] { return !controller->state()->profiles()[0].profile().enabled(); }));
-    EXPECT_EQ(row->subtitle(), QStringLiteral("Off"));
-    EXPECT_FALSE(toggle(id)->value());
-    EXPECT_EQ(shell->sidebar()->profileRow(id), row);
+    settle();
+    EXPECT_EQ(listItem(id).subtitle, QStringLiteral("Off"));
+    EXPECT_FALSE(listItem(id).enabled);
 }
 
 TEST_F(ShellTest, LosingTheAgentShowsTheBarAndKeepsWhatTheUserWasDoing) {
@@ -275,7 +289,7 @@ TEST_F(ShellTest, LosingTheAgentShowsTheBarAndKeepsWhatTheUserWasDoing) {
     EXPECT_EQ(find<TextLabel>("connectionError")->text(), *controller->error());
     EXPECT_EQ(belowTitleBar(find("connectionBar")), titleStrip(30));
     EXPECT_EQ(shell->sidebar()->status()->headline(), QStringLiteral("Agent disconnected"));
-    EXPECT_FALSE(toggle(id)->isEnabled());
+    EXPECT_FALSE(switchFlips(id));
     EXPECT_FALSE(find("newProfile")->isEnabled());
     EXPECT_TRUE(page->isReadOnly());
     keys(Qt::Key_N);
@@ -288,19 +302,19 @@ TEST_F(ShellTest, LosingTheAgentShowsTheBarAndKeepsWhatTheUserWasDoing) {
     EXPECT_EQ(shell->section(), Section::profile);
     EXPECT_EQ(shell->selectedProfile(), id);
     EXPECT_EQ(name->text(), QStringLiteral("Work and more"));
-    EXPECT_TRUE(toggle(id)->isEnabled());
+    EXPECT_TRUE(switchFlips(id));
 }
 
 TEST_F(ShellTest, ProfileDeletedElsewhereSelectsTheFirstRemaining) {
     const QString work = createElsewhere("Work");
     const QString home = createElsewhere("Home");
-    QTest::mouseClick(shell->sidebar()->profileRow(home), Qt::LeftButton);
+    clickProfile(home);
     ASSERT_TRUE(waitFor([&] { return profilePage() && profilePage()->profileId() == home; }));
 
     elsewhere("deleteProfile", Json{{"id", home.toStdString()}});
     ASSERT_TRUE(waitFor([&] { return profilePage() && profilePage()->profileId() == work; }));
     EXPECT_EQ(shell->selectedProfile(), work);
-    EXPECT_EQ(shell->sidebar()->profileRow(home), nullptr);
+    EXPECT_FALSE(listed(home));
 
     elsewhere("deleteProfile", Json{{"id", work.toStdString()}});
     ASSERT_TRUE(waitFor([&] { return find("noProfilesPage") != nullptr; }));

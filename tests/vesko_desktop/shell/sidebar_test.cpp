@@ -1,10 +1,16 @@
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/text_label.h"
+#include "vesko_desktop/ui/profile_list.h"
 #include "vesko_desktop/ui/sidebar.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace vesko {
 namespace {
@@ -106,13 +112,38 @@ protected:
         });
     }
 
-    SidebarToggle* toggle(const char* id) const {
-        return sidebar.profileRow(QString::fromLatin1(id))
-            ->findChild<SidebarToggle*>(QStringLiteral("profileToggle"));
+    ProfileList* list() const { return sidebar.profiles(); }
+    ProfileListModel* model() const { return list()->profiles(); }
+    const ProfileListItem& item(const char* id) const {
+        return model()->item(model()->rowOf(QString::fromLatin1(id)));
     }
-    QWidget* lock(const char* id) const {
-        return sidebar.profileRow(QString::fromLatin1(id))
-            ->findChild<QWidget*>(QStringLiteral("profileLock"));
+    bool switchFlips(const char* id) const {
+        return model()->canToggle(model()->rowOf(QString::fromLatin1(id)));
+    }
+    void clickRow(const char* id) {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                          list()->rowRect(QString::fromLatin1(id)).center());
+    }
+    void clickSwitch(const char* id) {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                          list()->toggleRect(QString::fromLatin1(id)).center());
+    }
+    // The widget with focus, and inside the list where its cursor is.
+    QString focusName() const {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == list()) {
+            return QStringLiteral("%1/%2").arg(list()->cursorProfile().value_or(QString()),
+                                               list()->cursorPart() == ProfileList::Part::row
+                                                   ? QStringLiteral("row")
+                                                   : QStringLiteral("switch"));
+        }
+        return focus ? focus->objectName() : QString();
+    }
+    void showActive() {
+        sidebar.resize(240, 600);
+        sidebar.show();
+        sidebar.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
     }
     template <typename W = SidebarRow>
     W* find(const char* name) const {
@@ -126,6 +157,16 @@ protected:
     QStringList toggled;
 };
 
+Json profiles(int count, int renamed = -1) {
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "p" + std::to_string(i);
+        const std::string name = (i == renamed ? "Renamed " : "Profile ") + std::to_string(i);
+        list.push_back(profile(id.c_str(), name.c_str()));
+    }
+    return list;
+}
+
 TEST_F(SidebarTest, ProfileRowsShowTheirScheduleInWordsAndAPadlockWhenLocked) {
     Json locked = profile("home", "Home");
     locked["locked"] = true;
@@ -136,91 +177,241 @@ TEST_F(SidebarTest, ProfileRowsShowTheirScheduleInWordsAndAPadlockWhenLocked) {
     sidebar.resize(240, 600);
     sidebar.show();
 
-    EXPECT_EQ(sidebar.profileRow("work")->subtitle(), QStringLiteral("Weekdays, 09:00–17:00"));
-    EXPECT_EQ(sidebar.profileRow("off")->subtitle(), QStringLiteral("Off"));
-    EXPECT_EQ(sidebar.profileRow("home")->subtitle(), QStringLiteral("Always"));
-    EXPECT_TRUE(toggle("work")->value());
-    EXPECT_FALSE(toggle("off")->value());
-    EXPECT_FALSE(lock("work")->isVisible());
-    EXPECT_TRUE(lock("home")->isVisible());
-    EXPECT_TRUE(toggle("work")->isEnabled());
-    EXPECT_FALSE(toggle("home")->isEnabled()) << "a locked profile cannot be switched, even while connected";
+    EXPECT_EQ(item("work").subtitle, QStringLiteral("Weekdays, 09:00–17:00"));
+    EXPECT_EQ(item("off").subtitle, QStringLiteral("Off"));
+    EXPECT_EQ(item("home").subtitle, QStringLiteral("Always"));
+    EXPECT_TRUE(item("work").enabled);
+    EXPECT_FALSE(item("off").enabled);
+    EXPECT_FALSE(item("work").locked);
+    EXPECT_TRUE(item("home").locked);
+    EXPECT_TRUE(switchFlips("work"));
+    EXPECT_FALSE(switchFlips("home")) << "a locked profile cannot be switched, even while connected";
 
-    QTest::mouseClick(toggle("work"), Qt::LeftButton);
-    QTest::mouseClick(toggle("home"), Qt::LeftButton);
-    QTest::mouseClick(sidebar.profileRow("off"), Qt::LeftButton);
+    clickSwitch("work");
+    clickSwitch("home");
+    clickRow("off");
     EXPECT_EQ(toggled, QStringList{QStringLiteral("work=0")});
     // A click on a switch that cannot flip lands on its row, which opens the profile.
     EXPECT_EQ(opened, (QStringList{QStringLiteral("home"), QStringLiteral("off")}));
 }
 
-// Tab walks the controls in reading order and stops only where a focus ring can show.
-TEST_F(SidebarTest, TabStopsOnlyAtControls) {
-    const AgentState state = stateOf(Json::array({profile("work", "Work")}));
+// Tab walks the controls in reading order and stops only where a focus ring can show; inside the list
+// the arrows move between profiles and Space presses what the cursor is on.
+TEST_F(SidebarTest, KeyboardWalksTheControlsAndTheList) {
+    Json locked = profile("home", "Home");
+    locked["locked"] = true;
+    const AgentState state = stateOf(Json::array({profile("work", "Work"), locked, profile("gym", "Gym")}));
     show(&state);
-    sidebar.resize(240, 600);
-    sidebar.show();
-    sidebar.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
+    showActive();
     find<VIconButton>("newProfile")->setFocus(Qt::TabFocusReason);
     QStringList order;
     for (int i = 0; i < 5; ++i) {
-        order.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        order.append(focusName());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    EXPECT_EQ(order,
-              (QStringList{"newProfile", "profileRow-work", "profileToggle", "browsersRow", "activityRow"}));
+    EXPECT_EQ(order, (QStringList{"newProfile", "work/row", "work/switch", "browsersRow", "activityRow"}));
+    // From "settingsRow" back into the list, which Backtab enters at the switch.
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    }
+    EXPECT_EQ(focusName(), QStringLiteral("work/switch"));
+
+    QTest::keyClick(list(), Qt::Key_Space);
+    EXPECT_EQ(toggled, QStringList{QStringLiteral("work=0")});
+    QTest::keyClick(list(), Qt::Key_Down);
+    EXPECT_EQ(focusName(), QStringLiteral("home/row")) << "a switch that cannot flip is no stop";
+    QTest::keyClick(list(), Qt::Key_End);
+    EXPECT_EQ(focusName(), QStringLiteral("gym/row"));
+    QTest::keyClick(list(), Qt::Key_Right);
+    EXPECT_EQ(focusName(), QStringLiteral("gym/switch"));
+    QTest::keyClick(list(), Qt::Key_Home);
+    EXPECT_EQ(focusName(), QStringLiteral("work/switch"));
+    QTest::keyClick(list(), Qt::Key_Left);
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("home")});
+    EXPECT_EQ(toggled, QStringList{QStringLiteral("work=0")});
 }
 
 TEST_F(SidebarTest, DisconnectedDisablesEverySwitchAndThePlusButton) {
     const AgentState state = stateOf(Json::array({profile("work", "Work"), profile("home", "Home")}));
     show(&state, false);
     sidebar.show();
-    EXPECT_FALSE(toggle("work")->isEnabled());
-    EXPECT_FALSE(toggle("home")->isEnabled());
+    EXPECT_FALSE(switchFlips("work"));
+    EXPECT_FALSE(switchFlips("home"));
     EXPECT_FALSE(find<VIconButton>("newProfile")->isEnabled());
     EXPECT_EQ(sidebar.status()->headline(), QStringLiteral("Agent disconnected"));
+    clickSwitch("work");
+    EXPECT_EQ(toggled, QStringList());
 
     show(&state, true);
-    EXPECT_TRUE(toggle("work")->isEnabled());
+    EXPECT_TRUE(switchFlips("work"));
     QTest::mouseClick(find<VIconButton>("newProfile"), Qt::LeftButton);
     EXPECT_EQ(created, 1);
 }
 
-TEST_F(SidebarTest, RowsSurviveAStateInWhichOnlyAnotherProfileChanged) {
-    const AgentState before = stateOf(Json::array({profile("work", "Work"), profile("home", "Home")}));
+// What the list tells its view about a new state: only the rows that changed.
+class ListChanges {
+public:
+    explicit ListChanges(QAbstractItemModel* model) {
+        QObject::connect(model, &QAbstractItemModel::dataChanged,
+                         [this](const QModelIndex& first, const QModelIndex& last) {
+                             seen.append(QStringLiteral("changed %1-%2").arg(first.row()).arg(last.row()));
+                         });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted,
+                         [this](const QModelIndex&, int first, int last) {
+                             seen.append(QStringLiteral("inserted %1-%2").arg(first).arg(last));
+                         });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved,
+                         [this](const QModelIndex&, int first, int last) {
+                             seen.append(QStringLiteral("removed %1-%2").arg(first).arg(last));
+                         });
+        QObject::connect(model, &QAbstractItemModel::modelReset,
+                         [this] { seen.append(QStringLiteral("reset")); });
+    }
+
+    QStringList take() { return std::exchange(seen, {}); }
+
+private:
+    QStringList seen;
+};
+
+TEST_F(SidebarTest, ANewStateChangesOnlyTheRowsThatChanged) {
+    const AgentState before = stateOf(profiles(1000));
     show(&before);
-    sidebar.show();
-    SidebarRow* home = sidebar.profileRow("home");
-    TextLabel* homeTitle = home->titleLabel();
-    SidebarToggle* homeToggle = toggle("home");
-    SidebarRow* work = sidebar.profileRow("work");
+    ListChanges changes(model());
 
-    const AgentState after =
-        stateOf(Json::array({profile("work", "Deep work", false), profile("home", "Home")}));
-    show(&after);
-    EXPECT_EQ(sidebar.profileRow("home"), home);
-    EXPECT_EQ(home->titleLabel(), homeTitle);
-    EXPECT_EQ(toggle("home"), homeToggle);
-    EXPECT_EQ(sidebar.profileRow("work"), work) << "a changed profile keeps its row too";
-    EXPECT_EQ(work->title(), QStringLiteral("Deep work"));
-    EXPECT_EQ(work->subtitle(), QStringLiteral("Off"));
+    const AgentState renamed = stateOf(profiles(1000, 500));
+    show(&renamed);
+    EXPECT_EQ(changes.take(), QStringList{QStringLiteral("changed 500-500")});
+    EXPECT_EQ(item("p500").name, QStringLiteral("Renamed 500"));
+    show(&renamed);
+    EXPECT_EQ(changes.take(), QStringList()) << "the same state changes nothing";
 
-    const AgentState gone = stateOf(Json::array({profile("home", "Home")}));
-    show(&gone);
-    EXPECT_EQ(sidebar.profileRow("work"), nullptr);
-    EXPECT_EQ(sidebar.profileRow("home"), home);
+    Json grown = profiles(1000, 500);
+    grown.insert(grown.begin() + 10, profile("new", "New"));
+    grown.erase(grown.begin() + 700, grown.begin() + 702);
+    const AgentState edited = stateOf(grown);
+    show(&edited);
+    EXPECT_EQ(changes.take(),
+              (QStringList{QStringLiteral("removed 699-700"), QStringLiteral("inserted 10-10")}));
+    EXPECT_EQ(model()->rowOf(QStringLiteral("new")), 10);
+    EXPECT_EQ(model()->rowOf(QStringLiteral("p702")), 701);
+    EXPECT_EQ(model()->rowOf(QStringLiteral("p700")), -1);
+
+    // A repeated id is listed once, at its first place.
+    Json repeated = Json::array({profile("a", "First"), profile("b", "B"), profile("a", "Again")});
+    const AgentState twice = stateOf(repeated);
+    show(&twice);
+    ASSERT_EQ(model()->rowCount(), 2);
+    EXPECT_EQ(item("a").name, QStringLiteral("First"));
+}
+
+// Counts the paints of one widget and the area they cover.
+class Paints : public QObject {
+public:
+    int count = 0;
+    QRegion area;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            area += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+// A rename repaints the renamed row where it is, and a row out of view not at all.
+TEST_F(SidebarTest, ARenameRepaintsOnlyItsRow) {
+    const AgentState before = stateOf(profiles(1000));
+    show(&before);
+    showActive();
+    QApplication::processEvents();
+    Paints paints;
+    list()->viewport()->installEventFilter(&paints);
+
+    const AgentState hidden = stateOf(profiles(1000, 500));
+    show(&hidden);
+    QTest::qWait(50);
+    EXPECT_EQ(paints.count, 0) << "row 500 is out of view";
+
+    const AgentState shown = stateOf(profiles(1000, 1));
+    show(&shown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
+    // Row 500 got its old name back, out of view.
+    const QRect painted = paints.area.boundingRect();
+    const QRect row = list()->rowRect(QStringLiteral("p1"));
+    EXPECT_EQ(std::pair(painted.top(), painted.height()), std::pair(row.top(), row.height()));
+}
+
+// The rows keep their height and the list scrolls, however many there are and however long a name.
+TEST_F(SidebarTest, ManyProfilesScrollInRowsOfTheirOwnHeight) {
+    Json many = profiles(10'000);
+    many[3]["name"] = std::string(100'000, 'x');
+    const AgentState state = stateOf(many);
+    show(&state, true, Section::profile, QStringLiteral("p9999"));
+    showActive();
+    const int height = list()->rowHeight();
+    EXPECT_GE(height, 32);
+    EXPECT_EQ(list()->rowRect(QStringLiteral("p0")).height(), height);
+    EXPECT_EQ(list()->rowRect(QStringLiteral("p1")).top(),
+              list()->rowRect(QStringLiteral("p0")).top() + height);
+    EXPECT_GT(list()->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(sidebar.findChildren<SidebarRow*>().size() == 3) << "no widget per profile";
+
+    list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list(), Qt::Key_End);
+    const QRect last = list()->rowRect(QStringLiteral("p9999"));
+    EXPECT_TRUE(list()->viewport()->rect().contains(last)) << "the cursor's row is scrolled into view";
+    QElapsedTimer timer;
+    timer.start();
+    list()->scrollToTop();
+    list()->viewport()->repaint();
+    EXPECT_LT(timer.elapsed(), 200) << "painting the long name stays cheap";
+}
+
+TEST_F(SidebarTest, TheTreeReadsAListOfNamedItemsWithTheirSwitches) {
+    const AgentState state = stateOf(Json::array({profile("work", "Work"), profile("home", "Home", false)}));
+    show(&state, true, Section::profile, QStringLiteral("home"));
+    showActive();
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(list());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->role(), QAccessible::List);
+    EXPECT_EQ(tree->text(QAccessible::Name), QStringLiteral("Profiles"));
+    ASSERT_EQ(tree->childCount(), 2);
+    QAccessibleInterface* work = tree->child(0);
+    QAccessibleInterface* home = tree->child(1);
+    EXPECT_EQ(work->role(), QAccessible::ListItem);
+    EXPECT_EQ(work->text(QAccessible::Name), QStringLiteral("Work"));
+    EXPECT_EQ(home->text(QAccessible::Name), QStringLiteral("Home"));
+    EXPECT_EQ(home->text(QAccessible::Description), QStringLiteral("Off"));
+    EXPECT_TRUE(work->state().checked);
+    EXPECT_FALSE(home->state().checked);
+    EXPECT_TRUE(home->state().selected);
+    EXPECT_FALSE(work->state().selected);
+
+    // Only the item under the cursor of a focused list reads as focused, so that a screen reader
+    // follows focus out of the list.
+    list()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(home->state().focused);
+    EXPECT_FALSE(work->state().focused);
+    find<VIconButton>("newProfile")->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(home->state().focused);
+    EXPECT_FALSE(work->state().focused);
+    list()->setFocus(Qt::BacktabFocusReason);
+    EXPECT_TRUE(home->state().focused) << "back where the cursor left";
 }
 
 TEST_F(SidebarTest, MarksTheOpenPageOnly) {
     const AgentState state = stateOf(Json::array({profile("work", "Work"), profile("home", "Home")}));
     show(&state, true, Section::profile, QStringLiteral("home"));
-    EXPECT_TRUE(sidebar.profileRow("home")->isSelected());
-    EXPECT_FALSE(sidebar.profileRow("work")->isSelected());
+    EXPECT_EQ(list()->selectedProfile(), QStringLiteral("home"));
     EXPECT_FALSE(find("settingsRow")->isSelected());
 
     show(&state, true, Section::settings, QStringLiteral("home"));
-    EXPECT_FALSE(sidebar.profileRow("home")->isSelected());
+    EXPECT_EQ(list()->selectedProfile(), std::nullopt);
     EXPECT_TRUE(find("settingsRow")->isSelected());
     EXPECT_FALSE(find("browsersRow")->isSelected());
 
@@ -244,11 +435,42 @@ TEST_F(SidebarTest, BrowsersRowCountsTheBrowsersThatNeedVesko) {
     EXPECT_EQ(find<TextLabel>("browsersCount")->text(), QStringLiteral("2"));
 }
 
+// The "+" button stays where it is while the summary above it changes, so a click aimed at it lands.
+TEST_F(SidebarTest, ThePlusButtonStaysPutWhateverTheSummarySays) {
+    sidebar.resize(240, 600);
+    show(nullptr, false, Section::profile, std::nullopt);
+    sidebar.show();
+    auto* plus = find<VIconButton>("newProfile");
+    const auto place = [&] {
+        QApplication::processEvents();
+        return plus->mapTo(&sidebar, QPoint(0, 0));
+    };
+    const QPoint connecting = place();
+    const AgentState one = stateOf(Json::array({running(profile("w", "Work"))}));
+    show(&one);
+    EXPECT_EQ(place(), connecting);
+    const AgentState several =
+        stateOf(Json::array({running(profile("a", "Morning focus")), running(profile("b", "Deep work")),
+                             running(profile("c", "Evening wind-down"))}));
+    show(&several);
+    EXPECT_EQ(place(), connecting) << "a summary on two lines";
+}
+
+#ifndef Q_OS_MACOS
+TEST_F(SidebarTest, WithoutTheMacTitleBarTheSummaryIsNearTheTop) {
+    sidebar.resize(240, 600);
+    sidebar.show();
+    QApplication::processEvents();
+    EXPECT_LT(sidebar.status()->y(), 20) << "no band is left for window buttons that are not there";
+}
+#endif
+
 TEST_F(SidebarTest, BeforeTheFirstStateTheListIsEmpty) {
     show(nullptr, false, Section::profile, std::nullopt);
     EXPECT_EQ(sidebar.status()->headline(), QStringLiteral("Connecting…"));
     EXPECT_EQ(sidebar.status()->detail(), QString());
-    EXPECT_TRUE(sidebar.findChildren<SidebarToggle*>().isEmpty());
+    EXPECT_EQ(model()->rowCount(), 0);
+    EXPECT_EQ(list()->focusPolicy(), Qt::NoFocus) << "an empty list is no Tab stop";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,8 +18,9 @@ namespace vesko {
 // its id (so its focus, hover, typed text and animations survive), created for a new id, removed for
 // a gone one and moved in place when the order changes. The rows occupy the layout from position
 // `first` on; other items may come before them. Keys need std::hash and ==; a repeated id in a list
-// is shown once, at its first place. After each reconcile Tab visits the layout's widgets in the order
-// they are shown.
+// is shown once, at its first place. After each reconcile Tab visits the rows in the order they are
+// shown; only new and moved rows are linked into the Tab order, and a reconcile that keeps every row
+// in place costs one look-up per row.
 template <typename Key, typename Row = QWidget>
 class KeyedRows {
 public:
@@ -37,7 +39,6 @@ public:
             }
         }
         std::vector<std::pair<Key, QPointer<Row>>> next;
-        bool placed = false; // a row is new or moved: Tab must learn where it is
         std::unordered_set<Key> seen;
         next.reserve(items.size());
         for (const Item& item : items) {
@@ -51,7 +52,6 @@ public:
                 existing.erase(found);
             } else {
                 row = create(item);
-                placed = true;
             }
             update(row, item);
             next.emplace_back(std::move(key), QPointer<Row>(row));
@@ -61,29 +61,30 @@ public:
             row->hide();
             row->deleteLater();
         }
+        std::vector<bool> moved(next.size(), false);
         for (size_t i = 0; i < next.size(); ++i) {
             Row* row = next[i].second;
             const int wanted = m_first + static_cast<int>(i);
-            if (m_layout->indexOf(row) != wanted) {
+            // Rows before this one are in place, so a row that is not at its place is new or moved.
+            const QLayoutItem* present = m_layout->itemAt(wanted);
+            if (present == nullptr || present->widget() != row) {
                 // Removing a widget from a layout leaves its parent, visibility and focus alone.
                 m_layout->removeWidget(row);
                 m_layout->insertWidget(wanted, row);
-                placed = true;
+                moved[i] = true;
             }
         }
         m_rows = std::move(next);
-        if (QWidget* parent = m_layout->parentWidget(); parent && placed) {
-            followReadingOrder(parent);
+        m_index.clear();
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            m_index.emplace(m_rows[i].first, i);
         }
+        linkPlacedRows(moved);
     }
 
     Row* row(const Key& key) const {
-        for (const auto& [rowKey, row] : m_rows) {
-            if (rowKey == key) {
-                return row;
-            }
-        }
-        return nullptr;
+        const auto found = m_index.find(key);
+        return found == m_index.end() ? nullptr : m_rows[found->second].second.data();
     }
 
     std::vector<Row*> rows() const {
@@ -97,9 +98,30 @@ public:
     size_t size() const { return m_rows.size(); }
 
 private:
+    // Each new or moved row's stops go right after the last stop of the rows before it: Tab must learn
+    // where they are.
+    void linkPlacedRows(const std::vector<bool>& moved) {
+        const auto first = std::find(moved.begin(), moved.end(), true);
+        if (first == moved.end()) {
+            return;
+        }
+        const size_t start = static_cast<size_t>(first - moved.begin());
+        QWidget* previous = tabStopBefore(m_rows[start].second);
+        for (size_t i = start; i < m_rows.size(); ++i) {
+            const std::vector<QWidget*> stops = tabStopsIn(m_rows[i].second);
+            if (moved[i]) {
+                linkTabStops(previous, stops);
+            }
+            if (!stops.empty()) {
+                previous = stops.back();
+            }
+        }
+    }
+
     QBoxLayout* m_layout;
     int m_first;
     std::vector<std::pair<Key, QPointer<Row>>> m_rows;
+    std::unordered_map<Key, size_t> m_index;
 };
 
 } // namespace vesko

@@ -90,11 +90,32 @@ void followReadingOrder(QWidget* root) {
         return true;
     };
     walk(root, collect);
-    if (order.empty()) {
-        return;
+    if (!order.empty()) {
+        linkTabStops(predecessor(root), order);
     }
-    QWidget* previous = predecessor(root);
-    for (QWidget* widget : order) {
+}
+
+std::vector<QWidget*> tabStopsIn(QWidget* root) {
+    std::vector<QWidget*> stops;
+    if (takesTabFocus(root)) {
+        stops.push_back(root);
+    }
+    auto collect = [&](QWidget* widget) {
+        if (takesTabFocus(widget)) {
+            stops.push_back(widget);
+        }
+        return true;
+    };
+    walk(root, collect);
+    return stops;
+}
+
+QWidget* tabStopBefore(QWidget* widget) {
+    return predecessor(widget);
+}
+
+void linkTabStops(QWidget* previous, const std::vector<QWidget*>& stops) {
+    for (QWidget* widget : stops) {
         if (previous) {
             QWidget::setTabOrder(previous, widget);
         }

@@ -68,32 +68,33 @@ void VSwitch::setAccessibleLabel(const QString& label) {
     }
 }
 
-void VSwitch::setFittedSize(QSize box) {
-    m_fitted = box;
-    setFixedSize(box);
-    update();
+void VSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintSwitch(painter, this, QRectF(rect()), m_position, state());
 }
 
-void VSwitch::paintEvent(QPaintEvent*) {
-    const PressableState face = state();
-    const VeskoColors& colors = VeskoColors::of(this);
-    QPainter painter(this);
+void paintSwitch(QPainter& painter, const QWidget* widget, const QRectF& box, qreal position,
+                 const PressableState& face) {
+    const VeskoColors& colors = VeskoColors::of(widget);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (!face.enabled) {
         painter.setOpacity(0.45);
     }
-    if (m_fitted) {
-        // The track fills the box's height or width, whichever is reached first.
-        const qreal scale = qMin(width() / kTrackWidth, height() / kTrackHeight);
-        painter.translate(width(), height() / 2.0);
+    const qreal right = box.x() + box.width();
+    const qreal middle = box.y() + box.height() / 2;
+    // In a box smaller than the track, the track fills the box's height or width, whichever is reached
+    // first.
+    if (const qreal scale = qMin(box.width() / kTrackWidth, box.height() / kTrackHeight); scale < 1) {
+        painter.translate(right, middle);
         painter.scale(scale, scale);
-        painter.translate(-width(), -height() / 2.0);
+        painter.translate(-right, -middle);
     }
     // Scaled about the right-centre point: the track ends at the box's right edge, flush with the other
     // trailing controls of a row.
-    const QRectF track(width() - kTrackWidth, (height() - kTrackHeight) / 2, kTrackWidth, kTrackHeight);
+    const QRectF track(right - kTrackWidth, middle - kTrackHeight / 2, kTrackWidth, kTrackHeight);
     const qreal radius = kTrackHeight / 2;
-    const qreal t = m_position;
+    const qreal t = position;
 
     const QColor trackColor = mixColor(colors.trackOff, VeskoColors::brandOrange(), t);
     painter.setPen(Qt::NoPen);
@@ -121,7 +122,7 @@ void VSwitch::paintEvent(QPaintEvent*) {
 
     painter.setOpacity(1);
     // The track reaches the box's edge, so the ring lies on the track's edge, as a segment's does.
-    focusRing(painter, this, track, face.focused, false, radius);
+    focusRing(painter, widget, track, face.focused, false, radius);
     if (face.focused && t > 0) {
         // A line of the surface colour inside the ring parts it from the orange track, which is close
         // to the accent in the dark theme.
@@ -130,6 +131,7 @@ void VSwitch::paintEvent(QPaintEvent*) {
         const qreal inset = 2 + kFocusGap / 2;
         painter.drawRoundedRect(track.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
     }
+    painter.restore();
 }
 
 } // namespace vesko

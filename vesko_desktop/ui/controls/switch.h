@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace vesko {
@@ -21,24 +22,25 @@ public:
     void setValue(bool value);
     void setOnChanged(std::function<void(bool)> onChanged);
     void setAccessibleLabel(const QString& label);
-    // Draws the whole switch scaled down to fit a smaller box than the standard 44 × 30 (the sidebar's
-    // 32 × 18), keeping it at the box's right edge.
-    void setFittedSize(QSize box);
 
     QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
     std::optional<bool> accessibleChecked() const override { return m_value; }
 
-    QSize sizeHint() const override { return m_fitted.value_or(QSize(44, 30)); }
+    QSize sizeHint() const override { return {44, 30}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool m_value = false;
-    std::optional<QSize> m_fitted;
     qreal m_position = 0; // 0 off … 1 on, animated
     std::function<void(bool)> m_onChanged;
     QVariantAnimation* m_animation;
 };
+
+// Draws a switch at `position` (0 off … 1 on) against the right edge of `box`, scaled down when the box is
+// smaller than the track (the sidebar's 32 × 18). Lists that paint their rows use it too.
+void paintSwitch(QPainter& painter, const QWidget* widget, const QRectF& box, qreal position,
+                 const PressableState& face);
 
 } // namespace vesko

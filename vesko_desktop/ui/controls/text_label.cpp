@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace vesko {
@@ -25,17 +26,15 @@ void TextLabel::setText(const QString& text) {
     if (text == m_text) {
         return;
     }
-    m_text = text;
+    remeasure([&] { m_text = text; });
     setAccessibleName(text);
-    changed();
 }
 
 void TextLabel::setTextStyle(const TextStyle& style) {
     if (style == m_style) {
         return;
     }
-    m_style = style;
-    changed();
+    remeasure([&] { m_style = style; });
 }
 
 void TextLabel::setColorRole(ColorRole color) {
@@ -49,17 +48,15 @@ void TextLabel::setSingleLine(bool singleLine) {
     if (singleLine == m_singleLine) {
         return;
     }
-    m_singleLine = singleLine;
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(!singleLine);
     setSizePolicy(policy);
-    changed();
+    remeasure([&] { m_singleLine = singleLine; });
 }
 
 void TextLabel::setMaximumLines(int lines) {
     if (lines != m_maximumLines) {
-        m_maximumLines = lines;
-        changed();
+        remeasure([&] { m_maximumLines = lines; });
     }
 }
 
@@ -89,8 +86,12 @@ qreal TextLabel::lineBox() const {
 }
 
 const std::vector<TextLabel::Line>& TextLabel::breakLines(qreal width) const {
-    if (m_breaks && m_breaks->width == width) {
-        return m_breaks->lines;
+    constexpr std::size_t widthsKept = 4;
+    for (auto found = m_breaks.begin(); found != m_breaks.end(); ++found) {
+        if (found->width == width) {
+            std::rotate(m_breaks.begin(), found, found + 1);
+            return m_breaks.front().lines;
+        }
     }
     std::vector<Line> lines;
     // Hard line breaks are kept; each paragraph wraps on its own.
@@ -121,8 +122,11 @@ const std::vector<TextLabel::Line>& TextLabel::breakLines(qreal width) const {
         lines.resize(static_cast<size_t>(m_maximumLines));
         lines.back().length = static_cast<int>(m_text.size()) - lines.back().start;
     }
-    m_breaks = Breaks{width, std::move(lines)};
-    return m_breaks->lines;
+    if (m_breaks.size() >= widthsKept) {
+        m_breaks.pop_back();
+    }
+    m_breaks.insert(m_breaks.begin(), Breaks{width, std::move(lines)});
+    return m_breaks.front().lines;
 }
 
 QSizeF TextLabel::textExtent() const {
@@ -215,15 +219,30 @@ void TextLabel::paintEvent(QPaintEvent*) {
 
 void TextLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
-        changed();
+        // The font is already the new one, so the hint before it is unknown.
+        m_extent.reset();
+        m_breaks.clear();
+        updateGeometry();
+        update();
     }
     QWidget::changeEvent(event);
 }
 
-void TextLabel::changed() {
+std::pair<QSize, int> TextLabel::geometryHint() const {
+    return {sizeHint(), m_singleLine ? 0 : heightForWidth(width())};
+}
+
+void TextLabel::remeasure(const std::function<void()>& change) {
+    // Asking the layout again costs a pass over the window's layouts for every label changed, so a
+    // shown label asks only when what the layout reads of it changed.
+    const std::optional<std::pair<QSize, int>> before =
+        isVisible() ? std::optional(geometryHint()) : std::nullopt;
+    change();
     m_extent.reset();
-    m_breaks.reset();
-    updateGeometry();
+    m_breaks.clear();
+    if (!before || geometryHint() != *before) {
+        updateGeometry();
+    }
     update();
 }
 

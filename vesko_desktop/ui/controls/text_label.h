@@ -4,7 +4,9 @@
 
 #include <QFont>
 #include <QWidget>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vesko {
@@ -84,7 +86,8 @@ private:
         int length = 0;
     };
 
-    // Where the text's lines break at that width, kept for the last width asked.
+    // Where the text's lines break at that width; kept for the last few widths asked, as a layout asks
+    // for several while it settles.
     struct Breaks {
         qreal width = 0;
         std::vector<Line> lines;
@@ -94,7 +97,10 @@ private:
     qreal lineBox() const;
     QSizeF textExtent() const;
     const std::vector<Line>& breakLines(qreal width) const;
-    void changed();
+    // What the layout reads of the label: its size hint and, when it wraps, its height at its width.
+    std::pair<QSize, int> geometryHint() const;
+    // Makes the change, forgets the measurements and asks the layout again if the hint changed.
+    void remeasure(const std::function<void()>& change);
 
     QString m_text;
     TextStyle m_style;
@@ -104,7 +110,7 @@ private:
     // Measuring text shapes it, which layouts and painting would otherwise repeat for every question;
     // both are forgotten whenever the text, its style or the font changes.
     mutable std::optional<QSizeF> m_extent;
-    mutable std::optional<Breaks> m_breaks;
+    mutable std::vector<Breaks> m_breaks; // the most recent first
 };
 
 } // namespace vesko

@@ -1,0 +1,394 @@
+// What a user sees of vesko at 1 and at 1000 profiles, against a floor started the same way in the same
+// run: a minimal Qt Widgets program with a QListView of the profiles and a label (support/list_floor),
+// fed by the same reference agent and parsing each document with simdjson. End points:
+// - app_startup_content, app_startup_content_1000: from exec to the first frame in which the selected
+//   profile's page is painted (vesko, signed in) or the label with a profile's name (the floor), with
+//   1 and with 1000 profiles; medians over the floor's.
+// - storm_1000_cpu: CPU time (user and system) of the program while the agent applies 50 renames a
+//   second for 10 s at 1000 profiles, over the floor's during the same storm.
+// - storm_1000_timer_p99: the 99th percentile of a 10 ms timer's lateness in vesko during that storm,
+//   over one frame of 16.7 ms.
+// - sidebar_memory_1000: private dirty memory (smaps_rollup) of vesko idle on 1000 profiles, over the
+//   floor's.
+// Prints "ratio <name> <value>" lines like the other benchmarks.
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int repetitions = 7;
+constexpr int stormSeconds = 10;
+constexpr int renamesPerSecond = 50;
+constexpr double frameMs = 1000.0 / 60.0;
+
+struct Program {
+    QString path;
+    QProcessEnvironment environment;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1,
+                           static_cast<std::size_t>(share * static_cast<double>(values.size())))];
+}
+
+// Starts the program and waits for `line` on its output: the milliseconds from the start, or none.
+std::optional<double> startAndWaitFor(QProcess& process, const Program& program, const QByteArray& line) {
+    process.setProcessEnvironment(program.environment);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program.path, {});
+    if (!process.waitForStarted(10000)) {
+        return std::nullopt;
+    }
+    // Other lines (the timer's) keep coming, so the limit is on the whole wait.
+    QByteArray output;
+    while (!output.contains(line + '\n')) {
+        if (clock.elapsed() > 30000 || !process.waitForReadyRead(1000)) {
+            if (clock.elapsed() > 30000) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        output += process.readAllStandardOutput();
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+void stop(QProcess& process) {
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+// User and system CPU time of a process so far, in milliseconds.
+double cpuMs(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray text = file.readAll();
+    // The fields after the command, which may hold spaces, in parentheses.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double privateDirtyKiB(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    double total = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("Private_Dirty:")) {
+            total += line.mid(14).trimmed().split(' ').value(0).toDouble();
+        }
+    }
+    return total;
+}
+
+bool writeSession(const QString& dataDir) {
+    QDir().mkpath(dataDir);
+    QFile file(dataDir + QStringLiteral("/auth_session.json"));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    const qint64 expiresAt = QDateTime::currentMSecsSinceEpoch() + 24LL * 3600 * 1000;
+    file.write(QStringLiteral(R"({"uid":"bench","email":"bench@vesko.test","displayName":null,)"
+                              R"("idToken":"bench-id","refreshToken":"bench-refresh","expiresAt":%1})")
+                   .arg(expiresAt)
+                   .toUtf8());
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QByteArray frame(const QByteArray& payload) {
+    QByteArray bytes;
+    const auto length = static_cast<quint32>(payload.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes.append(static_cast<char>((length >> shift) & 0xFFu));
+    }
+    return bytes + payload;
+}
+
+// A connection to the agent that makes changes and takes the replies without parsing their states.
+class Changer {
+public:
+    explicit Changer(const QString& dataDir) {
+        // The shell paints before the agent it starts is listening.
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_ok && clock.elapsed() < 10000) {
+            m_socket.connectToServer(dataDir + QStringLiteral("/agent.sock"));
+            m_ok = m_socket.waitForConnected(1000);
+            if (!m_ok) {
+                QThread::msleep(100);
+            }
+        }
+        if (m_ok) {
+            m_socket.write(frame(R"({"role":"app"})"));
+        }
+    }
+
+    bool ok() const { return m_ok; }
+
+    void send(const QByteArray& method, const QByteArray& params) {
+        m_socket.write(frame(R"({"jsonrpc":"2.0","id":)" + QByteArray::number(++m_sent) + R"(,"method":")" +
+                             method + R"(","params":)" + params + "}"));
+        m_socket.flush();
+    }
+
+    // Reads what has arrived; the ids of created profiles are kept.
+    void take(int waitMs) {
+        if (m_socket.bytesAvailable() == 0) {
+            m_socket.waitForReadyRead(waitMs);
+        }
+        m_buffer += m_socket.readAll();
+        while (m_buffer.size() >= 4) {
+            quint32 length = 0;
+            for (int i = 0; i < 4; ++i) {
+                length |= static_cast<quint32>(static_cast<unsigned char>(m_buffer[i])) << (8 * i);
+            }
+            if (static_cast<quint32>(m_buffer.size()) < 4 + length) {
+                return;
+            }
+            const QByteArray payload = m_buffer.mid(4, static_cast<qsizetype>(length));
+            m_buffer.remove(0, static_cast<qsizetype>(4 + length));
+            if (payload.startsWith(R"({"jsonrpc":"2.0","id":)")) {
+                ++m_answered;
+                const QByteArray key = R"("createdProfileId":")";
+                if (const qsizetype at = payload.lastIndexOf(key); at >= 0) {
+                    const qsizetype start = at + key.size();
+                    ids.append(payload.mid(start, payload.indexOf('"', start) - start));
+                }
+            }
+        }
+    }
+
+    // Waits until every request has its reply.
+    bool settle() {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_answered < m_sent && clock.elapsed() < 60000) {
+            take(100);
+        }
+        return m_answered == m_sent;
+    }
+
+    QByteArrayList ids;
+
+private:
+    QLocalSocket m_socket;
+    QByteArray m_buffer;
+    bool m_ok = false;
+    int m_sent = 0;
+    int m_answered = 0;
+};
+
+// Asks the agent of the data directory to shut down when the benchmark ends, however it ends.
+struct AgentShutdown {
+    QString dataDir;
+
+    ~AgentShutdown() {
+        Changer changer(dataDir);
+        if (changer.ok()) {
+            changer.send("shutdown", "{}");
+            changer.settle();
+        }
+    }
+};
+
+void printRatio(const char* name, double value, const char* meaning) {
+    std::printf("ratio %s %.3f\n", name, value);
+    std::fprintf(stderr, "  %s: %s\n", name, meaning);
+    std::fflush(stdout);
+}
+
+// Start-up to the content of both programs, medians of the repetitions.
+std::optional<std::pair<double, double>> startups(const Program& app, const Program& floor) {
+    std::vector<double> ours;
+    std::vector<double> floors;
+    for (int i = 0; i < repetitions; ++i) {
+        for (auto [program, times] : {std::pair{&floor, &floors}, std::pair{&app, &ours}}) {
+            QProcess process;
+            const auto elapsed = startAndWaitFor(process, *program, "content frame");
+            stop(process);
+            if (!elapsed) {
+                std::fprintf(stderr, "%s showed no content\n", qPrintable(program->path));
+                return std::nullopt;
+            }
+            times->push_back(*elapsed);
+        }
+    }
+    return std::pair{median(ours), median(floors)};
+}
+
+struct StormResult {
+    double cpuMs = 0;
+    std::vector<double> lateness;
+};
+
+// Runs the program on 1000 profiles while the changer renames them, 50 a second for 10 s.
+std::optional<StormResult> storm(const Program& program, Changer& changer) {
+    QProcess process;
+    if (!startAndWaitFor(process, program, "content frame")) {
+        return std::nullopt;
+    }
+    QThread::msleep(1000);
+    process.readAllStandardOutput();
+    const double before = cpuMs(process.processId());
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < stormSeconds * renamesPerSecond; ++i) {
+        const QByteArray& id = changer.ids[i % changer.ids.size()];
+        changer.send("updateProfile",
+                     R"({"id":")" + id + R"(","patch":{"name":"Renamed )" + QByteArray::number(i) + R"("}})");
+        const qint64 due = static_cast<qint64>(i + 1) * 1000 / renamesPerSecond;
+        while (clock.elapsed() < due) {
+            changer.take(static_cast<int>(std::max<qint64>(1, due - clock.elapsed())));
+        }
+    }
+    StormResult result;
+    result.cpuMs = cpuMs(process.processId()) - before;
+    changer.settle();
+    process.waitForReadyRead(1500);
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("lateness ")) {
+            for (const QByteArray& value : line.mid(9).split(' ')) {
+                result.lateness.push_back(value.toDouble());
+            }
+        }
+    }
+    stop(process);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QString binDir = QCoreApplication::applicationDirPath();
+    QTemporaryDir home;
+    const QString dataDir = home.filePath(QStringLiteral("data"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("VESKO_DATA_DIR"), dataDir);
+    environment.insert(QStringLiteral("VESKO_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("VESKO_REPORT_TIMER_LATENESS"), QStringLiteral("1"));
+    const Program app{binDir + QStringLiteral("/vesko"), environment};
+    const Program floor{binDir + QStringLiteral("/bench_list_floor"), environment};
+    if (!writeSession(dataDir)) {
+        std::fprintf(stderr, "could not write the session file\n");
+        return 1;
+    }
+    const AgentShutdown agentShutdown{dataDir};
+    // The first start installs the agent, which then keeps running.
+    {
+        QProcess warmUp;
+        if (!startAndWaitFor(warmUp, app, "shell frame")) {
+            std::fprintf(stderr, "vesko did not paint its shell\n");
+            return 1;
+        }
+        stop(warmUp);
+    }
+    Changer changer(dataDir);
+    if (!changer.ok()) {
+        std::fprintf(stderr, "the agent is not running\n");
+        return 1;
+    }
+    const auto createProfiles = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            changer.send("createProfile",
+                         R"({"name":"Profile )" + QByteArray::number(changer.ids.size() + i) + "\"}");
+            // One at a time: each reply is the whole state, which the agent holds back only so far.
+            if (!changer.settle()) {
+                std::fprintf(stderr, "the agent did not create a profile\n");
+                return false;
+            }
+        }
+        return true;
+    };
+
+    if (!createProfiles(1)) {
+        return 1;
+    }
+    const auto one = startups(app, floor);
+    if (!one) {
+        return 1;
+    }
+    std::fprintf(stderr, "app_startup_content: vesko %.1f ms, floor %.1f ms (medians of %d)\n", one->first,
+                 one->second, repetitions);
+    printRatio("app_startup_content", one->first / one->second,
+               "exec to the first frame showing the selected profile, 1 profile, over the floor's");
+
+    if (!createProfiles(999)) {
+        return 1;
+    }
+    const auto thousand = startups(app, floor);
+    if (!thousand) {
+        return 1;
+    }
+    std::fprintf(stderr, "app_startup_content_1000: vesko %.1f ms, floor %.1f ms (medians of %d)\n",
+                 thousand->first, thousand->second, repetitions);
+    printRatio("app_startup_content_1000", thousand->first / thousand->second, "the same with 1000 profiles");
+
+    const auto ourStorm = storm(app, changer);
+    const auto floorStorm = storm(floor, changer);
+    if (!ourStorm || !floorStorm) {
+        std::fprintf(stderr, "a program did not last the storm\n");
+        return 1;
+    }
+    const double p99 = percentile(ourStorm->lateness, 0.99);
+    std::fprintf(stderr,
+                 "storm_1000: vesko %.0f ms of CPU, floor %.0f ms; vesko's timer p99 %.2f ms, floor's %.2f "
+                 "ms (%zu and %zu firings)\n",
+                 ourStorm->cpuMs, floorStorm->cpuMs, p99, percentile(floorStorm->lateness, 0.99),
+                 ourStorm->lateness.size(), floorStorm->lateness.size());
+    printRatio("storm_1000_cpu", ourStorm->cpuMs / std::max(1.0, floorStorm->cpuMs),
+               "CPU during 50 renames a second for 10 s at 1000 profiles, over the floor's");
+    printRatio("storm_1000_timer_p99", p99 / frameMs,
+               "p99 lateness of a 10 ms timer during that storm, over one 16.7 ms frame");
+
+    QProcess idleApp;
+    QProcess idleFloor;
+    if (!startAndWaitFor(idleApp, app, "content frame") ||
+        !startAndWaitFor(idleFloor, floor, "content frame")) {
+        return 1;
+    }
+    QThread::msleep(3000);
+    const double ourMemory = privateDirtyKiB(idleApp.processId());
+    const double floorMemory = privateDirtyKiB(idleFloor.processId());
+    std::fprintf(stderr, "sidebar_memory_1000: vesko %.0f KiB, floor %.0f KiB private dirty\n", ourMemory,
+                 floorMemory);
+    printRatio("sidebar_memory_1000", ourMemory / floorMemory,
+               "private dirty memory idle on 1000 profiles, over the floor's");
+    stop(idleApp);
+    stop(idleFloor);
+    return 0;
+}
