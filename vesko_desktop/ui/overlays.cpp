@@ -391,10 +391,30 @@ void DialogFrame::paintEvent(QPaintEvent*) {
 
 namespace {
 
+// A confirmation's surface. Return that reaches it (focus on the dialog rather than on a button, after
+// a click on its text) presses the confirming action, its default.
+class ConfirmFrame : public DialogFrame {
+public:
+    VButton* action = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == 0) {
+            event->accept();
+            if (!event->isAutoRepeat()) {
+                action->activate();
+            }
+            return;
+        }
+        DialogFrame::keyPressEvent(event);
+    }
+};
+
 QWidget* confirmDialog(const QString& title, const QString& message, const QString& actionLabel,
                        bool destructive, VButton*& cancel, VButton*& action) {
-    auto* frame = new DialogFrame;
+    auto* frame = new ConfirmFrame;
     frame->setObjectName(QStringLiteral("confirmDialog"));
+    frame->setFocusPolicy(Qt::ClickFocus);
     auto* titleLabel = new TextLabel(title, textStyles::heading, frame);
     titleLabel->setObjectName(QStringLiteral("confirmTitle"));
     auto* messageLabel = new TextLabel(message, textStyles::message, frame);
@@ -403,6 +423,7 @@ QWidget* confirmDialog(const QString& title, const QString& message, const QStri
     cancel->setObjectName(QStringLiteral("confirmCancel"));
     action = new VButton(actionLabel, destructive ? ButtonKind::destructive : ButtonKind::primary, frame);
     action->setObjectName(QStringLiteral("confirmAction"));
+    frame->action = action;
 
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 22, 24, 18);
@@ -435,6 +456,8 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QStr
     co_return co_await awaitLayer(layer, false, [&](const LayerAnswer<bool>& answer) {
         cancel->setAction([answer] { answer(false); });
         action->setAction([answer] { answer(true); });
+        // Return confirms at once; Tab moves to "Cancel", which Space and Return then press.
+        action->setFocus(Qt::OtherFocusReason);
     });
 }
 
