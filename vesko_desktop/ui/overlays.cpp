@@ -206,12 +206,15 @@ OverlayLayer* OverlayHost::push(QWidget* content, const LayerOptions& options) {
     connect(layer, &OverlayLayer::closed, this, [this, layer] {
         std::erase_if(m_layers,
                       [layer](const Entry& each) { return each.layer.isNull() || each.identity == layer; });
+        updateReach();
     });
     connect(layer, &QObject::destroyed, this, [this](QObject* gone) {
         std::erase_if(m_layers, [gone](const Entry& each) { return each.identity == gone; });
+        updateReach();
     });
     layer->show();
     restack();
+    updateReach();
     QWidget* focused = QApplication::focusWidget();
     if (!focused || focused->window() != m_window || !admitsFocus(focused)) {
         activeLayer(placedOn)->setFocus(Qt::OtherFocusReason);
@@ -315,6 +318,7 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
         if ((watched == m_window || (m_pageArea && watched == m_pageArea)) && !m_layers.empty() &&
             static_cast<QChildEvent*>(event)->child()->isWidgetType()) {
             restack();
+            updateReach();
         }
         break;
     default:
@@ -373,6 +377,37 @@ void OverlayHost::guardFocus(QWidget* now) {
         return;
     }
     target->setFocus(Qt::OtherFocusReason);
+}
+
+void OverlayHost::updateReach() {
+    std::vector<QWidget*> covered;
+    for (const LayerAnchor anchor : {LayerAnchor::window, LayerAnchor::pageArea}) {
+        const OverlayLayer* top = activeLayer(anchor);
+        if (!top) {
+            continue;
+        }
+        for (QObject* child : top->parentWidget()->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            // The message bar is read out over every layer.
+            if (widget && widget != top && widget != m_bar && !widget->isWindow()) {
+                covered.push_back(widget);
+            }
+        }
+    }
+    const auto contains = [](const auto& list, const QWidget* widget) {
+        return std::any_of(list.begin(), list.end(), [widget](const auto& each) { return each == widget; });
+    };
+    for (const QPointer<QWidget>& was : m_covered) {
+        if (was && !contains(covered, was)) {
+            setAccessibleInertSubtree(was, false);
+        }
+    }
+    for (QWidget* widget : covered) {
+        if (!contains(m_covered, widget)) {
+            setAccessibleInertSubtree(widget, true);
+        }
+    }
+    m_covered.assign(covered.begin(), covered.end());
 }
 
 DialogFrame::DialogFrame(QWidget* parent)

@@ -3,6 +3,7 @@
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/overlays.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
@@ -159,6 +160,31 @@ TEST_F(ConfirmLayerTest, KeyboardFocusStaysInsideTheDialog) {
     ASSERT_EQ(QApplication::focusWidget(), action);
     QTest::keyClick(action, Qt::Key_Return);
     EXPECT_TRUE(runTask(std::move(answer)));
+}
+
+// Assistive technology reaches nothing behind the dialog, not even through an interface it kept from
+// before the dialog opened, and everything again once it has closed.
+TEST_F(ConfirmLayerTest, ControlsBehindTheDialogAreOutOfReachOfAssistiveTechnology) {
+    auto* page = window.add(new QWidget);
+    auto* signOut = new VButton(QStringLiteral("Sign out"), ButtonKind::secondary, page);
+    int signOuts = 0;
+    signOut->setAction([&] { ++signOuts; });
+    QAccessibleInterface* kept = QAccessible::queryAccessibleInterface(signOut);
+    ASSERT_FALSE(kept->actionInterface()->actionNames().isEmpty());
+    auto answer = confirm(field, QStringLiteral("Sign out of Vesko?"),
+                          QStringLiteral("You can sign in again."), QStringLiteral("Sign out"));
+    kept->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(signOuts, 0);
+    EXPECT_TRUE(kept->actionInterface()->actionNames().isEmpty());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(page)->state().invisible);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(page)->childCount(), 0);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(dialog())->state().invisible);
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(runTask(std::move(answer)));
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(page)->state().invisible);
+    kept->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(signOuts, 1);
 }
 
 TEST_F(ConfirmLayerTest, ClickingInsideTheDialogOffItsButtonsDoesNotDismiss) {
