@@ -68,6 +68,8 @@ protected:
 
 private:
     void buildMenus();
+    // The shell's own commands rest while a dialog covers the window.
+    void followWindowLayers();
     void showAbout();
     void refresh();
     void refreshPage(const AgentState* state);
@@ -95,6 +97,8 @@ private:
     bool m_focusedOnce = false;
 
     QMenuBar* m_menuBar;
+    QAction* m_settingsAction = nullptr;
+    QAction* m_newProfileAction = nullptr;
     Sidebar* m_sidebar;
     QWidget* m_pageArea;
     QWidget* m_strip;

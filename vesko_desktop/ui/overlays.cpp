@@ -207,14 +207,22 @@ OverlayLayer* OverlayHost::push(QWidget* content, const LayerOptions& options) {
         std::erase_if(m_layers,
                       [layer](const Entry& each) { return each.layer.isNull() || each.identity == layer; });
         updateReach();
+        emit layersChanged();
     });
     connect(layer, &QObject::destroyed, this, [this](QObject* gone) {
-        std::erase_if(m_layers, [gone](const Entry& each) { return each.identity == gone; });
+        const auto gonePlace = std::find_if(m_layers.begin(), m_layers.end(),
+                                            [gone](const Entry& each) { return each.identity == gone; });
+        if (gonePlace == m_layers.end()) {
+            return;
+        }
+        m_layers.erase(gonePlace);
         updateReach();
+        emit layersChanged();
     });
     layer->show();
     restack();
     updateReach();
+    emit layersChanged();
     QWidget* focused = QApplication::focusWidget();
     if (!focused || focused->window() != m_window || !admitsFocus(focused)) {
         activeLayer(placedOn)->setFocus(Qt::OtherFocusReason);

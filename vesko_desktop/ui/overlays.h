@@ -144,6 +144,10 @@ public:
     // How long a message stays; four seconds unless a test shortens it.
     void setMessageDuration(std::chrono::milliseconds duration);
 
+signals:
+    // A layer was pushed or has gone.
+    void layersChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
