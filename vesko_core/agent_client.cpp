@@ -120,6 +120,9 @@ AgentClient::AgentClient(std::unique_ptr<AgentTransport> transport, QObject* par
 AgentClient::~AgentClient() {
     m_socket->disconnect(this);
     closeStep();
+    // What was written before the client went (the last change of a run that is ending) goes out; the
+    // socket takes a frame's few bytes without blocking.
+    m_socket->flush();
     m_socket->abort();
 }
 

@@ -214,6 +214,16 @@ TEST_F(AgentClientTest, CloseFlushesWhatWasWrittenThenCloses) {
     runTask(client->done()); // already done: returns at once
 }
 
+// The last request of a run (a rename sent as the window goes) reaches the agent although the client is
+// deleted before the event loop turns again.
+TEST_F(AgentClientTest, DeletingTheClientStillDeliversWhatWasWritten) {
+    auto pending = client->call("updateProfile", Json{{"id", "p1"}, {"patch", {{"name", "Deep work"}}}});
+    client.reset();
+    EXPECT_EQ(failureOf(pending), "Bad state: Disconnected from the agent");
+    ASSERT_TRUE(peer->waitForReceived(2));
+    EXPECT_EQ(lastRequest()["params"]["patch"]["name"], "Deep work");
+}
+
 TEST(AgentClientConnectTest, FailsWithASocketErrorWhenNothingListens) {
     TempDataDir dir;
     auto connecting = AgentClient::connect(dir.paths());

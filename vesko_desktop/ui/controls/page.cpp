@@ -2,6 +2,8 @@
 
 #include "accessibility.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -91,7 +93,7 @@ VPage::VPage(QWidget* title, QWidget* parent)
     , m_titleSlot(new QVBoxLayout)
     , m_content(new QVBoxLayout) {
     setFrameShape(QFrame::NoFrame);
-    // No Tab stop, and a click on the page's empty space or on a control leaves a text field's focus alone.
+    // No Tab stop, and a click on a control leaves a text field's focus alone (mousePressEvent).
     setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -126,6 +128,15 @@ void VPage::setTitle(QWidget* title) {
 
 void VPage::addContent(QWidget* content) {
     m_content->addWidget(content);
+}
+
+// A press that no control took landed on the page's empty space (or its plain text): it ends the editing
+// of a field in the page, whose focus goes to the page itself, as a text field's owner would expect.
+void VPage::mousePressEvent(QMouseEvent* event) {
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        setFocus(Qt::MouseFocusReason);
+    }
+    QScrollArea::mousePressEvent(event);
 }
 
 } // namespace vesko
