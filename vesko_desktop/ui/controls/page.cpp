@@ -2,7 +2,6 @@
 
 #include "accessibility.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -130,12 +129,10 @@ void VPage::addContent(QWidget* content) {
     m_content->addWidget(content);
 }
 
-// A press that no control took landed on the page's empty space (or its plain text): it ends the editing
-// of a field in the page, whose focus goes to the page itself, as a text field's owner would expect.
+// A press that no control took landed on the page's empty space (or its plain text): the page takes the
+// focus, which ends the editing of a text field and lets the keys scroll the page.
 void VPage::mousePressEvent(QMouseEvent* event) {
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
-        setFocus(Qt::MouseFocusReason);
-    }
+    setFocus(Qt::MouseFocusReason);
     QScrollArea::mousePressEvent(event);
 }
 
