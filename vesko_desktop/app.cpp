@@ -156,7 +156,12 @@ Shell::Shell(ShellInputs inputs, QWidget* parent)
     refresh();
 }
 
-Shell::~Shell() = default;
+Shell::~Shell() {
+    // The browser overlays close their layers as the shell's children go, after this destructor.
+    if (m_host) {
+        m_host->disconnect(this);
+    }
+}
 
 void Shell::buildMenus() {
     m_menuBar->setObjectName(QStringLiteral("menuBar"));
@@ -261,6 +266,7 @@ void Shell::showEvent(QShowEvent* event) {
         host->setPageArea(m_pageArea);
         // The browser overlays wait for the page area to be known.
         m_refresh->markDirty();
+        m_host = host;
         connect(host, &OverlayHost::layersChanged, this, &Shell::followWindowLayers, Qt::UniqueConnection);
         followWindowLayers();
     }

@@ -20,6 +20,7 @@ class AgentController;
 class BrowserOverlays;
 class CoalescedRefresh;
 class ConnectionBar;
+class OverlayHost;
 class SettingsPage;
 class ActivityPage;
 
@@ -99,6 +100,7 @@ private:
     QMenuBar* m_menuBar;
     QAction* m_settingsAction = nullptr;
     QAction* m_newProfileAction = nullptr;
+    QPointer<OverlayHost> m_host;
     Sidebar* m_sidebar;
     QWidget* m_pageArea;
     QWidget* m_strip;

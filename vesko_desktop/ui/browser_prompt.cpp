@@ -391,8 +391,10 @@ BrowserOverlays::BrowserOverlays(QWidget* context, System* system, Actions actio
     , m_actions(std::move(actions)) {}
 
 BrowserOverlays::~BrowserOverlays() {
-    closePrompt();
-    closePending();
+    // The shell is being taken down: its sheets go with it at once. Closing them would hand the focus
+    // back to a widget of the shell that is going too.
+    delete m_promptLayer.data();
+    delete m_pendingLayer.data();
 }
 
 void BrowserOverlays::show(const std::optional<BrowserView>& promptBrowser,

@@ -216,8 +216,15 @@ OverlayLayer* OverlayHost::push(QWidget* content, const LayerOptions& options) {
             return;
         }
         m_layers.erase(gonePlace);
-        updateReach();
-        emit layersChanged();
+        // A layer deleted without closing goes with its anchor or window, whose other widgets (and the
+        // screen that listens) are being taken down too: what it covered is looked at once that is over.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                updateReach();
+                emit layersChanged();
+            },
+            Qt::QueuedConnection);
     });
     layer->show();
     restack();

@@ -80,7 +80,9 @@ protected:
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
         }
-        shell->flush();
+        if (shell) {
+            shell->flush();
+        }
     }
 
     bool waitFor(const std::function<bool()>& condition) {
@@ -352,6 +354,16 @@ TEST_F(ShellTest, BrowserPromptLastsItsEpisodeAndClosingHidesItAtOnce) {
     }));
     EXPECT_TRUE(waitFor([&] { return shell->dismissedEpisodes().size() == 2; }));
     EXPECT_EQ(shell->browserOverlays()->prompt(), nullptr);
+}
+
+// The window outlives the shell (signing out, quitting): the shell goes with its prompt still shown.
+TEST_F(ShellTest, TheShellGoesWithItsPromptShown) {
+    agent.setBrowsers(Json::array({Json{{"id", "chrome"}, {"name", "Google Chrome"}, {"running", true}}}));
+    ASSERT_TRUE(waitFor([&] { return shell->browserOverlays()->prompt() != nullptr; }));
+    delete shell;
+    shell = nullptr;
+    settle();
+    EXPECT_EQ(window.findChild<BrowserPrompt*>(), nullptr);
 }
 
 TEST_F(ShellTest, QuitEndsTheRunAndLeavesTheAgentRunningWithTheNameBeingTyped) {
