@@ -138,6 +138,10 @@ QCoro::Task<ParsedJson> AgentClient::callParsed(std::string method, Json params)
     request["params"] = params.is_null() ? Json::object() : std::move(params);
     const std::string frame = encodeFrame(request);
     m_socket->write(frame.data(), static_cast<qint64>(frame.size()));
+    // Out at once rather than on the next turn of the event loop: a request made as the program ends (a
+    // rename committed as the window goes) would otherwise stay in the buffer. The socket takes a
+    // frame's few bytes without blocking.
+    m_socket->flush();
 
     co_await reply->settled;
     if (reply->error) {

@@ -13,6 +13,7 @@
 #include "vesko_desktop/ui/controls/spinner.h"
 #include "vesko_desktop/ui/controls/text_label.h"
 #include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/window_commands.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -169,10 +170,17 @@ Shell::Shell(ShellInputs inputs, QWidget* parent)
     refresh();
 }
 
-Shell::~Shell() = default;
+Shell::~Shell() {
+    // The browser overlays close their layers as the shell's children go, after this destructor.
+    if (m_host) {
+        m_host->disconnect(this);
+    }
+}
 
 void Shell::buildMenus() {
     m_menuBar->setObjectName(QStringLiteral("menuBar"));
+    const WindowCommands* commands =
+        m_inputs.windowCommands ? m_inputs.windowCommands : new WindowCommands(this);
     // Qt moves the items with an application role into the macOS application menu, where the platform
     // adds Hide, Hide Others and Show All itself; elsewhere the "Vesko" menu holds them.
     QMenu* app = m_menuBar->addMenu(QStringLiteral("Vesko"));
@@ -181,25 +189,20 @@ void Shell::buildMenus() {
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, &Shell::showAbout);
     app->addSeparator();
-    QAction* settings = app->addAction(QStringLiteral("Settings…"));
-    settings->setObjectName(QStringLiteral("settingsAction"));
-    settings->setMenuRole(QAction::PreferencesRole);
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(settings, &QAction::triggered, this, [this] { showSection(Section::settings); });
+    m_settingsAction = app->addAction(QStringLiteral("Settings…"));
+    m_settingsAction->setObjectName(QStringLiteral("settingsAction"));
+    m_settingsAction->setMenuRole(QAction::PreferencesRole);
+    m_settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(m_settingsAction, &QAction::triggered, this, [this] { showSection(Section::settings); });
     app->addSeparator();
-    QAction* quit = app->addAction(QStringLiteral("Quit"));
-    quit->setObjectName(QStringLiteral("quitAction"));
-    quit->setMenuRole(QAction::QuitRole);
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    // Quitting leaves the agent running; it is the app's window that goes.
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    app->addAction(commands->quit());
 
     QMenu* file = m_menuBar->addMenu(QStringLiteral("File"));
-    QAction* create = file->addAction(QStringLiteral("New Profile"));
-    create->setObjectName(QStringLiteral("newProfileAction"));
-    create->setMenuRole(QAction::NoRole);
-    create->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    connect(create, &QAction::triggered, this, &Shell::newProfile);
+    m_newProfileAction = file->addAction(QStringLiteral("New Profile"));
+    m_newProfileAction->setObjectName(QStringLiteral("newProfileAction"));
+    m_newProfileAction->setMenuRole(QAction::NoRole);
+    m_newProfileAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(m_newProfileAction, &QAction::triggered, this, &Shell::newProfile);
 
     QMenu* windowMenu = m_menuBar->addMenu(QStringLiteral("Window"));
     QAction* minimize = windowMenu->addAction(QStringLiteral("Minimize"));
@@ -210,23 +213,25 @@ void Shell::buildMenus() {
         QWidget* top = window();
         top->isMaximized() ? top->showNormal() : top->showMaximized();
     });
-    QAction* fullScreen = windowMenu->addAction(QStringLiteral("Toggle Full Screen"));
-    fullScreen->setShortcut(QKeySequence::FullScreen);
-    connect(fullScreen, &QAction::triggered, this, [this] {
-        QWidget* top = window();
-        top->isFullScreen() ? top->showNormal() : top->showFullScreen();
-    });
-    // No guessing from the texts: only the three items above move into the macOS application menu.
-    for (QAction* action : {minimize, zoom, fullScreen}) {
+    windowMenu->addAction(commands->fullScreen());
+    // No guessing from the texts: only the items with a role move into the macOS application menu.
+    for (QAction* action : {minimize, zoom}) {
         action->setMenuRole(QAction::NoRole);
     }
 
-    // The two commands also work as the shell's own shortcuts while it has focus, and not while a
-    // dialog over the window has it.
-    for (QAction* action : {settings, create}) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // The two commands also work as the window's shortcuts wherever the focus is, also when nothing has
+    // it, but not while a dialog covers the window (followWindowLayers).
+    for (QAction* action : {m_settingsAction, m_newProfileAction}) {
+        action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
+}
+
+void Shell::followWindowLayers() {
+    const OverlayHost* host = OverlayHost::of(this);
+    const bool free = host->activeLayer(LayerAnchor::window) == nullptr;
+    m_settingsAction->setEnabled(free);
+    m_newProfileAction->setEnabled(free);
 }
 
 void Shell::showAbout() {
@@ -275,10 +280,13 @@ void Shell::showEvent(QShowEvent* event) {
         host->setPageArea(m_pageArea);
         // The browser overlays wait for the page area to be known.
         m_refresh->markDirty();
+        m_host = host;
+        connect(host, &OverlayHost::layersChanged, this, &Shell::followWindowLayers, Qt::UniqueConnection);
+        followWindowLayers();
     }
     if (!m_focusedOnce) {
         m_focusedOnce = true;
-        // The shell's shortcuts work from the start.
+        // Keys typed at once land in the shell, and Tab starts from its top.
         setFocus(Qt::OtherFocusReason);
     }
 }

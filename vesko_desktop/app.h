@@ -21,6 +21,7 @@ class AgentController;
 class BrowserOverlays;
 class CoalescedRefresh;
 class ConnectionBar;
+class OverlayHost;
 class SettingsPage;
 class ActivityPage;
 
@@ -69,6 +70,8 @@ protected:
 
 private:
     void buildMenus();
+    // The shell's own commands rest while a dialog covers the window.
+    void followWindowLayers();
     void showAbout();
     void refresh();
     void refreshPage(const AgentState* state);
@@ -103,6 +106,9 @@ private:
     bool m_focusedOnce = false;
 
     QMenuBar* m_menuBar;
+    QAction* m_settingsAction = nullptr;
+    QAction* m_newProfileAction = nullptr;
+    QPointer<OverlayHost> m_host;
     Sidebar* m_sidebar;
     QWidget* m_pageArea;
     QWidget* m_strip;

@@ -10,6 +10,7 @@
 #include "vesko_desktop/updates/app_update_row.h"
 #include "vesko_desktop/updates/desktop_updates.h"
 #include "vesko_desktop/updates/update_layer.h"
+#include "vesko_desktop/window_commands.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -77,7 +78,8 @@ VeskoApp::VeskoApp(RootInputs inputs, QWidget* parent)
     , m_system(std::make_unique<System>(m_inputs.runner, m_inputs.channels))
     , m_appearanceFile(QString::fromStdString(m_inputs.paths.dataDir) + QStringLiteral("/appearance"))
     , m_theme(std::make_unique<ThemeController>(&m_inputs.appearance, ThemeMode::light))
-    , m_column(new QVBoxLayout(this)) {
+    , m_column(new QVBoxLayout(this))
+    , m_commands(new WindowCommands(this)) {
     setObjectName(QStringLiteral("root"));
     VeskoStyle::install(m_theme.get());
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -182,6 +184,7 @@ QWidget* VeskoApp::createShell() {
     inputs.appUpdateRow = [updates = QPointer<DesktopUpdates>(m_inputs.updates), package = m_inputs.package] {
         return new AppUpdateRow(updates, package);
     };
+    inputs.windowCommands = m_commands;
     auto* shell = new Shell(std::move(inputs));
     shell->setObjectName(QStringLiteral("shell"));
     m_home = shell;

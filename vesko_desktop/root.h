@@ -26,6 +26,7 @@ class MethodChannels;
 class System;
 class SystemAppearance;
 class UpdateLayer;
+class WindowCommands;
 
 // The page shown until the saved session has been restored: the surface colour with a small spinner in
 // its centre.
@@ -73,6 +74,8 @@ public:
     // The screen that fills the window now.
     QWidget* home() const { return m_home; }
     UpdateLayer* updateLayer() const { return m_updateLayer; }
+    // Quit and full screen, on every screen.
+    WindowCommands* windowCommands() const { return m_commands; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<ThemeController> m_theme;
     std::unique_ptr<DesktopAuthService> m_auth;
     QVBoxLayout* m_column;
+    WindowCommands* m_commands;
     UpdateLayer* m_updateLayer = nullptr;
     QPointer<QWidget> m_screen;
     QPointer<QWidget> m_home;

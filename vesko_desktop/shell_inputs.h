@@ -12,6 +12,7 @@ namespace vesko {
 class AccountSession;
 class AgentController;
 class System;
+class WindowCommands;
 
 // What the root hands to the shell, which passes it on to the settings page.
 struct ShellInputs {
@@ -25,6 +26,8 @@ struct ShellInputs {
     // Builds the app-update row that heads the settings page's "Updates" group; none leaves the group to
     // the rules row.
     std::function<QWidget*()> appUpdateRow = {};
+    // The window's commands (Quit, full screen) for the menus; a shell given none makes its own.
+    WindowCommands* windowCommands = nullptr;
 };
 
 } // namespace vesko

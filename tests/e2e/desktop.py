@@ -4,6 +4,7 @@ The caller runs this inside a virtual display and a private D-Bus session (tools
 starts the program in its own data directory and finds controls by their accessible name and role.
 """
 
+import ctypes
 import os
 import signal
 import subprocess
@@ -19,8 +20,50 @@ ACTING_ROLES = frozenset({
     "menu item", "link", "slider", "spin button",
 })
 
-# X key symbols for keys().
+# X key symbols for keys() and XKeyboard.
 TAB, RETURN, ESCAPE, SPACE = 0xFF09, 0xFF0D, 0xFF1B, 0x20
+SHIFT, CONTROL = 0xFFE1, 0xFFE3
+
+
+class XKeyboard:
+    """Key presses made by the X server itself (its XTest extension, libxtst6), as a keyboard makes them:
+    they reach whichever window has the keyboard, through the toolkit's whole input path."""
+
+    def __init__(self):
+        self._x11 = ctypes.CDLL("libX11.so.6")
+        self._xtest = ctypes.CDLL("libXtst.so.6")
+        self._x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self._x11.XOpenDisplay.restype = ctypes.c_void_p
+        self._x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self._x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self._x11.XFlush.argtypes = [ctypes.c_void_p]
+        self._x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self._display = self._x11.XOpenDisplay(None)
+        if not self._display:
+            raise RuntimeError("no X display to send keys to")
+
+    def close(self):
+        if self._display:
+            self._x11.XCloseDisplay(self._display)
+            self._display = None
+
+    def press(self, symbol, *modifiers):
+        """Presses the key of an X key symbol with the modifier keys held, then lets go of them all."""
+        codes = [self._x11.XKeysymToKeycode(self._display, each) for each in (*modifiers, symbol)]
+        if 0 in codes:
+            raise ValueError(f"no key for the symbol {symbol:#x}")
+        for code in codes:
+            self._xtest.XTestFakeKeyEvent(self._display, code, 1, 0)
+        for code in reversed(codes):
+            self._xtest.XTestFakeKeyEvent(self._display, code, 0, 0)
+        self._x11.XFlush(self._display)
+        time.sleep(0.15)
+
+    def type(self, text):
+        """Types lower-case letters, digits and spaces."""
+        for character in text:
+            self.press(ord(character))
 
 
 class Timeout(AssertionError):

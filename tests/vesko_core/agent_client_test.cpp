@@ -238,6 +238,16 @@ TEST_F(AgentClientTest, CloseFlushesWhatWasWrittenThenCloses) {
     runTask(client->done()); // already done: returns at once
 }
 
+// A request is written out at once: the last one of a run (a rename sent as the window goes) reaches
+// the agent although the event loop never turns again and the connection is dropped unflushed.
+TEST_F(AgentClientTest, ARequestIsWrittenOutAtOnce) {
+    auto pending = client->call("updateProfile", Json{{"id", "p1"}, {"patch", {{"name", "Deep work"}}}});
+    client.reset();
+    EXPECT_EQ(failureOf(pending), "Bad state: Disconnected from the agent");
+    ASSERT_TRUE(peer->waitForReceived(2));
+    EXPECT_EQ(lastRequest()["params"]["patch"]["name"], "Deep work");
+}
+
 TEST(AgentClientConnectTest, FailsWithASocketErrorWhenNothingListens) {
     TempDataDir dir;
     auto connecting = AgentClient::connect(dir.paths());

@@ -6,10 +6,12 @@
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/hairline.h"
 #include "vesko_desktop/ui/controls/icons.h"
+#include "vesko_desktop/ui/controls/keyboard_highlight.h"
 #include "vesko_desktop/ui/controls/spinner.h"
 #include "vesko_desktop/ui/controls/text_label.h"
 #include "vesko_desktop/ui/overlays.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -204,6 +206,9 @@ PolicyDocumentContent::PolicyDocumentContent(QWidget* parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // A Tab stop of its own, so that the arrows and Page Down scroll the document.
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
+    new ScrollFocusRing(m_scroll, m_scroll);
     if (ThemeController* theme = ThemeController::current()) {
         connect(theme, &ThemeController::changed, this, &PolicyDocumentContent::recolor);
     }
@@ -417,6 +422,10 @@ void DesktopPolicyViewerDialog::refresh() {
     m_document->setVisible(m_content.has_value());
     if (m_content) {
         m_document->setDocument(*m_content);
+        // The document takes the keys from the start, unless the user has moved on to a button already.
+        if (QWidget* focused = QApplication::focusWidget(); !focused || !isAncestorOf(focused)) {
+            m_document->scrollArea()->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

@@ -126,7 +126,9 @@ QWidget* ProfilePage::buildHeader() {
     // A line edit keeps 2 pixels before its text; taken back, the name lines up with the headings.
     m_name->setTextMargins(-2, 0, 0, 0);
     m_name->installEventFilter(this);
-    connect(m_name, &QLineEdit::returnPressed, m_name, [this] { m_name->clearFocus(); });
+    // Enter ends the editing, which commits the name; the page keeps the focus, so the keyboard goes on
+    // from here (Tab, the window's shortcuts, the page's scrolling keys).
+    connect(m_name, &QLineEdit::returnPressed, this, [this] { setFocus(Qt::OtherFocusReason); });
     nameRow->addWidget(m_name, 1);
     nameRow->addSpacing(16);
     m_lockMenu = new LockMenu(header);
@@ -257,7 +259,13 @@ void ProfilePage::buildSchedule(QVBoxLayout* body) {
             QStringLiteral("Choose when this profile activates, or keep it running 24/7."), scheduleGroup);
 }
 
-ProfilePage::~ProfilePage() = default;
+ProfilePage::~ProfilePage() {
+    // A name being typed when the page goes (another profile, signing out, quitting) is committed as
+    // leaving the field would.
+    if (m_name->hasFocus()) {
+        commitName();
+    }
+}
 
 std::optional<ProfileView> ProfilePage::view() const {
     if (!m_controller || !m_controller->state()) {

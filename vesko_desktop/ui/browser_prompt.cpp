@@ -232,8 +232,10 @@ void BrowserPrompt::refresh() {
     m_stepsGap->setVisible(showSteps);
     m_message->setText(promptMessage(m_browser, adding, countdownTo(m_browser, m_state)));
 
-    m_close->hide();
-    m_add->hide();
+    // Each button is shown or hidden only when that changes: hiding a focused button, even for a moment
+    // on every tick of the countdown, would send the keyboard focus on past it.
+    bool showClose = false;
+    bool showAdd = false;
     for (const PromptButton& button : promptButtons(m_browser, adding)) {
         switch (button.role) {
         case PromptButton::Role::dismiss:
@@ -241,16 +243,18 @@ void BrowserPrompt::refresh() {
             break;
         case PromptButton::Role::close:
             m_close->setText(button.label);
-            m_close->show();
+            showClose = true;
             break;
         case PromptButton::Role::add:
         case PromptButton::Role::addAgain:
             m_add->setText(button.label);
             m_add->setKind(button.kind);
-            m_add->show();
+            showAdd = true;
             break;
         }
     }
+    m_close->setVisible(showClose);
+    m_add->setVisible(showAdd);
     // "Add extension…" stays disabled once Safari's settings are being opened.
     const bool enabled = adding || !m_opening;
     if (enabled && !m_add->isEnabled()) {
@@ -387,8 +391,10 @@ BrowserOverlays::BrowserOverlays(QWidget* context, System* system, Actions actio
     , m_actions(std::move(actions)) {}
 
 BrowserOverlays::~BrowserOverlays() {
-    closePrompt();
-    closePending();
+    // The shell is being taken down: its sheets go with it at once. Closing them would hand the focus
+    // back to a widget of the shell that is going too.
+    delete m_promptLayer.data();
+    delete m_pendingLayer.data();
 }
 
 void BrowserOverlays::show(const std::optional<BrowserView>& promptBrowser,

@@ -206,12 +206,30 @@ OverlayLayer* OverlayHost::push(QWidget* content, const LayerOptions& options) {
     connect(layer, &OverlayLayer::closed, this, [this, layer] {
         std::erase_if(m_layers,
                       [layer](const Entry& each) { return each.layer.isNull() || each.identity == layer; });
+        updateReach();
+        emit layersChanged();
     });
     connect(layer, &QObject::destroyed, this, [this](QObject* gone) {
-        std::erase_if(m_layers, [gone](const Entry& each) { return each.identity == gone; });
+        const auto gonePlace = std::find_if(m_layers.begin(), m_layers.end(),
+                                            [gone](const Entry& each) { return each.identity == gone; });
+        if (gonePlace == m_layers.end()) {
+            return;
+        }
+        m_layers.erase(gonePlace);
+        // A layer deleted without closing goes with its anchor or window, whose other widgets (and the
+        // screen that listens) are being taken down too: what it covered is looked at once that is over.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                updateReach();
+                emit layersChanged();
+            },
+            Qt::QueuedConnection);
     });
     layer->show();
     restack();
+    updateReach();
+    emit layersChanged();
     QWidget* focused = QApplication::focusWidget();
     if (!focused || focused->window() != m_window || !admitsFocus(focused)) {
         activeLayer(placedOn)->setFocus(Qt::OtherFocusReason);
@@ -315,6 +333,7 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
         if ((watched == m_window || (m_pageArea && watched == m_pageArea)) && !m_layers.empty() &&
             static_cast<QChildEvent*>(event)->child()->isWidgetType()) {
             restack();
+            updateReach();
         }
         break;
     default:
@@ -375,6 +394,37 @@ void OverlayHost::guardFocus(QWidget* now) {
     target->setFocus(Qt::OtherFocusReason);
 }
 
+void OverlayHost::updateReach() {
+    std::vector<QWidget*> covered;
+    for (const LayerAnchor anchor : {LayerAnchor::window, LayerAnchor::pageArea}) {
+        const OverlayLayer* top = activeLayer(anchor);
+        if (!top) {
+            continue;
+        }
+        for (QObject* child : top->parentWidget()->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            // The message bar is read out over every layer.
+            if (widget && widget != top && widget != m_bar && !widget->isWindow()) {
+                covered.push_back(widget);
+            }
+        }
+    }
+    const auto contains = [](const auto& list, const QWidget* widget) {
+        return std::any_of(list.begin(), list.end(), [widget](const auto& each) { return each == widget; });
+    };
+    for (const QPointer<QWidget>& was : m_covered) {
+        if (was && !contains(covered, was)) {
+            setAccessibleInertSubtree(was, false);
+        }
+    }
+    for (QWidget* widget : covered) {
+        if (!contains(m_covered, widget)) {
+            setAccessibleInertSubtree(widget, true);
+        }
+    }
+    m_covered.assign(covered.begin(), covered.end());
+}
+
 DialogFrame::DialogFrame(QWidget* parent)
     : QWidget(parent) {
     setKitAccessibleRole(this, QAccessible::Dialog);
@@ -391,10 +441,30 @@ void DialogFrame::paintEvent(QPaintEvent*) {
 
 namespace {
 
+// A confirmation's surface. Return that reaches it (focus on the dialog rather than on a button, after
+// a click on its text) presses the confirming action, its default.
+class ConfirmFrame : public DialogFrame {
+public:
+    VButton* action = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == 0) {
+            event->accept();
+            if (!event->isAutoRepeat()) {
+                action->activate();
+            }
+            return;
+        }
+        DialogFrame::keyPressEvent(event);
+    }
+};
+
 QWidget* confirmDialog(const QString& title, const QString& message, const QString& actionLabel,
                        bool destructive, VButton*& cancel, VButton*& action) {
-    auto* frame = new DialogFrame;
+    auto* frame = new ConfirmFrame;
     frame->setObjectName(QStringLiteral("confirmDialog"));
+    frame->setFocusPolicy(Qt::ClickFocus);
     auto* titleLabel = new TextLabel(title, textStyles::heading, frame);
     titleLabel->setObjectName(QStringLiteral("confirmTitle"));
     auto* messageLabel = new TextLabel(message, textStyles::message, frame);
@@ -403,6 +473,7 @@ QWidget* confirmDialog(const QString& title, const QString& message, const QStri
     cancel->setObjectName(QStringLiteral("confirmCancel"));
     action = new VButton(actionLabel, destructive ? ButtonKind::destructive : ButtonKind::primary, frame);
     action->setObjectName(QStringLiteral("confirmAction"));
+    frame->action = action;
 
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 22, 24, 18);
@@ -435,6 +506,8 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QStr
     co_return co_await awaitLayer(layer, false, [&](const LayerAnswer<bool>& answer) {
         cancel->setAction([answer] { answer(false); });
         action->setAction([answer] { answer(true); });
+        // Return confirms at once; Tab moves to "Cancel", which Space and Return then press.
+        action->setFocus(Qt::OtherFocusReason);
     });
 }
 

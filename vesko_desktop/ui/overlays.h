@@ -144,6 +144,10 @@ public:
     // How long a message stays; four seconds unless a test shortens it.
     void setMessageDuration(std::chrono::milliseconds duration);
 
+signals:
+    // A layer was pushed or has gone.
+    void layersChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -166,12 +170,16 @@ private:
     void placeBar();
     void dropBar();
     void guardFocus(QWidget* now);
+    // Takes what the active layers cover out of reach of assistive technology, and gives back what
+    // they no longer cover.
+    void updateReach();
 
     QWidget* m_window;
     QPointer<QWidget> m_pageArea;
     std::vector<Entry> m_layers;
     std::uint64_t m_pushed = 0;
     QPointer<MessageBar> m_bar;
+    std::vector<QPointer<QWidget>> m_covered;
     QTimer* m_barTimer;
     std::chrono::milliseconds m_duration{4000};
     Qt::FocusReason m_lastFocusReason = Qt::OtherFocusReason;

@@ -14,10 +14,14 @@
 #include "vesko_desktop/ui/controls/tabular_text.h"
 #include "vesko_desktop/ui/controls/text_label.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -246,6 +250,144 @@ void RemoveButton::paintEvent(QPaintEvent*) {
     focusRing(painter, this, box, face.focused, true);
 }
 
+namespace {
+
+// One block of the grid as assistive technology sees it: a list item named by its day and range.
+class BlockAccessible final : public QAccessibleInterface {
+public:
+    BlockAccessible(ScheduleCanvas* canvas, ScheduleBlock block)
+        : m_canvas(canvas)
+        , m_block(block) {}
+
+    bool isValid() const override { return !m_canvas.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_canvas ? m_canvas->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return m_canvas ? QAccessible::queryAccessibleInterface(m_canvas) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name ? ScheduleCanvas::spokenBlock(m_block) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!m_canvas) {
+            return {};
+        }
+        const QRect box = m_canvas->geometry().blockRect(m_block).toAlignedRect();
+        return QRect(m_canvas->mapToGlobal(box.topLeft()), box.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.selectable = true;
+        if (m_canvas) {
+            state.selected = m_canvas->editorState().selected() == m_block;
+            state.focused = state.selected && m_canvas->hasFocus();
+        }
+        return state;
+    }
+
+    const ScheduleBlock& block() const { return m_block; }
+
+private:
+    QPointer<ScheduleCanvas> m_canvas;
+    ScheduleBlock m_block;
+};
+
+// The grid: a list whose items are its blocks, after its own child widgets (the remove button); its
+// description is the keyboard cursor's cell.
+class GridAccessible final : public QAccessibleWidget {
+public:
+    explicit GridAccessible(ScheduleCanvas* canvas)
+        : QAccessibleWidget(canvas, QAccessible::List) {}
+
+    ~GridAccessible() override { dropBlocks(); }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Description) {
+            return canvas()->spokenCursor();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + static_cast<int>(blocks().size());
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own) {
+            return QAccessibleWidget::child(index);
+        }
+        const auto& items = blocks();
+        const size_t at = static_cast<size_t>(index - own);
+        return at < items.size() ? QAccessible::accessibleInterface(items[at]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto& items = blocks();
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (QAccessible::accessibleInterface(items[i]) == child) {
+                return QAccessibleWidget::childCount() + static_cast<int>(i);
+            }
+        }
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    ScheduleCanvas* canvas() const { return static_cast<ScheduleCanvas*>(widget()); }
+
+    // One registered interface per block, made again when the blocks change.
+    const std::vector<QAccessible::Id>& blocks() const {
+        const std::vector<ScheduleBlock>& now = canvas()->editorState().blocks();
+        if (now != m_shown) {
+            dropBlocks();
+            m_shown = now;
+            for (const ScheduleBlock& block : now) {
+                m_ids.push_back(
+                    QAccessible::registerAccessibleInterface(new BlockAccessible(canvas(), block)));
+            }
+        }
+        return m_ids;
+    }
+    void dropBlocks() const {
+        for (const QAccessible::Id id : m_ids) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+        m_ids.clear();
+        m_shown.clear();
+    }
+
+    mutable std::vector<ScheduleBlock> m_shown;
+    mutable std::vector<QAccessible::Id> m_ids;
+};
+
+QAccessibleInterface* gridFactory(const QString&, QObject* object) {
+    if (auto* canvas = qobject_cast<ScheduleCanvas*>(object)) {
+        return new GridAccessible(canvas);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString ScheduleCanvas::spokenBlock(const ScheduleBlock& block) {
+    return QStringLiteral("%1 %2").arg(QLocale(QLocale::English).dayName(block.day()), blockLabel(block));
+}
+
+QString ScheduleCanvas::spokenCursor() const {
+    if (m_state->marking() && m_state->dragPreview()) {
+        return QStringLiteral("New block %1").arg(spokenBlock(*m_state->dragPreview()));
+    }
+    if (const auto& selected = m_state->selected()) {
+        return spokenBlock(*selected);
+    }
+    const GridCell& cell = m_state->cell();
+    return QStringLiteral("%1 %2").arg(QLocale(QLocale::English).dayName(cell.day), minutesLabel(cell.start));
+}
+
 ScheduleCanvas::ScheduleCanvas(ScheduleEditorState* state, int today, int nowMinute,
                                std::vector<OtherSchedule> others, QWidget* parent)
     : QWidget(parent)
@@ -254,8 +396,15 @@ ScheduleCanvas::ScheduleCanvas(ScheduleEditorState* state, int today, int nowMin
     , m_nowMinute(nowMinute)
     , m_others(std::move(others))
     , m_remove(new RemoveButton(this)) {
+    static const bool described = [] {
+        QAccessible::installFactory(&gridFactory);
+        return true;
+    }();
+    Q_UNUSED(described)
     setObjectName(QStringLiteral("schedule-grid"));
     setAccessibleName(QStringLiteral("Schedule grid"));
+    // By Tab only: a click gives the focus to the dialog, as it always has.
+    setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedHeight(static_cast<int>(contentHeight));
@@ -557,6 +706,9 @@ void ScheduleCanvas::paintEvent(QPaintEvent* event) {
         paintBlock(painter, grid.blockRect(*preview), *preview, true, true);
     }
 
+    if (hasFocus()) {
+        focusRing(painter, this, cursorRect(), true, false, 4);
+    }
     // The now marker: a dot on today's left boundary and a line across the column.
     const qreal w = grid.dayWidth();
     const QRectF marker((m_today - 1) * w - 3, m_nowMinute / 60.0 * hourHeight + inset - 3, w + 3, 6);
@@ -568,6 +720,84 @@ void ScheduleCanvas::paintEvent(QPaintEvent* event) {
         painter.fillRect(QRectF(marker.left() + 6, marker.center().y() - 0.6, marker.width() - 6, 1.2),
                          colors.danger);
     }
+}
+
+QRectF ScheduleCanvas::cursorRect() const {
+    const GridCell& cell = m_state->cell();
+    return geometry()
+        .blockRect(ScheduleBlock(cell.day, cell.start, cell.start + step))
+        .adjusted(-1, -1, 1, 1);
+}
+
+void ScheduleCanvas::keyPressEvent(QKeyEvent* event) {
+    const QRectF before = cursorRect();
+    const std::vector<ScheduleBlock> blocksBefore = m_state->blocks();
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        m_state->moveCursor(0, -1, extend);
+        break;
+    case Qt::Key_Down:
+        m_state->moveCursor(0, 1, extend);
+        break;
+    case Qt::Key_Left:
+        m_state->moveCursor(-1, 0, extend);
+        break;
+    case Qt::Key_Right:
+        m_state->moveCursor(1, 0, extend);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat()) {
+            m_state->toggleMark();
+        }
+        break;
+    case Qt::Key_Escape:
+        // Without a marking to drop, Escape goes on to the dialog, which it cancels.
+        if (!m_state->cancelMark()) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    cursorMoved(before, m_state->blocks() != blocksBefore);
+}
+
+void ScheduleCanvas::cursorMoved(const QRectF& before, bool changed) {
+    if (changed) {
+        blocksChanged();
+    } else {
+        sync();
+    }
+    update(before.adjusted(-2, -2, 2, 2).toAlignedRect());
+    const QRectF now = cursorRect();
+    update(now.adjusted(-2, -2, 2, 2).toAlignedRect());
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(above)) {
+            const QPoint centre = mapTo(area->widget(), now.center().toPoint());
+            area->ensureVisible(centre.x(), centre.y(), 0, static_cast<int>(hourHeight));
+            break;
+        }
+    }
+    QAccessibleEvent spoken(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&spoken);
+}
+
+void ScheduleCanvas::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    const QRectF before = cursorRect();
+    m_state->enterGrid();
+    cursorMoved(before, false);
+}
+
+void ScheduleCanvas::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update(cursorRect().adjusted(-2, -2, 2, 2).toAlignedRect());
 }
 
 void ScheduleCanvas::resizeEvent(QResizeEvent* event) {
@@ -692,6 +922,15 @@ void ScheduleCanvas::hideEvent(QHideEvent* event) {
 bool ScheduleCanvas::event(QEvent* event) {
     if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::EnabledChange) {
         cancelPan();
+    }
+    // Return starts and ends a block here rather than saving the dialog.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == 0) {
+            event->accept();
+            return true;
+        }
     }
     return QWidget::event(event);
 }
@@ -837,6 +1076,7 @@ QWidget* ScheduleEditor::buildWeek(int nowMinute, std::vector<OtherSchedule> oth
     m_canvas->setOnResized([this] { alignDayRow(); });
     row->addWidget(m_canvas, 1);
     m_scroll->setWidget(content);
+    new ScrollFocusRing(m_scroll, m_canvas);
     weekColumn->addWidget(m_scroll, 1);
     weekLayout->addWidget(m_weekContent, 0, 0);
     // "All the time" shows the week at 35 % and makes it inert.

@@ -66,6 +66,11 @@ protected:
 // preview and the now marker, all painted here. Blocks take no input of their own; every pointer event
 // goes through one hit test over the blocks of the day under it. A pointer move repaints only the
 // rectangles whose look changed, and nothing here runs a layout pass.
+//
+// The keyboard reaches it by Tab (a click gives the focus to the dialog, as before): the arrows move a
+// quarter-hour cursor, Space or Return starts and ends a block, Shift with an arrow marks as it moves,
+// Escape drops a marking and Delete removes the block under the cursor. Assistive technology reads it
+// as a list of its blocks ("Monday 09:00–17:00") with the cursor's cell as its description.
 class ScheduleCanvas : public QWidget {
     Q_OBJECT
 
@@ -86,9 +91,17 @@ public:
     void sync();
 
     RemoveButton* removeButton() const { return m_remove; }
+    const ScheduleEditorState& editorState() const { return *m_state; }
+
+    // What a screen reader says for a block, and for the cursor's cell.
+    static QString spokenBlock(const ScheduleBlock& block);
+    QString spokenCursor() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -109,6 +122,9 @@ private:
     };
 
     Look currentLook() const;
+    QRectF cursorRect() const;
+    // After a key: repaints what moved, keeps the cursor in view and tells assistive technology.
+    void cursorMoved(const QRectF& before, bool blocksChanged);
     void showMenu(QPointF position, QPoint global);
     void blocksChanged();
     void cancelPan();

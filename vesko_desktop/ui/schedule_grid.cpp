@@ -177,6 +177,9 @@ void ScheduleEditorState::setScheduled(bool scheduled) {
         return;
     }
     m_scheduled = scheduled;
+    if (!scheduled) {
+        cancelMark();
+    }
     if (scheduled && m_blocks.empty()) {
         setBlocks(workingHours().blocks());
     }
@@ -208,10 +211,82 @@ void ScheduleEditorState::tap(const ScheduleGridGeometry& grid, QPointF position
     m_selected = found ? std::optional(found->block) : std::nullopt;
 }
 
+void ScheduleEditorState::enterGrid() {
+    if (marking()) {
+        return;
+    }
+    if (m_selected) {
+        m_cell =
+            GridCell{m_selected->day(), std::min(m_selected->start() / step * step, minutesPerDay - step)};
+    } else {
+        selectUnderCursor();
+    }
+}
+
+void ScheduleEditorState::moveCursor(int days, int quarters, bool extend) {
+    if (extend && !marking()) {
+        toggleMark();
+    }
+    if (!marking()) {
+        m_cell.day = std::clamp(m_cell.day + days, 1, 7);
+    }
+    m_cell.start = std::clamp(m_cell.start + quarters * step, 0, minutesPerDay - step);
+    if (marking()) {
+        m_dragPreview = markedBlock();
+    } else {
+        selectUnderCursor();
+    }
+}
+
+void ScheduleEditorState::toggleMark() {
+    if (!m_scheduled) {
+        return;
+    }
+    if (!marking()) {
+        clearDrag();
+        m_markStart = m_cell;
+        m_dragMode = DragMode::create;
+        m_dragPreview = markedBlock();
+        return;
+    }
+    const ScheduleBlock marked = markedBlock();
+    clearDrag();
+    std::vector<ScheduleBlock> list = m_blocks;
+    list.push_back(marked);
+    setBlocks(std::move(list), marked);
+    selectUnderCursor();
+}
+
+bool ScheduleEditorState::cancelMark() {
+    if (!marking()) {
+        return false;
+    }
+    clearDrag();
+    selectUnderCursor();
+    return true;
+}
+
+ScheduleBlock ScheduleEditorState::markedBlock() const {
+    return ScheduleBlock(m_markStart->day, std::min(m_markStart->start, m_cell.start),
+                         std::max(m_markStart->start, m_cell.start) + step);
+}
+
+void ScheduleEditorState::selectUnderCursor() {
+    m_selected.reset();
+    for (const ScheduleBlock& block : m_blocks) {
+        if (block.day() == m_cell.day && block.start() <= m_cell.start && m_cell.start < block.end()) {
+            m_selected = block;
+            return;
+        }
+    }
+}
+
 void ScheduleEditorState::panStart(const ScheduleGridGeometry& grid, QPointF press) {
     if (!m_scheduled) {
         return;
     }
+    // The pointer takes over from a marking begun with the keyboard.
+    m_markStart.reset();
     const auto found = grid.hit(m_blocks, press);
     const int minute = grid.minuteAt(press.y());
     if (!found) {
@@ -301,6 +376,7 @@ void ScheduleEditorState::clearDrag() {
     m_dragMode.reset();
     m_dragOrigin.reset();
     m_dragPreview.reset();
+    m_markStart.reset();
 }
 
 } // namespace vesko

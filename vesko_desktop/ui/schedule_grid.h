@@ -72,6 +72,14 @@ int initialScrollOffset(const std::vector<ScheduleBlock>& blocks);
 // Monday to Friday, 09:00 to 17:00: the default when a schedule is first chosen.
 const Schedule& workingHours();
 
+// The keyboard's cursor on the grid: one quarter hour of one day.
+struct GridCell {
+    int day = 1;
+    int start = 9 * 60;
+
+    bool operator==(const GridCell&) const = default;
+};
+
 // The editor's state: the blocks being edited, selection, hover and the drag in progress. Every change
 // of `blocks` is normalised, so once committed no day holds overlapping or touching blocks; a drag never
 // changes `blocks` before it ends.
@@ -109,6 +117,21 @@ public:
     void setShowOthers(bool show) { m_showOthers = show; }
     void select(std::optional<ScheduleBlock> block) { m_selected = block; }
 
+    // Keyboard input. The cursor selects the block it is in, the target of Delete. Marking runs from the
+    // cell where it started to the cursor, on that cell's day, shown as the drag preview; ending it adds
+    // the block, as a mouse drag on empty space does.
+    const GridCell& cell() const { return m_cell; }
+    bool marking() const { return m_markStart.has_value(); }
+    // As the grid takes the keyboard: the cursor goes to the selected block, or selects the one it is in.
+    void enterGrid();
+    // By days and quarter hours, within the week; `extend` starts marking where the cursor was. While
+    // marking the cursor stays on the marked day.
+    void moveCursor(int days, int quarters, bool extend);
+    // Starts marking at the cursor, or ends it and adds the marked block.
+    void toggleMark();
+    // Says whether a marking was dropped.
+    bool cancelMark();
+
     // Pointer input. hover() says whether anything changed.
     bool hover(const ScheduleGridGeometry& grid, QPointF position);
     bool exit();
@@ -121,6 +144,8 @@ public:
 
 private:
     void clearDrag();
+    ScheduleBlock markedBlock() const;
+    void selectUnderCursor();
 
     bool m_scheduled = true;
     std::vector<ScheduleBlock> m_blocks;
@@ -132,6 +157,8 @@ private:
     std::optional<ScheduleBlock> m_dragOrigin;
     std::optional<ScheduleBlock> m_dragPreview;
     int m_dragAnchor = 0;
+    GridCell m_cell;
+    std::optional<GridCell> m_markStart;
 };
 
 } // namespace vesko

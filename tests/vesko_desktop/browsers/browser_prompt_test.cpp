@@ -307,6 +307,36 @@ TEST_F(BrowserPromptTest, PendingSetupListsTheBrowsersToSetUpUntilNotNow) {
     EXPECT_EQ(shell->findChild<PendingBrowserSetup*>(), nullptr) << "not again until the app restarts";
 }
 
+// Tab from the sidebar reaches each of the prompt's buttons in turn, also while its countdown ticks
+// between the presses, over one page as over another.
+TEST_F(BrowserPromptTest, TabReachesEveryButtonWhileTheCountdownTicks) {
+    open(Json::array({simulated("chrome", "Google Chrome", {{"running", true}})}));
+    ASSERT_TRUE(waitFor([&] { return prompt() != nullptr; }));
+    const auto tabStops = [&] {
+        shell->sidebar()->findChild<QWidget*>(QStringLiteral("settingsRow"))->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(shell->windowHandle(), Qt::Key_Tab);
+            // A tick of the countdown, and a new state, between every two presses.
+            prompt()->nowBuilder()->rebuildNow();
+            prompt()->setBrowser(prompt()->browser(), *controller->state());
+            QCoreApplication::processEvents();
+            QWidget* focused = QApplication::focusWidget();
+            if (focused && prompt()->isAncestorOf(focused) && !reached.contains(focused->objectName())) {
+                reached.append(focused->objectName());
+            }
+        }
+        return reached;
+    };
+    const QStringList all{QStringLiteral("promptDismiss"), QStringLiteral("promptClose"),
+                          QStringLiteral("promptAdd")};
+    EXPECT_EQ(tabStops(), all);
+    click(shell->sidebar()->findChild<QWidget*>(QStringLiteral("activityRow")));
+    shell->flush();
+    ASSERT_NE(prompt(), nullptr);
+    EXPECT_EQ(tabStops(), all) << "over the activity page";
+}
+
 // Tab in the pending-setup dialog stops on its buttons, each of which can show a focus ring.
 TEST_F(BrowserPromptTest, TabInPendingSetupStopsOnlyOnButtons) {
     open(Json::array({simulated("firefox", "Firefox", {{"configured", false}}),

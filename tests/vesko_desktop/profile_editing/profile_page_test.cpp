@@ -213,7 +213,7 @@ TEST_P(ProfileRenameTest, CommitsOnEnter) {
     EXPECT_EQ(patchSentBy([&] {
                   typeName(GetParam().typed);
                   QTest::keyClick(name, Qt::Key_Return);
-                  EXPECT_FALSE(name->hasFocus());
+                  EXPECT_TRUE(page->hasFocus()) << "the keyboard goes on from the page";
                   EXPECT_EQ(name->text(), GetParam().fieldText);
               }),
               GetParam().patch);
@@ -849,7 +849,6 @@ TEST_F(ProfilePageTest, ClickingAControlLeavesTheNameBeingTyped) {
                     typeName(QStringLiteral("Deep work"));
                     clickThroughWindow(
                         find<SegmentedBase>(QStringLiteral("profileScheduleKind"))->segment(1));
-                    clickThroughWindow(find(QStringLiteral("profileBody")));
                     // The editor opened by "On a schedule" is cancelled.
                     if (auto* editor = window.findChild<ScheduleEditor*>()) {
                         editor->cancel();
@@ -860,6 +859,28 @@ TEST_F(ProfilePageTest, ClickingAControlLeavesTheNameBeingTyped) {
     EXPECT_TRUE(name->hasFocus());
     EXPECT_EQ(name->text(), QStringLiteral("Deep work"));
     EXPECT_EQ(page->focusPolicy(), Qt::NoFocus) << "the page is no Tab stop";
+}
+
+// A name being typed is not lost: a click on the page's empty space ends the editing, and a page that
+// goes (another profile, signing out, quitting) commits it first.
+TEST_F(ProfilePageTest, AClickBesideTheControlsOrThePageGoingCommitsTheName) {
+    open();
+    EXPECT_EQ(patchSentBy([&] {
+                  typeName(QStringLiteral("Deep work"));
+                  // Left of the header, in the page's margin.
+                  const QWidget* name = find(QStringLiteral("profileName"));
+                  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                                    name->mapTo(&window, QPoint(-20, name->height() / 2)));
+              }),
+              Json({{"name", "Deep work"}}));
+    EXPECT_TRUE(page->hasFocus());
+
+    EXPECT_EQ(patchSentBy([&] {
+                  typeName(QStringLiteral("Focus"));
+                  delete page;
+                  page = nullptr;
+              }),
+              Json({{"name", "Focus"}}));
 }
 
 TEST_F(ProfilePageTest, AWebsiteTypedWhileTheAgentIsAwayIsKept) {

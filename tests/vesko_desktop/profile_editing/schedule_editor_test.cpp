@@ -9,6 +9,7 @@
 #include "vesko_desktop/ui/controls/text_label.h"
 #include "vesko_desktop/ui/schedule_editor.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -311,6 +312,124 @@ TEST_F(ScheduleEditorTest, TheSeparatorWrapsWithTheOtherProfilesToggle) {
 }
 
 // The remove button shows a cross: ink on its diagonals, none straight beside its centre.
+struct GridKeysCase {
+    const char* name;
+    Blocks initial;
+    std::vector<QKeyCombination> keys;
+    Blocks expected;
+};
+
+void PrintTo(const GridKeysCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class ScheduleGridKeysTest : public ScheduleEditorTest, public ::testing::WithParamInterface<GridKeysCase> {
+protected:
+    // Tab from the dialog until the grid has the keyboard, as a keyboard user gets there.
+    void tabToTheGrid() {
+        for (int i = 0; i < 20 && !canvas->hasFocus(); ++i) {
+            QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        }
+        ASSERT_TRUE(canvas->hasFocus()) << "Tab reaches the grid";
+    }
+};
+
+constexpr QKeyCombination key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return QKeyCombination(modifiers, key);
+}
+
+// The cursor starts on Monday 09:00 (or on the selected block); the keys draw, extend and delete blocks
+// and never save or close the dialog on their way.
+TEST_P(ScheduleGridKeysTest, TheKeyboardDrawsOnTheGrid) {
+    const GridKeysCase& c = GetParam();
+    open(c.initial);
+    tabToTheGrid();
+    for (const QKeyCombination& each : c.keys) {
+        QTest::keyClick(window->windowHandle(), each.key(), each.keyboardModifiers());
+    }
+    EXPECT_EQ(blocks(), c.expected);
+    EXPECT_FALSE(editor->state().dragging());
+    EXPECT_FALSE(finished()) << "the dialog stays open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ScheduleGridKeysTest,
+    ::testing::Values(
+        GridKeysCase{"SpaceStartsDownExtendsReturnEnds",
+                     {},
+                     {key(Qt::Key_Space), key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Down),
+                      key(Qt::Key_Return)},
+                     {{1, 540, 600}}},
+        GridKeysCase{"UpwardsKeepsTheStartingQuarter",
+                     {},
+                     {key(Qt::Key_Space), key(Qt::Key_Up), key(Qt::Key_Up), key(Qt::Key_Space)},
+                     {{1, 510, 555}}},
+        GridKeysCase{
+            "ShiftArrowsMark",
+            {},
+            {key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_Enter)},
+            {{1, 540, 585}}},
+        GridKeysCase{"ArrowsMoveAcrossTheDaysAndStopAtTheWeek",
+                     {},
+                     {key(Qt::Key_Left), key(Qt::Key_Right), key(Qt::Key_Right), key(Qt::Key_Space),
+                      key(Qt::Key_Space)},
+                     {{3, 540, 555}}},
+        GridKeysCase{"AMarkingStaysOnItsDay",
+                     {},
+                     {key(Qt::Key_Space), key(Qt::Key_Right), key(Qt::Key_Down), key(Qt::Key_Space)},
+                     {{1, 540, 570}}},
+        GridKeysCase{"ReachingABlockMergesWithIt",
+                     {{1, 600, 660}},
+                     {key(Qt::Key_Space), key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Down),
+                      key(Qt::Key_Down), key(Qt::Key_Return)},
+                     {{1, 540, 660}}},
+        GridKeysCase{"DeleteRemovesTheBlockUnderTheCursor",
+                     {{2, 540, 1020}, {1, 480, 600}},
+                     {key(Qt::Key_Delete)},
+                     {{2, 540, 1020}}},
+        GridKeysCase{
+            "EscapeDropsAMarking", {}, {key(Qt::Key_Space), key(Qt::Key_Down), key(Qt::Key_Escape)}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each block is read out with its day, and the cursor's cell is the grid's description; without a
+// marking, Escape goes on to cancel the dialog. The mouse still gives the focus to the dialog.
+TEST_F(ScheduleGridKeysTest, AssistiveTechnologyReadsTheBlocksAndTheCursor) {
+    open({{1, 540, 1020}, {6, 600, 720}});
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(canvas);
+    QStringList names;
+    for (int i = 0; i < grid->childCount(); ++i) {
+        if (grid->child(i)->role() == QAccessible::ListItem) {
+            names.append(grid->child(i)->text(QAccessible::Name));
+            EXPECT_EQ(grid->indexOfChild(grid->child(i)), i);
+        }
+    }
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("Monday 09:00–17:00"), QStringLiteral("Saturday 10:00–12:00")}));
+
+    tabToTheGrid();
+    EXPECT_EQ(grid->text(QAccessible::Description), QStringLiteral("Monday 09:00–17:00"));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Up);
+    EXPECT_EQ(grid->text(QAccessible::Description), QStringLiteral("Monday 08:45"));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(grid->text(QAccessible::Description), QStringLiteral("New block Monday 08:45–09:00"));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(finished());
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(finish(), std::nullopt);
+}
+
+TEST_F(ScheduleGridKeysTest, AClickOnTheGridStillFocusesTheDialog) {
+    open({{1, 540, 1020}});
+    tabToTheGrid();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at(3, 300));
+    EXPECT_TRUE(editor->hasFocus());
+    // Return saves from the dialog as before.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    const auto choice = finish();
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(choice->schedule->blocks(), (Blocks{{1, 540, 1020}}));
+}
+
 TEST(RemoveButtonTest, ShowsACrossNotADot) {
     RemoveButton button;
     button.setAction([] {});

@@ -27,7 +27,9 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace vesko {
@@ -109,6 +111,62 @@ TEST_F(RootTest, FirstStartShowsSignInInLightWithoutWritingAnything) {
     EXPECT_EQ(root->themeMode(), ThemeMode::light);
     EXPECT_FALSE(QFile::exists(dir.filePath("appearance")));
 }
+
+// Quit holds on every screen, before anyone is signed in too: the root owns it, whatever it shows.
+TEST_F(RootTest, CtrlQQuitsFromTheSignInPage) {
+    open();
+    ASSERT_TRUE(waitForHome("signInPage"));
+    QTimer::singleShot(0, root,
+                       [this] { QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier); });
+    // A safety net: Ctrl+Q must end the loop well before this.
+    QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+struct FullScreenCase {
+    const char* name;
+    QKeyCombination keys;
+    bool maximizedBefore;
+};
+
+void PrintTo(const FullScreenCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class RootFullScreenTest : public RootTest, public ::testing::WithParamInterface<FullScreenCase> {};
+
+// The keys toggle full screen on the sign-in page as on every screen; leaving it restores the window.
+TEST_P(RootFullScreenTest, TheKeysToggleFullScreenAndLeavingRestoresTheWindow) {
+    open();
+    ASSERT_TRUE(waitForHome("signInPage"));
+    if (GetParam().maximizedBefore) {
+        window.showMaximized();
+    } else {
+        window.resize(700, 500);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMaximized() == GetParam().maximizedBefore; }, 2000));
+    QCoreApplication::processEvents();
+    const QRect before = window.geometry();
+    const auto press = [&] {
+        QTest::keyClick(window.windowHandle(), GetParam().keys.key(), GetParam().keys.keyboardModifiers());
+    };
+    press();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isFullScreen(); }, 2000));
+    EXPECT_EQ(window.geometry(), window.screen()->geometry());
+    press();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isFullScreen(); }, 2000));
+    EXPECT_EQ(window.isMaximized(), GetParam().maximizedBefore);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.geometry() == before; }, 2000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RootFullScreenTest,
+    ::testing::Values(FullScreenCase{"f11", QKeyCombination(Qt::Key_F11), false},
+                      FullScreenCase{"ctrlShiftF",
+                                     QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F),
+                                     false},
+                      FullScreenCase{"fromMaximized", QKeyCombination(Qt::Key_F11), true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RootTest, TheAppearanceFileChoosesTheModeAtStart) {
     writeFile("appearance", " dark\n");

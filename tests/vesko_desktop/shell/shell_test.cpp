@@ -85,7 +85,9 @@ protected:
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
         }
-        shell->flush();
+        if (shell) {
+            shell->flush();
+        }
     }
 
     bool waitFor(const std::function<bool()>& condition) {
@@ -199,6 +201,29 @@ TEST_F(ShellTest, NewProfileFromThePlusButtonAndCtrlNOpensItWithItsNameToType) {
     EXPECT_EQ(profileList()->selectedProfile(), first);
 }
 
+// Enter in the name field ends the editing with the focus on the page, from where the window's
+// shortcuts go on working, as they do when nothing has the focus at all.
+TEST_F(ShellTest, CtrlNAgainAfterEnterInTheNameAndShortcutsWithNothingFocused) {
+    for (int round = 1; round <= 3; ++round) {
+        keys(Qt::Key_N);
+        ASSERT_TRUE(waitFor([&] { return profileCount() == static_cast<size_t>(round); })) << round;
+        ASSERT_TRUE(waitFor([&] {
+            auto* name =
+                profilePage() ? profilePage()->findChild<QLineEdit*>(QStringLiteral("profileName")) : nullptr;
+            return name && name->hasFocus() && profilePage()->profileId() == shell->createdProfile();
+        }));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Round %1").arg(round));
+        keys(Qt::Key_Return, Qt::NoModifier);
+        EXPECT_EQ(QApplication::focusWidget(), profilePage());
+    }
+    EXPECT_TRUE(waitFor([&] { return controller->state()->profiles()[2].profile().name() == "Round 3"; }));
+
+    QApplication::focusWidget()->clearFocus();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    keys(Qt::Key_Comma);
+    EXPECT_NE(qobject_cast<SettingsPage*>(shell->page()), nullptr);
+}
+
 TEST_F(ShellTest, SidebarAndShortcutsOpenThePages) {
     createElsewhere("Work");
     QStringList screens;
@@ -227,6 +252,7 @@ TEST_F(ShellTest, SidebarAndShortcutsOpenThePages) {
     }
     EXPECT_EQ(titles,
               (QStringList{QStringLiteral("Vesko"), QStringLiteral("File"), QStringLiteral("Window")}));
+    EXPECT_EQ(find<QAction>("fullScreenAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     find<QAction>("settingsAction")->trigger();
     settle();
     EXPECT_NE(qobject_cast<SettingsPage*>(shell->page()), nullptr);
@@ -409,13 +435,33 @@ TEST_F(ShellTest, ADismissedNoticeStaysAwayAfterARestart) {
         waitMs));
 }
 
-TEST_F(ShellTest, QuitEndsTheRunAndLeavesTheAgentRunning) {
+// The window outlives the shell (signing out, quitting): the shell goes with its prompt still shown.
+TEST_F(ShellTest, TheShellGoesWithItsPromptShown) {
+    agent.setBrowsers(Json::array({Json{{"id", "chrome"}, {"name", "Google Chrome"}, {"running", true}}}));
+    ASSERT_TRUE(waitFor([&] { return shell->browserOverlays()->prompt() != nullptr; }));
+    delete shell;
+    shell = nullptr;
+    settle();
+    EXPECT_EQ(window.findChild<BrowserPrompt*>(), nullptr);
+}
+
+TEST_F(ShellTest, QuitEndsTheRunAndLeavesTheAgentRunningWithTheNameBeingTyped) {
+    createElsewhere("Work");
+    auto* name = profilePage()->findChild<QLineEdit*>(QStringLiteral("profileName"));
+    name->setFocus();
+    name->end(false);
+    QTest::keyClicks(name, QStringLiteral(" and more"));
     QTimer::singleShot(0, shell,
                        [this] { QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier); });
     // A safety net: Ctrl+Q must end the loop well before this.
     QTimer::singleShot(waitMs, qApp, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(agent.isRunning());
+    // The window goes as the program's does after its loop, and the name goes out with it.
+    delete shell;
+    shell = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return controller->state()->profiles()[0].profile().name() == "Work and more"; }, waitMs));
 }
 
 } // namespace

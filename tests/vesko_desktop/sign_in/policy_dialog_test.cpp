@@ -3,9 +3,11 @@
 #include "vesko_desktop/auth/policy_dialog.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/keyboard_highlight.h"
 #include "vesko_desktop/ui/controls/spinner.h"
 #include "vesko_desktop/ui/controls/text_label.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -157,6 +159,44 @@ TEST_F(PolicyDialogTest, AFailedLoadOffersRetry) {
     EXPECT_EQ(labels[0]->accessibleName(), QStringLiteral("No blocks at all"))
         << "the whole document, tags removed";
     QTest::mouseClick(dialog()->findChild<VButton*>("policyFooterClose"), Qt::LeftButton);
+    runTask(std::move(showing), 2000);
+}
+
+// The document takes the keys once it has loaded; Tab comes back to it with a ring around it.
+TEST_F(PolicyDialogTest, TheKeyboardScrollsTheDocumentAtOnceAndItsStopShowsARing) {
+    QString paragraphs;
+    for (int i = 0; i < 80; ++i) {
+        paragraphs += QStringLiteral("<p>Paragraph %1 of a long document.</p>").arg(i);
+    }
+    assets.assets[QStringLiteral("assets/policies/terms_and_conditions.html")] =
+        QStringLiteral("<h1>Terms</h1>%1").arg(paragraphs).toUtf8();
+    KeyboardHighlight::instance()->setActive(false);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto showing = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog()->isLoading(); }, 2000));
+    auto* content = dialog()->findChild<PolicyDocumentContent*>("policyContent");
+    QScrollBar* bar = content->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QTest::keyClick(window.windowHandle(), Qt::Key_PageDown);
+    const int paged = bar->value();
+    EXPECT_GT(paged, 0);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Down);
+    EXPECT_GT(bar->value(), paged);
+
+    auto* ring = content->findChild<ScrollFocusRing*>();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_FALSE(ring->shown()) << "focus given without the keyboard";
+    for (int i = 0; i < 3 && !ring->shown(); ++i) {
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    }
+    EXPECT_TRUE(ring->shown());
+    EXPECT_TRUE(content->scrollArea()->hasFocus());
+    const QImage shown = dialog()->grab().toImage();
+    const QPoint edge = content->mapTo(dialog(), QPoint(1, content->height() / 2));
+    EXPECT_EQ(shown.pixelColor(edge * shown.devicePixelRatio()).rgb(),
+              VeskoColors::of(dialog()).accent.rgb());
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
     runTask(std::move(showing), 2000);
 }
 

@@ -3,6 +3,7 @@
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/overlays.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
@@ -26,7 +27,8 @@ void PrintTo(const ConfirmCase& value, std::ostream* out) {
     *out << value.name;
 }
 
-class ConfirmTest : public ::testing::TestWithParam<ConfirmCase> {
+// A window with a field that has the focus and a button behind the dialog.
+class ConfirmFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         field = window.add(new QLineEdit);
@@ -46,6 +48,8 @@ protected:
     VButton* behind = nullptr;
     int behindTaps = 0;
 };
+
+class ConfirmTest : public ConfirmFixture, public ::testing::WithParamInterface<ConfirmCase> {};
 
 TEST_P(ConfirmTest, CompletesWithTheAnswer) {
     auto answer = confirm(field, QStringLiteral("Delete “Work”?"), QStringLiteral("This cannot be undone."),
@@ -82,7 +86,53 @@ INSTANTIATE_TEST_SUITE_P(Answers, ConfirmTest,
                                            ConfirmCase{"barrierClick", Answer::barrier, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class ConfirmLayerTest : public ConfirmTest {};
+struct KeysCase {
+    const char* name;
+    std::vector<Qt::Key> keys;
+    bool expected;
+};
+
+void PrintTo(const KeysCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class ConfirmByKeysTest : public ConfirmFixture, public ::testing::WithParamInterface<KeysCase> {};
+
+// Keys typed into the window from the moment the dialog opens, as a keyboard user answers it.
+TEST_P(ConfirmByKeysTest, FocusStartsOnTheActionAndKeysAnswer) {
+    auto answer = confirm(field, QStringLiteral("Sign out of Vesko?"),
+                          QStringLiteral("You can sign in again."), QStringLiteral("Sign out"));
+    EXPECT_EQ(QApplication::focusWidget(), button("confirmAction"));
+    for (Qt::Key key : GetParam().keys) {
+        QTest::keyClick(window.windowHandle(), key);
+    }
+    EXPECT_EQ(runTask(std::move(answer)), GetParam().expected);
+    EXPECT_EQ(behindTaps, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ConfirmByKeysTest,
+    ::testing::Values(KeysCase{"returnConfirms", {Qt::Key_Return}, true},
+                      KeysCase{"enterConfirms", {Qt::Key_Enter}, true},
+                      KeysCase{"spaceOnTheActionConfirms", {Qt::Key_Space}, true},
+                      KeysCase{"returnOnCancelCancels", {Qt::Key_Tab, Qt::Key_Return}, false},
+                      KeysCase{"spaceOnCancelCancels", {Qt::Key_Tab, Qt::Key_Space}, false},
+                      KeysCase{"backToTheAction", {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, true},
+                      KeysCase{"escapeCancels", {Qt::Key_Escape}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ConfirmLayerTest : public ConfirmFixture {};
+
+// A click on the dialog's text leaves the focus on the dialog, where Return still confirms.
+TEST_F(ConfirmLayerTest, ReturnAfterAClickOnTheTextConfirms) {
+    auto answer = confirm(field, QStringLiteral("Delete “Work”?"), QStringLiteral("This cannot be undone."),
+                          QStringLiteral("Delete"), true);
+    QWidget* message = dialog()->findChild<QWidget*>(QStringLiteral("confirmMessage"));
+    clickWindowAt(message->mapTo(&window, message->rect().center()));
+    EXPECT_EQ(QApplication::focusWidget(), dialog());
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(runTask(std::move(answer)));
+}
 
 TEST_F(ConfirmLayerTest, KeyboardFocusStaysInsideTheDialog) {
     auto answer = confirm(field, QStringLiteral("Sign out?"), QStringLiteral("You can sign in again."),
@@ -110,6 +160,31 @@ TEST_F(ConfirmLayerTest, KeyboardFocusStaysInsideTheDialog) {
     ASSERT_EQ(QApplication::focusWidget(), action);
     QTest::keyClick(action, Qt::Key_Return);
     EXPECT_TRUE(runTask(std::move(answer)));
+}
+
+// Assistive technology reaches nothing behind the dialog, not even through an interface it kept from
+// before the dialog opened, and everything again once it has closed.
+TEST_F(ConfirmLayerTest, ControlsBehindTheDialogAreOutOfReachOfAssistiveTechnology) {
+    auto* page = window.add(new QWidget);
+    auto* signOut = new VButton(QStringLiteral("Sign out"), ButtonKind::secondary, page);
+    int signOuts = 0;
+    signOut->setAction([&] { ++signOuts; });
+    QAccessibleInterface* kept = QAccessible::queryAccessibleInterface(signOut);
+    ASSERT_FALSE(kept->actionInterface()->actionNames().isEmpty());
+    auto answer = confirm(field, QStringLiteral("Sign out of Vesko?"),
+                          QStringLiteral("You can sign in again."), QStringLiteral("Sign out"));
+    kept->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(signOuts, 0);
+    EXPECT_TRUE(kept->actionInterface()->actionNames().isEmpty());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(page)->state().invisible);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(page)->childCount(), 0);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(dialog())->state().invisible);
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(runTask(std::move(answer)));
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(page)->state().invisible);
+    kept->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(signOuts, 1);
 }
 
 TEST_F(ConfirmLayerTest, ClickingInsideTheDialogOffItsButtonsDoesNotDismiss) {

@@ -105,6 +105,10 @@ TEST_F(InertVeilTest, AssistiveTechnologySeesNothingInside) {
     QAccessibleInterface* hidden = QAccessible::queryAccessibleInterface(content);
     EXPECT_EQ(hidden->childCount(), 0);
     EXPECT_TRUE(hidden->state().invisible);
+    // A press through the button's own interface, which a screen reader may still hold, does nothing.
+    QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(presses, 0);
     veil->setActive(false);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(content)->childCount(), children);
 }

@@ -28,6 +28,16 @@ PopupMenu* openMenu(const QWidget* owner) {
     return nullptr;
 }
 
+// Whether the widget lies in a subtree taken out of reach (under an inert veil, or covered by a layer).
+bool insideInertSubtree(const QWidget* widget) {
+    for (const QWidget* each = widget; each; each = each->isWindow() ? nullptr : each->parentWidget()) {
+        if (each->property(kInertProperty).toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class PressableAccessible final : public QAccessibleWidget {
 public:
     explicit PressableAccessible(Pressable* pressable)
@@ -48,8 +58,9 @@ public:
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         const PressableState face = pressable()->state();
+        const bool reachable = face.enabled && !insideInertSubtree(widget());
         state.disabled = !face.enabled;
-        state.focusable = face.enabled;
+        state.focusable = reachable;
         state.pressed = face.pressed;
         state.hotTracked = face.hovered;
         if (const auto checked = pressable()->accessibleChecked()) {
@@ -59,15 +70,17 @@ public:
         return state;
     }
 
+    // A control out of reach of the keyboard and the pointer (behind a dialog, under a veil) is out of
+    // reach of assistive technology too, also through an interface it kept from before.
     QStringList actionNames() const override {
-        if (!pressable()->state().enabled) {
+        if (!pressable()->state().enabled || insideInertSubtree(widget())) {
             return {};
         }
         return {pressable()->accessibleChecked() ? toggleAction() : pressAction()};
     }
 
     void doAction(const QString& name) override {
-        if (name == pressAction() || name == toggleAction()) {
+        if ((name == pressAction() || name == toggleAction()) && !insideInertSubtree(widget())) {
             pressable()->activate();
         }
     }
@@ -138,8 +151,8 @@ public:
 // A widget whose subtree can be taken out of the tree: while inert it reports no children and no focus.
 class InertSubtreeAccessible final : public QAccessibleWidget {
 public:
-    explicit InertSubtreeAccessible(QWidget* widget)
-        : QAccessibleWidget(widget) {}
+    InertSubtreeAccessible(QWidget* widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role) {}
 
     int childCount() const override { return inert() ? 0 : QAccessibleWidget::childCount(); }
     QAccessibleInterface* child(int index) const override {
@@ -177,10 +190,12 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
     if (auto* menu = qobject_cast<PopupMenu*>(object)) {
         return new MenuAccessible(menu);
     }
-    if (object->property(kInertProperty).isValid()) {
-        return new InertSubtreeAccessible(static_cast<QWidget*>(object));
-    }
     const QVariant role = object->property(kRoleProperty);
+    if (object->property(kInertProperty).isValid()) {
+        return new InertSubtreeAccessible(static_cast<QWidget*>(object),
+                                          role.isValid() ? static_cast<QAccessible::Role>(role.toInt())
+                                                         : QAccessible::Client);
+    }
     if (role.isValid()) {
         return new DescribedAccessible(static_cast<QWidget*>(object),
                                        static_cast<QAccessible::Role>(role.toInt()));
@@ -224,7 +239,8 @@ void setKitAccessibleRole(QWidget* widget, QAccessible::Role role) {
     // An interface made before the role was given (a label announces its first text) is dropped; the
     // next one comes from the kit.
     QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
-    if (made && (made->role() != role || !dynamic_cast<DescribedAccessible*>(made))) {
+    if (made && (made->role() != role || (!dynamic_cast<DescribedAccessible*>(made) &&
+                                          !dynamic_cast<InertSubtreeAccessible*>(made)))) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
 }

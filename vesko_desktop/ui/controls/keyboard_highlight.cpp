@@ -1,5 +1,6 @@
 #include "keyboard_highlight.h"
 
+#include "accessibility.h"
 #include "vesko_desktop/theme.h"
 
 #include <QApplication>
@@ -79,6 +80,40 @@ void FocusAware::sync() {
     m_focused = focused;
     m_target->update();
     emit focusedChanged(focused);
+}
+
+ScrollFocusRing::ScrollFocusRing(QWidget* area, QWidget* target, qreal radius)
+    : QWidget(area)
+    , m_focus(new FocusAware(target))
+    , m_radius(radius) {
+    setObjectName(QStringLiteral("scrollFocusRing"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleInertSubtree(this, true);
+    setGeometry(area->rect());
+    area->installEventFilter(this);
+    connect(m_focus.data(), &FocusAware::focusedChanged, this, [this] { update(); });
+    raise();
+}
+
+void ScrollFocusRing::paintEvent(QPaintEvent*) {
+    if (!shown()) {
+        return;
+    }
+    QPainter painter(this);
+    focusRing(painter, this, QRectF(rect()), true, false, m_radius);
+}
+
+bool ScrollFocusRing::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+        } else if (event->type() == QEvent::ChildAdded) {
+            raise();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void focusRing(QPainter& painter, const QWidget* widget, const QRectF& rect, bool show, bool circle,

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
+#include <QWidget>
 
 class QPainter;
-class QWidget;
 
 namespace vesko {
 
@@ -54,6 +55,27 @@ private:
 
     QWidget* m_target;
     bool m_focused = false;
+};
+
+// The focus ring of a scrolling area, drawn over all it shows (content and scroll bar) while `target`,
+// the area itself or the widget inside it that takes the keys, has keyboard focus in keyboard mode. A
+// ring around the content would scroll out of sight with it. It takes no input and is not announced.
+class ScrollFocusRing : public QWidget {
+    Q_OBJECT
+
+public:
+    ScrollFocusRing(QWidget* area, QWidget* target, qreal radius = 6);
+
+    bool shown() const { return m_focus && m_focus->focused(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Lives with the target, which may go first.
+    QPointer<FocusAware> m_focus;
+    qreal m_radius;
 };
 
 // The keyboard-focus decoration over a control's face: nothing unless `show`; else a 2-wide outline in

@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -91,7 +92,7 @@ VPage::VPage(QWidget* title, QWidget* parent)
     , m_titleSlot(new QVBoxLayout)
     , m_content(new QVBoxLayout) {
     setFrameShape(QFrame::NoFrame);
-    // No Tab stop, and a click on the page's empty space or on a control leaves a text field's focus alone.
+    // No Tab stop, and a click on a control leaves a text field's focus alone (mousePressEvent).
     setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -126,6 +127,13 @@ void VPage::setTitle(QWidget* title) {
 
 void VPage::addContent(QWidget* content) {
     m_content->addWidget(content);
+}
+
+// A press that no control took landed on the page's empty space (or its plain text): the page takes the
+// focus, which ends the editing of a text field and lets the keys scroll the page.
+void VPage::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    QScrollArea::mousePressEvent(event);
 }
 
 } // namespace vesko

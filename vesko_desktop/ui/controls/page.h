@@ -80,6 +80,9 @@ public:
     void addContent(QWidget* content);
     QVBoxLayout* contentLayout() const { return m_content; }
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     class Column;
 
