@@ -5,6 +5,7 @@
 #include "browser_warnings.h"
 #include "safari_folder.h"
 #include "socket_listener.h"
+#include "vesko_core/agent_protocol.h"
 #include "vesko_core/framing.h"
 #include "vesko_core/json.h"
 
@@ -33,8 +34,6 @@ class AgentServer : public QObject {
     Q_OBJECT
 
 public:
-    // A peer that announces a frame bigger than this is dropped at once.
-    static constexpr std::size_t maximumFrameBytes = 64 * 1024 * 1024;
     // Frames that have not arrived whole, over all connections: past this, the connection that adds to
     // them is dropped.
     static constexpr std::size_t maximumPendingBytes = 128 * 1024 * 1024;
@@ -67,7 +66,8 @@ private:
     struct Connection {
         std::uint64_t serial = 0;
         QLocalSocket* socket = nullptr;
-        FrameDecoder decoder{maximumFrameBytes};
+        // A peer that announces a bigger frame is dropped at once.
+        FrameDecoder decoder{protocol::maximumFrameBytes};
         bool greeted = false;
         Role role = Role::unknown;
         QTimer helloTimer;
