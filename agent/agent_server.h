@@ -80,6 +80,9 @@ private:
     void readFrom(std::uint64_t serial);
     void drop(std::uint64_t serial);
     void handleFrame(Connection& connection, Json frame);
+    // The id of a request, the null id when it has none; none, after an error reply, when the request is
+    // not an object or its id is neither a number nor text.
+    const Json* requestId(Connection& connection, const Json& request);
     void handleRequest(Connection& connection, const Json& request);
     // The hello of a native-messaging host: accepted only from a child of a known browser of this user.
     void greetNativeHost(Connection& connection, const Json& hello);
