@@ -5,13 +5,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vesko::agent {
 
@@ -39,39 +35,8 @@ bool ensurePrivateDirectory(const QString& path, QString* error) {
     return true;
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
-    // A temporary file beside the target, renamed over it: readers and a crash of the agent see the old or
-    // the new content, never a part. The data is not forced to the disk on every change: a change is a
-    // user's click, and the file system keeps the rename after the data it replaces.
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX.tmp"));
-    file.setAutoRemove(true);
-    if (!file.open()) {
-        if (error != nullptr) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error != nullptr) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    file.close();
-    // rename(2) replaces the target in one step; QFile's rename refuses an existing target.
-    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        if (error != nullptr) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        }
-        return false;
-    }
-    file.setAutoRemove(false);
-    return true;
-}
-
-bool writeJsonAtomically(const QString& path, const Json& value, QString* error) {
-    const std::string text = value.dump(2) + "\n";
-    return writeFileAtomically(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())), error);
+std::optional<std::string> writeJsonAtomically(const QString& path, const Json& value) {
+    return writeFileAtomically(QFile::encodeName(path).toStdString(), value.dump(2) + "\n", 0600);
 }
 
 namespace {

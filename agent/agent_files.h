@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string>
 
 namespace vesko::agent {
 
@@ -12,10 +13,9 @@ namespace vesko::agent {
 // `error` says which of the two failed and why.
 bool ensurePrivateDirectory(const QString& path, QString* error = nullptr);
 
-// Replaces the file's content in one rename, so that a reader sees the old or the new content and a
-// crash at any moment leaves one of the two. The file is readable by the user alone.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-bool writeJsonAtomically(const QString& path, const Json& value, QString* error = nullptr);
+// Replaces the file with `value`, indented, through writeFileAtomically: readable by the user alone, and
+// refused when the file is a symbolic link. Why it failed, or none.
+std::optional<std::string> writeJsonAtomically(const QString& path, const Json& value);
 
 // The agent's own files are read whole up to this size, far above any real state or rule list.
 inline constexpr qint64 maximumOwnFileBytes = 64 * 1024 * 1024;

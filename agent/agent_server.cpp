@@ -233,19 +233,13 @@ void AgentServer::handleFrame(Connection& connection, Json frame) {
 void AgentServer::handleRequest(Connection& connection, const Json& request) {
     // Parts of the request are read in place: a request is outside input, and copying it costs a walk
     // of the whole tree.
-    static const Json noId;
     static const Json noParams = Json::object();
-    if (!request.is_object()) {
-        replyError(connection, noId, ErrorCode::invalidRequest, "A request must be a JSON object.");
+    const Json* const idEntry = requestId(connection, request);
+    if (idEntry == nullptr) {
         return;
     }
-    const auto idEntry = request.find("id");
-    const bool hasId = idEntry != request.end();
-    const Json& id = hasId ? *idEntry : noId;
-    if (!id.is_number() && !id.is_string() && !id.is_null()) {
-        replyError(connection, noId, ErrorCode::invalidRequest, "A request's id must be a number or text.");
-        return;
-    }
+    const Json& id = *idEntry;
+    const bool hasId = request.contains("id");
     const auto version = request.find("jsonrpc");
     const auto method = request.find("method");
     if (version == request.end() || *version != protocol::jsonRpcVersion || method == request.end() ||
@@ -348,18 +342,27 @@ void AgentServer::greetNativeHost(Connection& connection, const Json& hello) {
 #endif
 }
 
-void AgentServer::handleHostRequest(Connection& connection, const Json& request) {
+const Json* AgentServer::requestId(Connection& connection, const Json& request) {
     static const Json noId;
     if (!request.is_object()) {
         replyError(connection, noId, ErrorCode::invalidRequest, "A request must be a JSON object.");
-        return;
+        return nullptr;
     }
     const auto idEntry = request.find("id");
     const Json& id = idEntry != request.end() ? *idEntry : noId;
     if (!id.is_number() && !id.is_string() && !id.is_null()) {
         replyError(connection, noId, ErrorCode::invalidRequest, "A request's id must be a number or text.");
+        return nullptr;
+    }
+    return &id;
+}
+
+void AgentServer::handleHostRequest(Connection& connection, const Json& request) {
+    const Json* const idEntry = requestId(connection, request);
+    if (idEntry == nullptr) {
         return;
     }
+    const Json& id = *idEntry;
     const auto version = request.find("jsonrpc");
     const auto method = request.find("method");
     if (version == request.end() || *version != protocol::jsonRpcVersion || method == request.end() ||

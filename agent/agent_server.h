@@ -5,6 +5,7 @@
 #include "browser_warnings.h"
 #include "safari_folder.h"
 #include "socket_listener.h"
+#include "vesko_core/agent_protocol.h"
 #include "vesko_core/framing.h"
 #include "vesko_core/json.h"
 
@@ -34,8 +35,6 @@ class AgentServer : public QObject {
     Q_OBJECT
 
 public:
-    // A peer that announces a frame bigger than this is dropped at once.
-    static constexpr std::size_t maximumFrameBytes = 64 * 1024 * 1024;
     // Frames that have not arrived whole, over all connections: past this, the connection that adds to
     // them is dropped.
     static constexpr std::size_t maximumPendingBytes = 128 * 1024 * 1024;
@@ -82,7 +81,8 @@ private:
     struct Connection {
         std::uint64_t serial = 0;
         QLocalSocket* socket = nullptr;
-        FrameDecoder decoder{maximumFrameBytes};
+        // A peer that announces a bigger frame is dropped at once.
+        FrameDecoder decoder{protocol::maximumFrameBytes};
         bool greeted = false;
         Role role = Role::unknown;
         QTimer helloTimer;
@@ -98,6 +98,9 @@ private:
     void readFrom(std::uint64_t serial);
     void drop(std::uint64_t serial);
     void handleFrame(Connection& connection, Json frame);
+    // The id of a request, the null id when it has none; none, after an error reply, when the request is
+    // not an object or its id is neither a number nor text.
+    const Json* requestId(Connection& connection, const Json& request);
     void handleRequest(Connection& connection, const Json& request);
     // The hello of a native-messaging host: accepted only from a child of a known browser of this user.
     void greetNativeHost(Connection& connection, const Json& hello);

@@ -1,29 +1,22 @@
 #include "agent_service.h"
 
 #include "agent_files.h"
-#include "safari_folder.h"
+#include "extension_policy.h"
 #include "schedule_status.h"
 #include "vesko_core/agent_protocol.h"
-#include "vesko_core/safari_requests.h"
 #include "vesko_core/type_error.h"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QUuid>
 #include <algorithm>
 #include <cctype>
-#include <limits>
-#include <set>
 
 namespace vesko::agent {
 
 namespace {
 
-constexpr int stateFormat = 1;
 constexpr std::int64_t maximumLockMinutes = 366LL * 24 * 60;
 constexpr int maximumGraceMinutes = 24 * 60;
-constexpr std::int64_t maximumEventCount = 1'000'000;
 // A heartbeat from further ahead than this is from a wrong clock, not from now.
 constexpr std::int64_t heartbeatSkewMs = 5'000;
 
@@ -45,14 +38,6 @@ std::string requiredText(const Json& params, const char* key) {
 
 bool isBlank(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
-std::string digestOf(const Json& value) {
-    const std::string text = value.dump();
-    return QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
-                                    QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
 }
 
 std::string typeErrorMessage(const TypeError& error) {
@@ -152,26 +137,6 @@ Profile patched(const Profile& current, const Json& patch) {
 
 } // namespace
 
-StoredProfile::StoredProfile(Profile profile)
-    : m_data(std::make_shared<const Data>(Data{profile, profile.toJson().dump(), std::nullopt, {}})) {}
-
-ScheduleStatus StoredProfile::statusAt(std::int64_t now, const QTimeZone& zone) const {
-    const auto& validity = m_data->validity;
-    if (validity && now >= validity->first && now < validity->second) {
-        return m_data->status;
-    }
-    const ScheduleStatus status = scheduleStatus(m_data->profile, now, zone);
-    std::int64_t until = std::numeric_limits<std::int64_t>::max();
-    for (const auto& moment : {status.nextStart, status.runsUntil}) {
-        if (moment && *moment > now) {
-            until = std::min(until, *moment);
-        }
-    }
-    m_data->validity = std::pair(now, until);
-    m_data->status = status;
-    return status;
-}
-
 AgentService::AgentService(AgentServiceOptions options)
     : m_options(std::move(options))
     , m_catalogue(NetworkCatalogue::builtIn())
@@ -203,39 +168,10 @@ QString AgentService::cataloguePath() const {
 }
 
 void AgentService::load() {
-    const QString agentData = m_options.dataDir + QStringLiteral("/agent-data");
-    ensurePrivateDirectory(agentData);
-    // Temporary files of saves that a kill cut short; the instance lock keeps any other writer away.
-    QDir directory(agentData);
-    for (const QString& name : directory.entryList({QStringLiteral(".*.tmp"), QStringLiteral("*.tmp")},
-                                                   QDir::Files | QDir::Hidden)) {
-        if (directory.remove(name)) {
-            qInfo("Removed %s, left by an interrupted save.", qUtf8Printable(directory.filePath(name)));
-        }
-    }
-    const QString path = statePath();
-    if (QFile::exists(path)) {
-        QString problem;
-        const auto bytes = readFileBytes(path);
-        std::optional<Json> document = bytes ? parseJson(*bytes, &problem) : std::nullopt;
-        if (!bytes) {
-            problem = QStringLiteral("it can't be read");
-        }
-        try {
-            if (document) {
-                m_saved = savedFromJson(*document);
-            }
-        } catch (const std::exception& error) {
-            document.reset();
-            problem = QString::fromUtf8(error.what());
-        }
-        if (!document) {
-            const QString aside = setAside(path);
-            qWarning("The saved state %s is damaged (%s); it was kept as %s and the agent starts clean.",
-                     qUtf8Printable(path), qUtf8Printable(problem), qUtf8Printable(aside));
-            m_saved = Saved();
-        }
-    }
+    ensurePrivateDirectory(m_options.dataDir + QStringLiteral("/agent-data"));
+    // The instance lock keeps any other writer away, so what a save left behind is from a kill.
+    removeInterruptedSaves(statePath());
+    m_saved = readSavedState(statePath());
 
     try {
         setCatalogue(loadCatalogue());
@@ -286,7 +222,7 @@ MethodOutcome AgentService::call(std::string_view method, const Json& params) {
 
 template <typename Change>
 void AgentService::change(Change&& change) {
-    Saved before = m_saved;
+    SavedState before = m_saved;
     try {
         change();
         save();
@@ -297,12 +233,9 @@ void AgentService::change(Change&& change) {
 }
 
 void AgentService::save() {
-    QString error;
-    const std::string text = savedText(m_saved);
-    if (!writeFileAtomically(statePath(), QByteArray(text.data(), static_cast<qsizetype>(text.size())),
-                             &error)) {
-        qWarning("Could not save %s: %s", qUtf8Printable(statePath()), qUtf8Printable(error));
-        throw MethodError(ErrorCode::failed, "Vesko couldn't save the change: " + error.toStdString());
+    if (const auto error = writeSavedState(statePath(), m_saved)) {
+        qWarning("Could not save %s: %s", qUtf8Printable(statePath()), error->c_str());
+        throw MethodError(ErrorCode::failed, "Vesko couldn't save the change: " + *error);
     }
 }
 
@@ -613,38 +546,29 @@ void AgentService::disconnectExtension(std::uint64_t link) {
 }
 
 Json AgentService::answerExtensionMessage(std::uint64_t link, const Json& message) {
-    const auto found = m_extensions.find(link);
-    if (found != m_extensions.end()) {
+    if (const auto found = m_extensions.find(link); found != m_extensions.end()) {
+        ExtensionReport report = extensionReport(message);
         ExtensionLink& extension = found->second;
-        if (const auto version = message.find("extensionVersion");
-            version != message.end() && version->is_string()) {
-            extension.version = version->get<std::string>();
+        if (report.version) {
+            extension.version = std::move(report.version);
         }
-        if (const auto incognito = message.find("incognito");
-            incognito != message.end() && incognito->is_boolean()) {
-            extension.incognito = incognito->get<bool>();
+        if (report.incognito) {
+            extension.incognito = report.incognito;
         }
         applyBrowsers();
     }
-    const auto typeEntry = message.find("type");
-    const std::string type =
-        typeEntry != message.end() && typeEntry->is_string() ? typeEntry->get<std::string>() : "sync";
-    Json reply = Json::object();
-    reply["ok"] = true;
-    if (type == "events") {
+    std::optional<Json> answer;
+    switch (extensionAsk(message)) {
+    case ExtensionAsk::events:
         recordEvents(message);
-    } else if (type == "request") {
-        // The same requests the Safari folder answers, and only those it could answer.
-        const auto id = message.find("id");
-        if (id != message.end() && answerFileName(*id)) {
-            reply["reply"] = answerSafariRequest(message);
-        }
+        break;
+    case ExtensionAsk::request:
+        answer = answerSafariRequest(message);
+        break;
+    case ExtensionAsk::sync:
+        break;
     }
-    Json current = policy();
-    if (integerPart(current, "policyVersion") != integerPart(message, "appliedPolicyVersion")) {
-        reply["policy"] = std::move(current);
-    }
-    return reply;
+    return extensionReply(message, std::move(answer), policy());
 }
 
 void AgentService::setSafariHeartbeat(std::optional<SafariHeartbeat> heartbeat) {
@@ -750,41 +674,8 @@ Json AgentService::stateDocument(std::int64_t now) const {
 }
 
 int AgentService::recordEvents(const Json& message) {
-    const auto events = message.find("events");
-    if (events == message.end() || !events->is_array()) {
-        qWarning("An events message without an \"events\" list was skipped.");
-        return 0;
-    }
-    const std::string day = localDay(now(), zone()).toStdString();
     ActivityCounts counts = m_saved.counts;
-    int counted = 0;
-    for (const Json& event : *events) {
-        if (!event.is_object() || !event.contains("kind") || !event["kind"].is_string()) {
-            qWarning("An event without a \"kind\" was skipped.");
-            continue;
-        }
-        std::int64_t count = 1;
-        if (event.contains("count")) {
-            const Json& value = event["count"];
-            if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
-                value.get<std::int64_t>() > maximumEventCount) {
-                qWarning("An event with an unusable \"count\" was skipped.");
-                continue;
-            }
-            count = value.get<std::int64_t>();
-        }
-        std::optional<std::string> network;
-        if (event.contains("network") && event["network"].is_string() &&
-            m_catalogue.hasNetwork(event["network"].get_ref<const std::string&>())) {
-            network = event["network"].get<std::string>();
-        }
-        if (!counts.add(day, event["kind"].get<std::string>(), count, network)) {
-            qWarning("An event of the unknown kind \"%s\" was skipped.",
-                     event["kind"].get<std::string>().c_str());
-            continue;
-        }
-        ++counted;
-    }
+    const int counted = countEvents(message, m_catalogue, localDay(now(), zone()).toStdString(), counts);
     if (counted > 0) {
         m_saved.counts = std::move(counts);
         saveQuietly();
@@ -793,148 +684,18 @@ int AgentService::recordEvents(const Json& message) {
 }
 
 Json AgentService::answerSafariRequest(const Json& message) {
-    Json answer = Json::object();
-    answer["id"] = message.contains("id") ? message["id"] : Json(nullptr);
-    const auto method = message.find("method");
-    const std::string name = method != message.end() && method->is_string() ? method->get<std::string>() : "";
-    if (name == "ping") {
-        answer["ok"] = true;
-        answer["method"] = "ping";
-        answer["agentVersion"] = m_options.agentVersion;
-        answer["now"] = now();
-    } else if (name == "policy") {
-        answer["ok"] = true;
-        answer["method"] = "policy";
-        answer["policy"] = policy();
-    } else {
-        answer["ok"] = false;
-        answer["error"] =
-            name.empty() ? "The request has no \"method\"." : "Unknown request \"" + name + "\".";
-    }
-    return answer;
-}
-
-Json AgentService::policyBody(std::int64_t now) const {
-    std::vector<const Profile*> active;
-    for (const StoredProfile& entry : m_saved.profiles) {
-        if (entry.statusAt(now, zone()).active) {
-            active.push_back(&entry.profile());
-        }
-    }
-    Json ids = Json::array();
-    bool blockAds = false;
-    std::set<std::string> sites;
-    for (const Profile* profile : active) {
-        ids.push_back(profile->id());
-        blockAds = blockAds || profile->blockAds();
-        sites.insert(profile->sites().begin(), profile->sites().end());
-    }
-    Json networks = Json::object();
-    if (!active.empty()) {
-        for (const PlatformRules& rules : m_catalogue.rules()) {
-            const bool blocked = std::any_of(active.begin(), active.end(), [&](const Profile* profile) {
-                return profile->mode(rules.id()) == NetworkMode::blocked;
-            });
-            Json entry = Json::object();
-            entry["mode"] = blocked ? "blocked" : "filtered";
-            Json filters = Json::array();
-            if (!blocked) {
-                for (const FilterRule& rule : rules.filters()) {
-                    if (std::any_of(active.begin(), active.end(), [&](const Profile* profile) {
-                            return profile->isFilterEnabled(rules, rule);
-                        })) {
-                        filters.push_back(rule.id());
-                    }
-                }
-            }
-            entry["filters"] = std::move(filters);
-            networks[rules.id()] = std::move(entry);
-        }
-    }
-    Json body = Json::object();
-    body["activeProfiles"] = std::move(ids);
-    body["blockAds"] = blockAds;
-    body["networks"] = std::move(networks);
-    body["sites"] = Json(std::vector<std::string>(sites.begin(), sites.end()));
-    body["blockScreenStyle"] = blockScreenStyleName(m_saved.blockScreenStyle);
-    body["rulesRevision"] = m_saved.rulesRevision;
-    return body;
+    return answerRequest(message, m_options.agentVersion, now(), [this] { return policy(); });
 }
 
 Json AgentService::policy() {
-    Json body = policyBody(now());
-    const std::string digest = digestOf(body);
+    const Json body = policyBody(m_saved, m_catalogue, now(), zone());
+    const std::string digest = policyDigest(body);
     if (digest != m_saved.policyDigest) {
         m_saved.policyDigest = digest;
         ++m_saved.policyVersion;
         saveQuietly();
     }
-    Json policy = Json::object();
-    policy["policyVersion"] = m_saved.policyVersion;
-    policy.update(body);
-    return policy;
-}
-
-std::string AgentService::savedText(const Saved& saved) {
-    Json document = Json::object();
-    document["format"] = stateFormat;
-    document["guard"] = saved.guard.toJson();
-    document["blockScreenStyle"] = blockScreenStyleName(saved.blockScreenStyle);
-    document["hostRegistered"] = saved.hostRegistered;
-    document["rulesRevision"] = saved.rulesRevision;
-    document["rulesDigest"] = saved.rulesDigest;
-    document["policyVersion"] = saved.policyVersion;
-    document["policyDigest"] = saved.policyDigest;
-    document["counts"] = saved.counts.toJson();
-    std::string text = document.dump();
-    text.pop_back();
-    text += ",\"profiles\":[";
-    for (std::size_t i = 0; i < saved.profiles.size(); ++i) {
-        if (i > 0) {
-            text += ',';
-        }
-        text += saved.profiles[i].text();
-    }
-    text += "]}\n";
-    return text;
-}
-
-AgentService::Saved AgentService::savedFromJson(const Json& document) {
-    if (!document.is_object() || document.value("format", 0) != stateFormat) {
-        throw std::invalid_argument("not a state file of format " + std::to_string(stateFormat));
-    }
-    const auto integer = [&](const char* key) {
-        const Json& value = document.at(key);
-        if (!value.is_number_integer() || value.get<std::int64_t>() < 0) {
-            throw std::invalid_argument(std::string("\"") + key + "\" must be a whole number");
-        }
-        return value.get<std::int64_t>();
-    };
-    Saved saved;
-    std::set<std::string> ids;
-    if (!document.at("profiles").is_array()) {
-        throw std::invalid_argument("\"profiles\" must be a list");
-    }
-    for (const Json& entry : document.at("profiles")) {
-        Profile profile = Profile::fromJson(entry);
-        if (profile.id().empty() || !ids.insert(profile.id()).second) {
-            throw std::invalid_argument("profile ids must be unique");
-        }
-        saved.profiles.emplace_back(std::move(profile));
-    }
-    saved.guard = GuardSettings::fromJson(document.at("guard"));
-    const auto style = parseBlockScreenStyle(document.at("blockScreenStyle").get<std::string>());
-    if (!style) {
-        throw std::invalid_argument("unknown block screen style");
-    }
-    saved.blockScreenStyle = *style;
-    saved.hostRegistered = document.at("hostRegistered").get<bool>();
-    saved.rulesRevision = integer("rulesRevision");
-    saved.rulesDigest = document.at("rulesDigest").get<std::string>();
-    saved.policyVersion = integer("policyVersion");
-    saved.policyDigest = document.at("policyDigest").get<std::string>();
-    saved.counts = ActivityCounts::fromJson(document.at("counts"));
-    return saved;
+    return policyDocument(m_saved.policyVersion, body);
 }
 
 } // namespace vesko::agent

@@ -5,7 +5,7 @@
 #include "browser_guard.h"
 #include "browser_world.h"
 #include "network_catalogue.h"
-#include "schedule_status.h"
+#include "saved_state.h"
 #include "vesko_core/json.h"
 #include "vesko_core/profiles.h"
 #include "vesko_core/settings.h"
@@ -66,31 +66,6 @@ struct SafariHeartbeat {
     bool operator==(const SafariHeartbeat&) const = default;
 };
 
-// A profile with the JSON text of its record, made once per change: state documents and the saved state
-// are put together from these texts. Copies share the immutable record, so a snapshot of all profiles is
-// cheap.
-class StoredProfile {
-public:
-    explicit StoredProfile(Profile profile);
-
-    const Profile& profile() const { return m_data->profile; }
-    const std::string& text() const { return m_data->text; }
-
-    // The live status at `now`. A status holds until the next start or the end of the run, so it is
-    // worked out again only after one of them.
-    ScheduleStatus statusAt(std::int64_t now, const QTimeZone& zone) const;
-
-private:
-    struct Data {
-        Profile profile;
-        std::string text;
-        // The status from `from` until just before `until`.
-        mutable std::optional<std::pair<std::int64_t, std::int64_t>> validity;
-        mutable ScheduleStatus status;
-    };
-    std::shared_ptr<const Data> m_data;
-};
-
 // The agent's state and the rules of its methods, without sockets or timers: every change is checked,
 // applied, and saved before it counts. Time comes from the injected clock.
 class AgentService {
@@ -148,19 +123,6 @@ public:
     QString cataloguePath() const;
 
 private:
-    // Everything that is saved.
-    struct Saved {
-        std::vector<StoredProfile> profiles;
-        GuardSettings guard;
-        BlockScreenStyle blockScreenStyle = BlockScreenStyle::staticScreen;
-        bool hostRegistered = false;
-        std::int64_t rulesRevision = 0;
-        std::string rulesDigest;
-        std::int64_t policyVersion = 0;
-        std::string policyDigest;
-        ActivityCounts counts;
-    };
-
     MethodOutcome createProfile(const Json& params);
     void updateProfile(const Json& params);
     void deleteProfile(const Json& params);
@@ -176,8 +138,6 @@ private:
     void change(Change&& change);
     void save();
     void saveQuietly();
-    static std::string savedText(const Saved& saved);
-    static Saved savedFromJson(const Json& document);
 
     StoredProfile& stored(const Json& params);
     bool isLocked(const Profile& profile, std::int64_t now) const;
@@ -190,10 +150,9 @@ private:
     bool applyBrowsers();
     // The guard's next step; the browsers whose time ran out are closed in the world.
     void advanceGuard(std::int64_t now);
-    Json policyBody(std::int64_t now) const;
 
     AgentServiceOptions m_options;
-    Saved m_saved;
+    SavedState m_saved;
     NetworkCatalogue m_catalogue;
     // Each network entry of the catalogue as JSON text without its closing brace.
     std::vector<std::string> m_networkTexts;

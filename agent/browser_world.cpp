@@ -1,6 +1,7 @@
 #include "browser_world.h"
 
 #include "agent_files.h"
+#include "vesko_core/plain_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -87,11 +88,10 @@ void SimulatedBrowserWorld::write() {
     }
     const std::string text = browsersToJson(m_browsers).dump(2) + "\n";
     const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
-    QString error;
-    if (writeFileAtomically(m_path, bytes, &error)) {
-        m_bytes = bytes;
+    if (const auto error = writeFileAtomically(QFile::encodeName(m_path).toStdString(), text, 0600)) {
+        qWarning("Could not write %s: %s", qUtf8Printable(m_path), error->c_str());
     } else {
-        qWarning("Could not write %s: %s", qUtf8Printable(m_path), qUtf8Printable(error));
+        m_bytes = bytes;
     }
 }
 

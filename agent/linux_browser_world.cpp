@@ -3,6 +3,7 @@
 #include "agent_files.h"
 #include "agent_service.h"
 #include "vesko_core/agent_protocol.h"
+#include "vesko_core/plain_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -576,9 +577,9 @@ void LinuxBrowserWorld::registerHosts() {
             failed.push_back(browser.name);
             continue;
         }
-        QString error;
-        if (!writeFileAtomically(path, manifestFor(browser), &error)) {
-            qWarning("Could not connect %s: %s", browser.name.c_str(), qUtf8Printable(error));
+        if (const auto error = writeFileAtomically(QFile::encodeName(path).toStdString(),
+                                                   manifestFor(browser).toStdString(), 0600)) {
+            qWarning("Could not connect %s: %s", browser.name.c_str(), error->c_str());
             failed.push_back(browser.name);
             continue;
         }

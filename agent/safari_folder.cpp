@@ -110,11 +110,10 @@ void SafariFolder::syncPolicy() {
     if (m_writtenPolicy && *m_writtenPolicy == policy && QFile::exists(path(QStringLiteral("policy.json")))) {
         return;
     }
-    QString error;
-    if (writeJsonAtomically(path(QStringLiteral("policy.json")), policy, &error)) {
-        m_writtenPolicy = std::move(policy);
+    if (const auto error = writeJsonAtomically(path(QStringLiteral("policy.json")), policy)) {
+        qWarning("Could not write the Safari policy: %s", error->c_str());
     } else {
-        qWarning("Could not write the Safari policy: %s", qUtf8Printable(error));
+        m_writtenPolicy = std::move(policy);
     }
 }
 
@@ -166,10 +165,9 @@ void SafariFolder::look() {
     syncPolicy();
     if (prepare(QStringLiteral("outbox"))) {
         for (const auto& [fileName, answer] : answers) {
-            QString error;
-            if (!writeJsonAtomically(path(QStringLiteral("outbox/")) + fileName, answer, &error)) {
+            if (const auto error = writeJsonAtomically(path(QStringLiteral("outbox/")) + fileName, answer)) {
                 qWarning("Could not answer the Safari request %s: %s", qUtf8Printable(fileName),
-                         qUtf8Printable(error));
+                         error->c_str());
             }
         }
         const auto staleAt = removeStaleAnswers();

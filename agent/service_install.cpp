@@ -1,9 +1,10 @@
 #include "service_install.h"
 
-#include "agent_files.h"
+#include "vesko_core/plain_file.h"
 #include "vesko_core/service_definition.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -132,9 +133,9 @@ std::optional<QString> installService(const InstallTarget& target, CommandRunner
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         return QStringLiteral("Could not create %1.").arg(QFileInfo(path).absolutePath());
     }
-    QString error;
-    if (!writeFileAtomically(path, content.toUtf8(), &error)) {
-        return QStringLiteral("Could not write %1: %2").arg(path, error);
+    if (const auto error = writeFileAtomically(QFile::encodeName(path).toStdString(),
+                                               content.toUtf8().toStdString(), 0600)) {
+        return QStringLiteral("Could not write %1: %2").arg(path, QString::fromStdString(*error));
     }
 
     const QString unit = QString::fromStdString(agentServiceUnitName());

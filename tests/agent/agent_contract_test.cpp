@@ -962,14 +962,24 @@ INSTANTIATE_TEST_SUITE_P(Contents, DamagedStateTest,
                                                                             R"(,"id":"p","name":"Deep"}]})"}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(AgentContractTest, TemporaryFilesOfAnInterruptedSaveAreRemovedAtStart) {
+class InterruptedSaveTest : public AgentContractTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(InterruptedSaveTest, WhatItLeftIsRemovedAtStartAndASetAsideStateIsKept) {
     m_agent->kill();
     ASSERT_TRUE(exited(*m_agent));
-    writeAtomically(dataDir() + "/agent-data/state.json.Ab12Cd.tmp", R"({"profiles": [)");
+    const QString leftover = dataDir() + "/agent-data/" + GetParam();
+    const QString setAside = dataDir() + "/agent-data/state.json.bad-20240603-101500-000";
+    writeAtomically(leftover, R"({"profiles": [)");
+    writeAtomically(setAside, "kept for the user");
     startAgent();
-    EXPECT_FALSE(QFile::exists(dataDir() + "/agent-data/state.json.Ab12Cd.tmp"));
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(setAside));
     EXPECT_TRUE(QFile::exists(dataDir() + "/agent-data/state.json"));
 }
+
+// The names of the shared atomic write, and those of earlier agents.
+INSTANTIATE_TEST_SUITE_P(Names, InterruptedSaveTest,
+                         ::testing::Values("state.json.Ab12Cd", "state.json.Ab12Cd.tmp"));
 
 TEST(AgentCommandLine, AnUnusableDataDirectoryIsReportedWithWhatFailed) {
     const testing::TempDataDir root;

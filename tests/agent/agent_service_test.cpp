@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace vesko::agent {
@@ -281,6 +282,29 @@ TEST_F(AgentServiceTest, DamagedStateFileIsSetAsideAndTheAgentStartsClean) {
     const QStringList aside = QDir(m_dir.filePath("agent-data")).entryList({"state.json.bad-*"});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(QFile::exists(m_dir.filePath("agent-data/state.json")));
+}
+
+TEST_F(AgentServiceTest, AStateFileThatIsALinkIsNeitherWrittenThroughNorReplaced) {
+    const QString state = m_dir.filePath("agent-data/state.json");
+    const QString elsewhere = m_dir.filePath("elsewhere.json");
+    ASSERT_TRUE(QFile::rename(state, elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, state));
+    QFile target(elsewhere);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    const QByteArray before = target.readAll();
+    target.close();
+
+    try {
+        m_service->call("createProfile", Json{{"name", "Work"}});
+        ADD_FAILURE() << "the change was saved through the link";
+    } catch (const MethodError& error) {
+        EXPECT_EQ(error.code(), ErrorCode::failed);
+        EXPECT_NE(std::string(error.what()).find("symbolic link"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(QFileInfo(state).isSymLink());
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), before);
+    EXPECT_TRUE(m_service->stateDocument(m_now)["profiles"].empty());
 }
 
 TEST_F(AgentServiceTest, GuardGivesTheGraceThenClosesTheBrowser) {
