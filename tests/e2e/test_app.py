@@ -121,9 +121,10 @@ class AppTest(AppTestCase):
         app.press("Settings", None)
         app.press("Sign out")
         app.wait_for_text("Sign out of Vesko?")
-        # The dialog's own "Sign out" comes after the page's in the tree.
-        wait_for(lambda: len(app.matching("Sign out", "push button")) > 1, "the dialog's button")
-        app.matching("Sign out", "push button")[-1].queryAction().doAction(0)
+        # Behind the dialog the page is out of reach, so the one "Sign out" left is the dialog's.
+        wait_for(lambda: "Sign out of Vesko?" in app.texts() and len(app.matching("Sign out", "push button")) == 1,
+                 "the page's button to leave the tree")
+        app.press("Sign out")
         app.wait_for_node("Sign in with email", "push button")
         wait_for(lambda: not os.path.exists(self.session_file()), "the session file to be deleted")
 

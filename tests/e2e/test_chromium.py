@@ -122,21 +122,21 @@ class ChromiumTest(AppTestCase):
         app.press("Browsers")
         app.wait_for_text("Vesko isn't connected to Chromium yet")
 
-        # Without the extension: the row counts down, the prompt appears, and its button ends the browser.
+        # Without the extension the prompt appears; the page behind it is out of reach until it is put
+        # away, and then its row counts down and its "Close now" ends the browser.
         first = self.start_chromium()
-        app.wait_for_text("Needs the extension, closes in")
         app.wait_for_text("Chromium is running without Vesko")
-        app.press("Close Chromium now")
-        self.wait_until_ended(first, "the prompt's button to end Chromium")
-        app.wait_for_text("Closed · Extension needed")
+        app.press("Not now")
+        app.wait_for_text("Needs the extension, closes in")
+        app.press("Close now")
+        self.wait_until_ended(first, "the row's button to end Chromium")
 
-        # Started again: the row's "Close now" ends it, once the new prompt is put away.
+        # Started again: a new prompt, whose button ends the browser.
         second = self.start_chromium()
         app.wait_for_text("Chromium is running without Vesko")
-        app.wait_for_text("Needs the extension, closes in")
-        app.press("Not now")
-        app.press("Close now")
-        self.wait_until_ended(second, "the row's button to end Chromium")
+        app.press("Close Chromium now")
+        self.wait_until_ended(second, "the prompt's button to end Chromium")
+        app.wait_for_text("Closed · Extension needed")
 
         # "Connect" lets Chromium start the host for the test extension, and for nothing else.
         app.press("Connect")
