@@ -13,6 +13,7 @@
 #include "vesko_desktop/ui/controls/switch.h"
 #include "vesko_desktop/ui/controls/tabular_text.h"
 #include "vesko_desktop/ui/controls/text_label.h"
+#include "vesko_desktop/ui/overlay_host.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

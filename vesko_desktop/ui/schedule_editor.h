@@ -2,7 +2,7 @@
 
 #include "vesko_core/profiles.h"
 #include "vesko_desktop/ui/controls/pressable.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/dialogs.h"
 #include "vesko_desktop/ui/schedule_grid.h"
 
 #include <QDateTime>
