@@ -2,7 +2,8 @@
 // style, a sample page, a confirmation dialog and a message bar.
 #include "gallery.h"
 #include "vesko_desktop/ui/controls/controls.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/dialogs.h"
+#include "vesko_desktop/ui/message_bar.h"
 
 #include <QApplication>
 #include <QCheckBox>

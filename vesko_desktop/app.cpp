@@ -12,7 +12,9 @@
 #include "vesko_desktop/ui/controls/coalesced_refresh.h"
 #include "vesko_desktop/ui/controls/spinner.h"
 #include "vesko_desktop/ui/controls/text_label.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/dialogs.h"
+#include "vesko_desktop/ui/message_bar.h"
+#include "vesko_desktop/ui/overlay_host.h"
 #include "vesko_desktop/window_commands.h"
 
 #include <QAction>

@@ -9,7 +9,8 @@
 #include "vesko_desktop/ui/controls/keyboard_highlight.h"
 #include "vesko_desktop/ui/controls/spinner.h"
 #include "vesko_desktop/ui/controls/text_label.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/dialogs.h"
+#include "vesko_desktop/ui/overlay_host.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 #include "vesko_desktop/ui/controls/now_builder.h"
 #include "vesko_desktop/ui/controls/signs.h"
 #include "vesko_desktop/ui/controls/switch.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/message_bar.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

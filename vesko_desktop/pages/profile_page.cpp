@@ -16,7 +16,8 @@
 #include "vesko_desktop/ui/controls/switch.h"
 #include "vesko_desktop/ui/controls/text_field.h"
 #include "vesko_desktop/ui/controls/text_label.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/dialogs.h"
+#include "vesko_desktop/ui/message_bar.h"
 #include "week_preview.h"
 
 #include <QEvent>

@@ -10,7 +10,8 @@
 #include "vesko_desktop/ui/controls/group.h"
 #include "vesko_desktop/ui/controls/segmented.h"
 #include "vesko_desktop/ui/controls/text_label.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/dialogs.h"
+#include "vesko_desktop/ui/message_bar.h"
 
 #include <QFontDatabase>
 #include <QLabel>

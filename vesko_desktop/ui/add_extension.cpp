@@ -3,7 +3,8 @@
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/text_label.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/dialogs.h"
+#include "vesko_desktop/ui/overlay_host.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

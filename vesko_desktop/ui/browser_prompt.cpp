@@ -8,7 +8,8 @@
 #include "vesko_desktop/ui/controls/now_builder.h"
 #include "vesko_desktop/ui/controls/signs.h"
 #include "vesko_desktop/ui/controls/text_label.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/dialogs.h"
+#include "vesko_desktop/ui/overlay_host.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -4,7 +4,8 @@
 #include "vesko_desktop/ui/add_extension.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/keyed_rows.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/dialogs.h"
+#include "vesko_desktop/ui/overlay_layer.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "app_update_row.h"
 
 #include "vesko_desktop/ui/controls/controls.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/message_bar.h"
 #include "vesko_desktop/updates/desktop_updates.h"
 
 namespace vesko {

@@ -2,7 +2,7 @@
 
 #include "vesko_desktop/ui/controls/coalesced_refresh.h"
 #include "vesko_desktop/ui/controls/inert_veil.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/overlay_host.h"
 #include "vesko_desktop/updates/desktop_updates.h"
 #include "vesko_desktop/updates/required_update_screen.h"
 #include "vesko_desktop/updates/update_banner.h"

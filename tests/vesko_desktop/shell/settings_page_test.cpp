@@ -13,7 +13,8 @@
 #include "vesko_desktop/ui/controls/group.h"
 #include "vesko_desktop/ui/controls/page.h"
 #include "vesko_desktop/ui/controls/segmented.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/message_bar.h"
+#include "vesko_desktop/ui/overlay_host.h"
 
 #include <QElapsedTimer>
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #include "kit_window.h"
 #include "tests/support/run_task.h"
 #include "vesko_desktop/ui/controls/buttons.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/dialogs.h"
 
 #include <QAccessible>
 #include <QLineEdit>

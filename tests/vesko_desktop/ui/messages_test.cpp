@@ -1,6 +1,7 @@
 #include "kit_window.h"
 #include "tests/support/run_task.h"
-#include "vesko_desktop/ui/overlays.h"
+#include "vesko_desktop/ui/message_bar.h"
+#include "vesko_desktop/ui/overlay_host.h"
 
 #include <QTest>
 #include <chrono>

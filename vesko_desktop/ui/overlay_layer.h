@@ -7,19 +7,12 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
-#include <chrono>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <utility>
-#include <vector>
-
-class QTimer;
 
 namespace vesko {
-
-class TextLabel;
 
 enum class LayerPlacement {
     centered, // the content at its preferred width within the limits, centred
@@ -95,108 +88,6 @@ private:
     bool m_closing = false;
 };
 
-// The floating message bar: 420 wide, `inverse` background, 13-point `onInverse` text, radius 8.
-class MessageBar : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int barWidth = 420;
-
-    MessageBar(const QString& text, QWidget* window);
-
-    QString text() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    TextLabel* m_label;
-};
-
-// The layers of one window. Window layers are children of the window and page-area layers children of
-// the registered page area, so every window layer lies above every page-area layer; within an anchor
-// layers stack by band, then by push order, and stay above the anchor's other children. Keyboard focus
-// may go anywhere a layer does not cover: inside an anchor with layers, only into its active layer.
-// Created on first use as a child of the window.
-class OverlayHost : public QObject {
-    Q_OBJECT
-
-public:
-    // The host of the widget's window.
-    static OverlayHost* of(QWidget* widget);
-
-    // The widget page-area layers cover (the shell's page column), inside the host's window. Layers
-    // already pushed stay where they are; null unregisters.
-    void setPageArea(QWidget* area);
-    QWidget* pageArea() const { return m_pageArea; }
-
-    // Lays the content over its anchor in a new layer, which owns it, stacked by its band.
-    OverlayLayer* push(QWidget* content, const LayerOptions& options = {});
-    // The anchor's layer that holds focus: of the highest band, the last pushed; null without layers.
-    OverlayLayer* activeLayer(LayerAnchor anchor) const;
-    // Whether keyboard focus may rest on the widget of this window now (no layer covers it).
-    bool admitsFocus(const QWidget* widget) const;
-
-    // Replaces the message bar showing now, if any, by one with the text.
-    void showMessage(const QString& text);
-    MessageBar* messageBar() const { return m_bar; }
-    // How long a message stays; four seconds unless a test shortens it.
-    void setMessageDuration(std::chrono::milliseconds duration);
-
-signals:
-    // A layer was pushed or has gone.
-    void layersChanged();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    struct Entry {
-        QPointer<OverlayLayer> layer;
-        // The layer's address, compared without reading the pointer: when `destroyed` is emitted the
-        // object is no longer an OverlayLayer.
-        const QObject* identity;
-        LayerAnchor anchor;
-        LayerBand band;
-        std::uint64_t order;
-    };
-
-    explicit OverlayHost(QWidget* window);
-
-    QWidget* anchorWidget(LayerAnchor anchor) const;
-    void restack();
-    void relayoutAnchor(const QWidget* anchor);
-    void placeBar();
-    void dropBar();
-    void guardFocus(QWidget* now);
-    // Takes what the active layers cover out of reach of assistive technology, and gives back what
-    // they no longer cover.
-    void updateReach();
-
-    QWidget* m_window;
-    QPointer<QWidget> m_pageArea;
-    std::vector<Entry> m_layers;
-    std::uint64_t m_pushed = 0;
-    QPointer<MessageBar> m_bar;
-    std::vector<QPointer<QWidget>> m_covered;
-    QTimer* m_barTimer;
-    std::chrono::milliseconds m_duration{4000};
-    Qt::FocusReason m_lastFocusReason = Qt::OtherFocusReason;
-    bool m_restacking = false;
-};
-
-// The surface every dialog is drawn on: `surface` background, `hairline` outline, radius 12.
-class DialogFrame : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit DialogFrame(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
 namespace detail {
 
 template <typename T>
@@ -255,20 +146,5 @@ QCoro::Task<T> awaitLayer(OverlayLayer* layer, T unanswered, Wire&& wire) {
     QObject::connect(layer, &QObject::destroyed, [answer, unanswered] { answer.settle(unanswered, false); });
     return detail::awaitLayerAnswer(std::move(state));
 }
-
-// Shows a confirmation dialog over the context's window and completes with true when the action
-// button is pressed, false for "Cancel", Escape, a barrier click, or the window going away. Never
-// spins a nested event loop. The dialog is objectName "confirmDialog" with buttons "confirmCancel"
-// and "confirmAction".
-QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QString actionLabel,
-                          bool destructive = false);
-
-// Shows the message in a new message bar over the context's window; no message: nothing at all.
-void showMessage(QWidget* context, const std::optional<QString>& message);
-
-// Runs an agent request for a page: waits for its result (a message on failure, none on success)
-// and shows the message, but only if `page` is still alive and on screen by then. The returned task
-// may be dropped; it catches everything itself. It yields whether the request succeeded.
-QCoro::Task<bool> report(QWidget* page, QCoro::Task<std::optional<QString>> pending);
 
 } // namespace vesko
