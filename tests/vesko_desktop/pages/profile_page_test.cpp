@@ -1,7 +1,7 @@
 #include "tests/support/fake_agent_peer.h"
+#include "tests/support/kit_window.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
-#include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/pages/network_row.h"
 #include "vesko_desktop/pages/profile_header.h"

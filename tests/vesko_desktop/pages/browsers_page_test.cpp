@@ -1,5 +1,5 @@
-#include "browser_fixture.h"
-#include "tests/vesko_desktop/ui/kit_window.h"
+#include "tests/support/browser_fixture.h"
+#include "tests/support/kit_window.h"
 #include "vesko_desktop/pages/browsers_page.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/dropdown.h"

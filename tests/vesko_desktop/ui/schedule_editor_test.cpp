@@ -1,5 +1,5 @@
+#include "tests/support/kit_window.h"
 #include "tests/support/run_task.h"
-#include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/buttons.h"
