@@ -5,6 +5,7 @@
 #include "tests/support/temp_dir.h"
 #include "vesko_desktop/auth/auth_service.h"
 #include "vesko_desktop/auth/policy_dialog.h"
+#include "vesko_desktop/auth/sign_in_buttons.h"
 #include "vesko_desktop/auth/sign_in_page.h"
 #include "vesko_desktop/platform/asset_bundle.h"
 #include "vesko_desktop/ui/controls/accessibility.h"
