@@ -1,5 +1,6 @@
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/find_widget.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/sign_in_peers.h"
 #include "tests/support/temp_dir.h"
@@ -27,6 +28,7 @@ namespace vesko {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::find;
 using testing::HttpAnswer;
 using testing::HttpRequest;
 
@@ -61,11 +63,6 @@ protected:
         m_page->show();
         m_page->finishEntrance();
         return *m_page;
-    }
-
-    template <typename T = QWidget>
-    T* find(const char* name) const {
-        return m_page->findChild<T*>(QString::fromLatin1(name));
     }
 
     void click(const char* name) const {

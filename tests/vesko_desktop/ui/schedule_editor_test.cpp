@@ -1,3 +1,4 @@
+#include "tests/support/find_widget.h"
 #include "tests/support/kit_window.h"
 #include "tests/support/run_task.h"
 #include "vesko_desktop/format.h"
@@ -21,6 +22,7 @@
 namespace vesko {
 namespace {
 
+using testing::find;
 using testing::runTask;
 using Blocks = std::vector<ScheduleBlock>;
 
@@ -55,11 +57,6 @@ protected:
         QTest::mousePress(canvas, Qt::LeftButton, {}, from);
         QTest::mouseMove(canvas, to);
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
-    }
-
-    template <typename W = QWidget>
-    W* find(const char* name) const {
-        return window->findChild<W*>(QLatin1String(name));
     }
 
     const Blocks& blocks() const { return editor->state().blocks(); }

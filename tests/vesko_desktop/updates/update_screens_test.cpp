@@ -1,5 +1,6 @@
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/find_widget.h"
 #include "tests/support/kit_window.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/manual_clock.h"
@@ -28,6 +29,7 @@ namespace {
 
 using vesko::testing::FakeCommandRunner;
 using vesko::testing::FakeHttpServer;
+using vesko::testing::find;
 using vesko::testing::HttpAnswer;
 using vesko::testing::HttpRequest;
 using vesko::testing::KitWindow;
@@ -61,11 +63,6 @@ protected:
     }
 
     void settle() { QTest::qWait(10); }
-
-    template <typename W>
-    W* find(const char* name) const {
-        return window.findChild<W*>(QString::fromLatin1(name));
-    }
 
     QString labelText(const char* name) const { return find<TextLabel>(name)->text(); }
 
