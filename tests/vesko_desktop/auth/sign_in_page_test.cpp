@@ -174,9 +174,12 @@ TEST_F(SignInPageTest, EnterInThePasswordFieldSignsInAndAValidationMessageHidesT
 TEST_F(SignInPageTest, AMessageOpensAboveTheButtonsWithoutMovingThem) {
     page();
     m_page->section()->setEmailFieldsShown(true);
-    // Where the widget is once the layouts have settled.
+    // Where the widget is once the layouts have settled: a layout's activation may post requests to the
+    // layouts around it, so what is posted is delivered a few rounds over.
     const auto layoutAndPlace = [&](const char* name) {
-        QTest::qWait(50);
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::sendPostedEvents();
+        }
         return find(name)->mapTo(m_page.get(), QPoint(0, 0));
     };
     openEmailAndType(QStringLiteral("ana"), QStringLiteral("secret1"));
