@@ -43,6 +43,16 @@ std::unique_ptr<ClockTimer> ManualClock::createTimer(QObject* parent) {
     return std::make_unique<Timer>(*this, parent);
 }
 
+std::optional<std::chrono::milliseconds> ManualClock::nextDeadline() const {
+    std::optional<std::chrono::milliseconds> next;
+    for (const Timer* timer : m_timers) {
+        if (timer->deadline && (!next || *timer->deadline < *next)) {
+            next = timer->deadline;
+        }
+    }
+    return next;
+}
+
 void ManualClock::advance(std::chrono::milliseconds step) {
     const auto target = m_elapsed + step;
     for (;;) {

@@ -2,6 +2,7 @@
 
 #include "vesko_desktop/platform/clock.h"
 
+#include <optional>
 #include <vector>
 
 namespace vesko::testing {
@@ -19,6 +20,10 @@ public:
     std::unique_ptr<ClockTimer> createTimer(QObject* parent = nullptr) override;
 
     void advance(std::chrono::milliseconds step);
+    // When the earliest running timer fires, as elapsed time; none while no timer runs. Code that waits
+    // on the clock from a coroutine starts its timer once it runs again in the event loop, so a test
+    // waits for the deadline it expects before it moves the clock on.
+    std::optional<std::chrono::milliseconds> nextDeadline() const;
 
 private:
     class Timer;

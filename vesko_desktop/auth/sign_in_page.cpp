@@ -1,12 +1,13 @@
 #include "sign_in_page.h"
 
 #include "vesko_desktop/auth/policy_dialog.h"
+#include "vesko_desktop/auth/sign_in_buttons.h"
 #include "vesko_desktop/platform/asset_bundle.h"
+#include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/accessibility.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/coalesced_refresh.h"
 #include "vesko_desktop/ui/controls/icons.h"
-#include "vesko_desktop/ui/controls/spinner.h"
 #include "vesko_desktop/ui/controls/text_field.h"
 #include "vesko_desktop/ui/controls/text_label.h"
 
@@ -16,16 +17,13 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRadialGradient>
 #include <QScrollArea>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <cmath>
-#include <numbers>
 
 namespace vesko {
 
@@ -101,103 +99,6 @@ RoundedPanel* signInCard() {
     });
 }
 
-// The brand-orange "Sign in" button; a small white spinner stands in for its label while busy.
-class BrandButton final : public Pressable {
-public:
-    explicit BrandButton(QString label)
-        : m_label(std::move(label))
-        , m_spinner(new Spinner(9, ColorRole::onBrandButton, this)) {
-        m_spinner->hide();
-    }
-
-    void setBusy(bool busy) {
-        if (busy == m_busy) {
-            return;
-        }
-        m_busy = busy;
-        m_spinner->setVisible(busy);
-        update();
-    }
-
-    QString accessibleText() const override { return m_label; }
-    QSize sizeHint() const override { return {320, 46}; }
-    QSize minimumSizeHint() const override { return {120, 46}; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { m_spinner->move((width() - 18) / 2, (height() - 18) / 2); }
-
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const PressableState face = state();
-        painter.setOpacity(face.enabled || m_busy ? 1.0 : 0.45);
-        QColor fill = VeskoColors::brandOrange();
-        if (face.pressed) {
-            fill = fill.darker(112);
-        } else if (face.hovered) {
-            fill = fill.lighter(106);
-        }
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
-        painter.fillPath(shape, fill);
-        if (face.focused) {
-            painter.setPen(QPen(VeskoColors::of(this).text, 2));
-            painter.drawPath(shape);
-        }
-        if (!m_busy) {
-            QFont font = painter.font();
-            font.setPixelSize(15);
-            font.setWeight(QFont::DemiBold);
-            painter.setFont(font);
-            painter.setPen(VeskoColors::onBrandButton());
-            painter.drawText(rect(), Qt::AlignCenter, m_label);
-        }
-    }
-
-private:
-    QString m_label;
-    Spinner* m_spinner;
-    bool m_busy = false;
-};
-
-// A bold, underlined link of the legal line.
-class LinkButton final : public Pressable {
-public:
-    explicit LinkButton(QString label)
-        : m_label(std::move(label)) {}
-
-    QString accessibleText() const override { return m_label; }
-    QAccessible::Role accessibleRole() const override { return QAccessible::Link; }
-    QSize sizeHint() const override {
-        const QFontMetrics metrics(labelFont());
-        return {metrics.horizontalAdvance(m_label) + 2, metrics.height() + 2};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const PressableState face = state();
-        painter.setFont(labelFont());
-        painter.setPen(face.hovered ? VeskoColors::brandOrange() : VeskoColors::of(this).text);
-        painter.drawText(rect(), Qt::AlignCenter, m_label);
-        if (face.focused) {
-            painter.setPen(QPen(VeskoColors::of(this).text, 1, Qt::DotLine));
-            painter.drawRect(rect().adjusted(0, 0, -1, -1));
-        }
-    }
-
-private:
-    QFont labelFont() const {
-        QFont font = this->font();
-        font.setPixelSize(12);
-        font.setBold(true);
-        font.setUnderline(true);
-        return font;
-    }
-
-    QString m_label;
-};
-
 // The app logo, 44 × 44 with rounded corners.
 class LogoView final : public QWidget {
 public:
@@ -231,249 +132,6 @@ private:
 };
 
 } // namespace
-
-// ProviderSignInButton
-
-ProviderSignInButton::ProviderSignInButton(QString label, const QByteArray& icon,
-                                           std::optional<ColorRole> tint, QWidget* parent)
-    : Pressable(parent)
-    , m_label(std::move(label))
-    , m_icon(new QSvgRenderer(icon, this))
-    , m_tint(tint)
-    , m_spinner(new Spinner(10, ColorRole::text, this)) {
-    m_spinner->hide();
-}
-
-ProviderSignInButton::~ProviderSignInButton() = default;
-
-void ProviderSignInButton::setBusy(bool busy) {
-    if (busy == m_busy) {
-        return;
-    }
-    m_busy = busy;
-    m_spinner->setVisible(busy);
-    update();
-}
-
-void ProviderSignInButton::resizeEvent(QResizeEvent*) {
-    m_spinner->move((width() - 20) / 2, (height() - 20) / 2);
-}
-
-void ProviderSignInButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const VeskoColors& colors = VeskoColors::of(this);
-    const PressableState face = state();
-    painter.setOpacity(face.enabled || m_busy ? 1.0 : 0.45);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    QColor fill = withOpacity(colors.surface, 0.7);
-    if (face.pressed) {
-        fill = blendOver(fill, colors.pressed);
-    } else if (face.hovered) {
-        fill = blendOver(fill, colors.hover);
-    }
-    painter.fillPath(shape, fill);
-    painter.setPen(QPen(face.focused ? colors.text : colors.border, face.focused ? 2 : 1));
-    painter.drawPath(shape);
-    if (m_busy) {
-        return;
-    }
-    QFont font = painter.font();
-    font.setPixelSize(15);
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
-    const int iconSize = 20;
-    const int gap = 10;
-    const QFontMetrics metrics(font);
-    const int room = width() - 32 - iconSize - gap;
-    const QString text = metrics.elidedText(m_label, Qt::ElideRight, room);
-    const int total = iconSize + gap + metrics.horizontalAdvance(text);
-    const int left = (width() - total) / 2;
-    const QRectF iconRect(left, (height() - iconSize) / 2.0, iconSize, iconSize);
-    if (m_icon->isValid()) {
-        if (m_tint) {
-            // Paint the icon into a mask and fill the mask with the tint.
-            const qreal ratio = devicePixelRatioF();
-            QImage image(QSize(iconSize, iconSize) * ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::transparent);
-            QPainter iconPainter(&image);
-            m_icon->render(&iconPainter, QRectF(0, 0, iconSize, iconSize));
-            iconPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            iconPainter.fillRect(QRectF(0, 0, iconSize, iconSize), colors.role(*m_tint));
-            iconPainter.end();
-            painter.drawImage(iconRect, image);
-        } else {
-            m_icon->render(&painter, iconRect);
-        }
-    }
-    painter.setPen(colors.text);
-    painter.drawText(QRectF(left + iconSize + gap, 0, width() - left - iconSize - gap, height()),
-                     Qt::AlignVCenter | Qt::AlignLeft, text);
-}
-
-// FloatingBalloonsBackground
-
-const std::vector<BalloonSpec>& FloatingBalloonsBackground::balloons() {
-    static const std::vector<BalloonSpec> specs{
-        {QStringLiteral("YouTube"), QStringLiteral("assets/images/youtube.png"), 0.08, 64, 0.85, 0.0, 24,
-         0.1},
-        {QStringLiteral("Instagram"), QStringLiteral("assets/images/instagram.png"), 0.88, 68, 0.8, 1.6, 28,
-         0.35},
-        {QStringLiteral("X"), QStringLiteral("assets/images/X.png"), 0.22, 54, 1.1, 3.2, 18, 0.6},
-        {QStringLiteral("Reddit"), QStringLiteral("assets/images/reddit.png"), 0.74, 66, 0.95, 2.1, 26, 0.8},
-        {QStringLiteral("Facebook"), QStringLiteral("assets/images/facebook.png"), 0.05, 56, 1.05, 4.5, 20,
-         0.5},
-        {QStringLiteral("Snapchat"), QStringLiteral("assets/images/snapchat.png"), 0.93, 60, 1.0, 0.9, 22,
-         0.15},
-        {QStringLiteral("YouTube"), QStringLiteral("assets/images/youtube.png"), 0.32, 50, 1.15, 2.8, 16,
-         0.75},
-        {QStringLiteral("Instagram"), QStringLiteral("assets/images/instagram.png"), 0.66, 58, 0.9, 5.1, 22,
-         0.25},
-        {QStringLiteral("Reddit"), QStringLiteral("assets/images/reddit.png"), 0.18, 58, 1.0, 1.2, 20, 0.9},
-        {QStringLiteral("Facebook"), QStringLiteral("assets/images/facebook.png"), 0.82, 52, 1.1, 3.7, 18,
-         0.45},
-    };
-    return specs;
-}
-
-FloatingBalloonsBackground::Placement FloatingBalloonsBackground::place(const BalloonSpec& balloon, qreal t,
-                                                                        QSizeF size, bool dark) {
-    const qreal progress = t * balloon.speed + balloon.phaseOffset;
-    const qreal p = progress - std::floor(progress);
-    const qreal pi = std::numbers::pi;
-    const qreal left =
-        balloon.xFraction * size.width() + std::sin(4 * pi * p + balloon.swayPhase) * balloon.swayAmplitude;
-    const qreal top = (1 - p) * (size.height() + 2 * balloon.diameter) - balloon.diameter;
-    const qreal opacity = std::clamp(std::sin(pi * p), 0.0, 1.0) * (dark ? 0.75 : 0.85);
-    return {QRectF(left, top, balloon.diameter, balloon.diameter), opacity};
-}
-
-FloatingBalloonsBackground::FloatingBalloonsBackground(const AssetBundle& assets, QWidget* parent)
-    : QWidget(parent)
-    , m_animation(new QVariantAnimation(this)) {
-    setObjectName(QStringLiteral("balloons"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    // Several balloons carry one logo: each is decoded once and shared.
-    QHash<QString, QPixmap> decoded;
-    for (const BalloonSpec& balloon : balloons()) {
-        auto found = decoded.find(balloon.logoAsset);
-        if (found == decoded.end()) {
-            found = decoded.insert(balloon.logoAsset, loadPixmap(assets, balloon.logoAsset));
-        }
-        m_logos.push_back(*found);
-    }
-    m_scaled.resize(m_logos.size());
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(1.0);
-    m_animation->setDuration(cycleMs);
-    m_animation->setLoopCount(-1);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_t = value.toReal();
-        update();
-    });
-}
-
-FloatingBalloonsBackground::~FloatingBalloonsBackground() = default;
-
-bool FloatingBalloonsBackground::isAnimating() const {
-    return m_animation->state() == QAbstractAnimation::Running;
-}
-
-void FloatingBalloonsBackground::setCyclePosition(qreal t) {
-    m_t = t;
-    m_animation->setCurrentTime(static_cast<int>(t * cycleMs));
-    update();
-}
-
-void FloatingBalloonsBackground::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (window() != m_watchedWindow) {
-        if (m_watchedWindow) {
-            m_watchedWindow->removeEventFilter(this);
-        }
-        m_watchedWindow = window();
-        m_watchedWindow->installEventFilter(this);
-    }
-    updateRunning();
-}
-
-void FloatingBalloonsBackground::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    updateRunning();
-}
-
-bool FloatingBalloonsBackground::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_watchedWindow && (event->type() == QEvent::WindowStateChange ||
-                                       event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
-        // The window's own state is set by the time its event arrives.
-        QMetaObject::invokeMethod(this, &FloatingBalloonsBackground::updateRunning, Qt::QueuedConnection);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void FloatingBalloonsBackground::updateRunning() {
-    const QWidget* top = window();
-    const bool onScreen = isVisible() && top->isVisible() && !top->isMinimized();
-    if (onScreen && !isAnimating()) {
-        m_animation->start();
-        m_animation->setCurrentTime(static_cast<int>(m_t * cycleMs));
-    } else if (!onScreen && isAnimating()) {
-        m_animation->pause();
-    }
-}
-
-const QPixmap& FloatingBalloonsBackground::logo(const BalloonSpec& balloon, int pixels) {
-    const auto index = static_cast<std::size_t>(&balloon - balloons().data());
-    QPixmap& scaled = m_scaled[index];
-    if (scaled.width() != pixels && !m_logos[index].isNull()) {
-        scaled = m_logos[index].scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    return scaled;
-}
-
-void FloatingBalloonsBackground::paintEvent(QPaintEvent*) {
-    if (width() == 0 || height() == 0) {
-        return;
-    }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const VeskoColors& colors = VeskoColors::of(this);
-    const bool dark = VeskoColors::of(this).isDark();
-    const qreal ratio = devicePixelRatioF();
-    for (const BalloonSpec& balloon : balloons()) {
-        const Placement at = place(balloon, m_t, size(), dark);
-        if (at.opacity <= 0 || !at.rect.intersects(QRectF(rect()).adjusted(-20, -20, 20, 20))) {
-            continue;
-        }
-        painter.setOpacity(at.opacity);
-        // A soft shadow below, then the glassy disc with a thin rim.
-        QRadialGradient shadow(at.rect.center() + QPointF(0, balloon.diameter * 0.12),
-                               balloon.diameter * 0.62);
-        shadow.setColorAt(0.7, QColor(0, 0, 0, dark ? 70 : 28));
-        shadow.setColorAt(1.0, QColor(0, 0, 0, 0));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(shadow);
-        painter.drawEllipse(at.rect.adjusted(-8, -4, 8, 12));
-        painter.setBrush(withOpacity(colors.surface, dark ? 0.35 : 0.55));
-        painter.setPen(QPen(withOpacity(colors.text, 0.12), 1));
-        painter.drawEllipse(at.rect);
-        const qreal side = balloon.diameter * 0.56;
-        const QRectF logoRect(at.rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-        const QPixmap& image = logo(balloon, qRound(side * ratio));
-        if (!image.isNull()) {
-            QPainterPath rounded;
-            rounded.addRoundedRect(logoRect, balloon.diameter * 0.24 * 0.56, balloon.diameter * 0.24 * 0.56);
-            painter.save();
-            painter.setClipPath(rounded);
-            painter.drawPixmap(logoRect, image, QRectF(image.rect()));
-            painter.restore();
-        }
-    }
-}
 
 // AuthActionSection
 
@@ -608,7 +266,7 @@ void AuthActionSection::refresh() {
         m_apple->setAction(enabled ? std::function<void()>([this] { start(submitApple()); }) : nullptr);
         m_appleNote->setVisible(m_appleBusy);
     }
-    static_cast<BrandButton*>(m_signIn)->setBusy(m_emailBusy);
+    m_signIn->setBusy(m_emailBusy);
     m_signIn->setAction(enabled ? std::function<void()>([this] { start(submitEmail()); }) : nullptr);
     m_toggle->setText(m_showEmailFields ? QStringLiteral("Hide email sign in")
                                         : QStringLiteral("Sign in with email"));

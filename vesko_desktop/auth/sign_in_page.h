@@ -1,117 +1,30 @@
 #pragma once
 
 #include "vesko_desktop/auth/auth_service.h"
-#include "vesko_desktop/theme.h"
-#include "vesko_desktop/ui/controls/pressable.h"
+#include "vesko_desktop/auth/sign_in_background.h"
 
-#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
-#include <vector>
 
 class QGraphicsOpacityEffect;
 class QScrollArea;
 class QSpacerItem;
-class QSvgRenderer;
 class QVariantAnimation;
 class QVBoxLayout;
 
 namespace vesko {
 
 class AssetBundle;
+class BrandButton;
 class CoalescedRefresh;
-class Spinner;
 class TextField;
 class TextLabel;
+class ProviderSignInButton;
 class VButton;
-
-// A provider's sign-in button: 50 high, radius 16, the provider's icon beside the label; while busy a
-// spinner in the text colour takes the place of both, the label staying its accessible name.
-class ProviderSignInButton : public Pressable {
-    Q_OBJECT
-
-public:
-    // `icon` is SVG; `tint`, when given, paints the icon in one colour role.
-    ProviderSignInButton(QString label, const QByteArray& icon, std::optional<ColorRole> tint,
-                         QWidget* parent = nullptr);
-    ~ProviderSignInButton() override;
-
-    bool isBusy() const { return m_busy; }
-    void setBusy(bool busy);
-
-    QString accessibleText() const override { return m_label; }
-    QSize sizeHint() const override { return {320, 50}; }
-    QSize minimumSizeHint() const override { return {120, 50}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QString m_label;
-    QSvgRenderer* m_icon;
-    std::optional<ColorRole> m_tint;
-    Spinner* m_spinner;
-    bool m_busy = false;
-};
-
-// One floating balloon of the sign-in page's background.
-struct BalloonSpec {
-    QString network;
-    QString logoAsset;
-    qreal xFraction;
-    qreal diameter;
-    qreal speed;
-    qreal swayPhase;
-    qreal swayAmplitude;
-    qreal phaseOffset;
-};
-
-// The rising balloons behind the sign-in page, every one drawn by this one painter. The 22-second cycle
-// runs only while the widget is on screen and its window is neither hidden nor minimised. It never
-// takes pointer input.
-class FloatingBalloonsBackground : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int cycleMs = 22000;
-
-    FloatingBalloonsBackground(const AssetBundle& assets, QWidget* parent = nullptr);
-    ~FloatingBalloonsBackground() override;
-
-    static const std::vector<BalloonSpec>& balloons();
-
-    // Where a balloon is drawn at cycle position `t` (0 to 1) in an area of `size`, and its opacity.
-    struct Placement {
-        QRectF rect;
-        qreal opacity;
-    };
-    static Placement place(const BalloonSpec& balloon, qreal t, QSizeF size, bool dark);
-
-    bool isAnimating() const;
-    // Shows the cycle at `t` (for pictures); the running animation moves on from there.
-    void setCyclePosition(qreal t);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void updateRunning();
-    const QPixmap& logo(const BalloonSpec& balloon, int pixels);
-
-    std::vector<QPixmap> m_logos;
-    std::vector<QPixmap> m_scaled;
-    QVariantAnimation* m_animation;
-    QPointer<QWidget> m_watchedWindow;
-    qreal m_t = 0;
-};
 
 // The sign-in controls: the message box, the provider buttons, the e-mail area with its toggle. Only one
 // sign-in started here runs at a time; while it does, all three sign-in actions are disabled.
@@ -182,7 +95,7 @@ private:
     TextField* m_email;
     TextField* m_password;
     QAction* m_eye = nullptr;
-    Pressable* m_signIn;
+    BrandButton* m_signIn;
     QVariantAnimation* m_reveal;
     QGraphicsOpacityEffect* m_revealFade;
     CoalescedRefresh* m_refresh;

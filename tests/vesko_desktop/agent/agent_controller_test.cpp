@@ -1,7 +1,7 @@
+#include "tests/support/connected_screen.h"
 #include "tests/support/fake_agent_peer.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
-#include "tests/support/temp_dir.h"
 #include "vesko_core/agent_errors.h"
 #include "vesko_desktop/agent/agent_controller.h"
 
@@ -15,39 +15,27 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeAgentPeer;
 using testing::runTask;
-using testing::TempDataDir;
 
 Json stateDocument(int revision) {
     return Json{{"now", 1767225600000}, {"rulesRevision", revision}, {"profiles", Json::array()}};
 }
 
 // A controller connected to a scriptable peer that answers "getState" with revision 1 unless told otherwise.
-class AgentControllerTest : public ::testing::Test {
+class AgentControllerTest : public testing::ConnectedAgent {
 protected:
     void SetUp() override {
-        peer = std::make_unique<FakeAgentPeer>(QString::fromStdString(dir.paths().socket()));
         peer->autoReply = [this](const Json& request) -> std::optional<Json> {
             if (request["method"] == "getState") {
                 return FakeAgentPeer::resultReply(request["id"], stateDocument(1));
             }
             return answer ? answer(request) : std::nullopt;
         };
-        controller = std::make_unique<AgentController>(
-            [paths = dir.paths()] { return AgentClient::connect(paths); }, 20ms);
-    }
-
-    void connectAndWaitForState() {
-        controller->connectNow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().has_value(); }, 2000));
     }
 
     // The params of the last request the peer received.
     Json lastParams() const { return peer->received().back()["params"]; }
 
-    TempDataDir dir;
-    std::unique_ptr<FakeAgentPeer> peer;
     std::function<std::optional<Json>(const Json&)> answer;
-    std::unique_ptr<AgentController> controller;
 };
 
 TEST_F(AgentControllerTest, RequestWhileDisconnectedSendsNothing) {
@@ -57,7 +45,7 @@ TEST_F(AgentControllerTest, RequestWhileDisconnectedSendsNothing) {
 
 TEST_F(AgentControllerTest, NotifiesOnConnectingAndOnEveryState) {
     QSignalSpy changed(controller.get(), &AgentController::changed);
-    connectAndWaitForState();
+    connect();
     EXPECT_TRUE(controller->isConnected());
     EXPECT_FALSE(controller->error());
     EXPECT_EQ(changed.count(), 2); // connected, then the first state
@@ -79,7 +67,7 @@ class AgentControllerReplyTest : public AgentControllerTest,
                                  public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(AgentControllerReplyTest, TurnsRepliesIntoOutcomes) {
-    connectAndWaitForState();
+    connect();
     answer = [](const Json& request) -> std::optional<Json> {
         Json reply = GetParam().reply;
         reply["jsonrpc"] = "2.0";
@@ -101,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(AgentControllerTest, CreateProfileReportsTheCreatedIdOnlyWhenItIsText) {
-    connectAndWaitForState();
+    connect();
     Json createdId = "p-7";
     answer = [&](const Json& request) -> std::optional<Json> {
         Json document = stateDocument(3);
@@ -123,7 +111,7 @@ TEST_F(AgentControllerTest, CreateProfileReportsTheCreatedIdOnlyWhenItIsText) {
 }
 
 TEST_F(AgentControllerTest, SendsOnlyTheGivenParams) {
-    connectAndWaitForState();
+    connect();
     answer = [](const Json& request) { return FakeAgentPeer::resultReply(request["id"], true); };
     const std::vector<std::pair<std::function<QCoro::Task<AgentController::Outcome>()>, std::string>> cases =
         {
@@ -156,7 +144,7 @@ TEST_F(AgentControllerTest, SendsOnlyTheGivenParams) {
 }
 
 TEST_F(AgentControllerTest, LostConnectionKeepsTheStateAndReconnects) {
-    connectAndWaitForState();
+    connect();
     auto pending = controller->updateProfile("a", Json{{"enabled", false}});
     ASSERT_TRUE(peer->waitForReceived(3));
     peer->closeConnection();

@@ -129,19 +129,19 @@ TEST_F(AgentLauncherTest, OutdatedAgentIgnoringShutdownIsWaitedForThenLeft) {
     testing::ManualClock clock;
     AgentLauncher launcher(data.paths(), false, AgentLauncher::Services{assets, runner, *userService, clock},
                            LauncherTimings{5, 10ms, 150ms, 100ms});
-    const auto advance = [&](std::chrono::milliseconds step) {
-        clock.advance(step);
-        // The launcher resumes from its waits in the event loop.
-        QTest::qWait(30);
+    const auto waitsUntil = [&](std::chrono::milliseconds deadline) {
+        return QTest::qWaitFor([&] { return clock.nextDeadline() == deadline; }, 2000);
     };
 
     auto connecting = launcher.connect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 1; }, 2000));
-    advance(149ms);
-    advance(1ms);
-    advance(99ms);
-    EXPECT_EQ(peer->disconnections(), 0) << "150 ms for the reply, then 100 ms for the close";
-    advance(1ms);
+    ASSERT_TRUE(waitsUntil(150ms)) << "150 ms for the reply";
+    clock.advance(150ms);
+    ASSERT_TRUE(waitsUntil(250ms)) << "then 100 ms for the close";
+    clock.advance(99ms);
+    QTest::qWait(30); // time for a close that must not come yet
+    EXPECT_EQ(peer->disconnections(), 0);
+    clock.advance(1ms);
     EXPECT_TRUE(peer->waitForDisconnections(1, 100)) << "the launcher closed the connection itself";
     auto client = runTask(std::move(connecting));
     EXPECT_EQ(readFile(executable()), "agent build 2");

@@ -1,10 +1,11 @@
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/find_widget.h"
+#include "tests/support/kit_window.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
 #include "tests/support/update_fixture.h"
-#include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_core/one_shot.h"
 #include "vesko_desktop/ui/controls/controls.h"
 #include "vesko_desktop/ui/dialogs.h"
@@ -30,6 +31,7 @@ namespace {
 
 using vesko::testing::FakeCommandRunner;
 using vesko::testing::FakeHttpServer;
+using vesko::testing::find;
 using vesko::testing::HttpAnswer;
 using vesko::testing::HttpRequest;
 using vesko::testing::KitWindow;
@@ -63,11 +65,6 @@ protected:
     }
 
     void settle() { QTest::qWait(10); }
-
-    template <typename W>
-    W* find(const char* name) const {
-        return window.findChild<W*>(QString::fromLatin1(name));
-    }
 
     QString labelText(const char* name) const { return find<TextLabel>(name)->text(); }
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_session.h"
+#include "tests/support/find_widget.h"
 #include "tests/support/reference_agent.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
@@ -34,6 +35,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeCommandRunner;
 using testing::FakeSession;
+using testing::find;
 using testing::ReferenceAgent;
 using testing::runTask;
 using testing::TempDataDir;
@@ -118,14 +120,6 @@ protected:
 
     size_t profileCount() const { return controller->state() ? controller->state()->profiles().size() : 0; }
 
-    template <typename W = QWidget>
-    W* find(const QString& name) const {
-        return window.findChild<W*>(name);
-    }
-    template <typename W = QWidget>
-    W* find(const char* name) const {
-        return find<W>(QString::fromLatin1(name));
-    }
     ProfilePage* profilePage() const { return qobject_cast<ProfilePage*>(shell->page()); }
     // How far below the page area's top the widget starts.
     int belowTitleBar(QWidget* widget) const { return widget->mapTo(find("pageArea"), QPoint(0, 0)).y(); }
@@ -137,8 +131,12 @@ protected:
         return 0;
 #endif
     }
-    ProfileList* profileList() const { return shell->sidebar()->profiles(); }
-    bool listed(const QString& id) const { return profileList()->profiles()->rowOf(id) >= 0; }
+    ProfileList* profileList() const {
+        return shell->sidebar()->profiles();
+    }
+    bool listed(const QString& id) const {
+        return profileList()->profiles()->rowOf(id) >= 0;
+    }
     const ProfileListItem& listItem(const QString& id) const {
         return profileList()->profiles()->item(profileList()->profiles()->rowOf(id));
     }

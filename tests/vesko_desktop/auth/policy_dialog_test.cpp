@@ -133,8 +133,7 @@ TEST_F(PolicyDialogTest, ShowsTheDocumentAndClosesByEachWay) {
         EXPECT_TRUE(texts.contains(QStringLiteral("First bold words."))) << texts.join('|').toStdString();
         close(dialog());
         runTask(std::move(showing), 2000);
-        QTest::qWait(20);
-        EXPECT_EQ(dialog(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog() == nullptr; }, 2000));
     }
 }
 

@@ -1,11 +1,10 @@
+#include "tests/support/connected_screen.h"
 #include "tests/support/fake_agent_peer.h"
 #include "tests/support/fake_analytics_collector.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/run_task.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/update_fixture.h"
-#include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/analytics.h"
 #include "vesko_desktop/analytics/capture_client.h"
@@ -35,20 +34,14 @@
 namespace vesko {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::FakeAgentPeer;
-using testing::KitWindow;
-using testing::TempDataDir;
 
 // The root in a window, on a controller whose fake agent answers every request with an empty state.
-class RootTest : public ::testing::Test {
+class RootTest : public testing::ConnectedScreen {
 protected:
     void SetUp() override {
-        peer = std::make_unique<FakeAgentPeer>(QString::fromStdString(dir.paths().socket()));
         peer->autoReply =
             FakeAgentPeer::answeringWith(Json{{"now", 1767781800000}, {"profiles", Json::array()}});
-        controller = std::make_unique<AgentController>(
-            [paths = dir.paths()] { return AgentClient::connect(paths); }, 20ms);
         controller->connectNow();
     }
 
@@ -93,15 +86,11 @@ protected:
         return QTest::qWaitFor([&] { return homeName() == name && root->home()->isVisible(); }, 3000);
     }
 
-    TempDataDir dir;
-    std::unique_ptr<FakeAgentPeer> peer;
-    std::unique_ptr<AgentController> controller;
     QNetworkAccessManager network;
     testing::FakeCommandRunner runner;
     testing::FakeAssetBundle assets;
     MethodChannels channels;
     testing::FakeSystemAppearance appearance;
-    KitWindow window;
     VeskoApp* root = nullptr;
 };
 

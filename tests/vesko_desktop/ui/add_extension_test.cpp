@@ -1,6 +1,6 @@
 #include "tests/support/fake_platform.h"
+#include "tests/support/kit_window.h"
 #include "tests/support/run_task.h"
-#include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_desktop/platform/method_channel.h"
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/ui/add_extension.h"

@@ -1,5 +1,6 @@
-#include "browser_fixture.h"
-#include "tests/vesko_desktop/ui/kit_window.h"
+#include "tests/support/browser_fixture.h"
+#include "tests/support/find_widget.h"
+#include "tests/support/kit_window.h"
 #include "vesko_desktop/pages/browsers_page.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/dropdown.h"
@@ -15,6 +16,7 @@ namespace vesko {
 namespace {
 
 using testing::browserView;
+using testing::find;
 using testing::simulated;
 
 const QDateTime kNow(QDate(2026, 1, 7), QTime(10, 30));
@@ -176,10 +178,6 @@ protected:
     BrowserRow* row(const char* id) const {
         return page->findChild<BrowserRow*>(QStringLiteral("browser-%1").arg(QLatin1String(id)));
     }
-    template <typename W = VButton>
-    W* find(const char* name, QWidget* in = nullptr) const {
-        return (in ? in : page)->findChild<W*>(QLatin1String(name));
-    }
     QString status(const char* id) const { return row(id)->subtitleLabel()->text(); }
     // Waits for the page to show what the agent's next state says.
     bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
@@ -199,7 +197,7 @@ TEST_F(BrowsersPageTest, ListsTheBrowsersWithLiveCountdownsAndClosesOneNow) {
     EXPECT_EQ(page->findChild<Group*>(QStringLiteral("browserList"))->rowLayout()->indexOf(row("chrome")), 1)
         << "the browser that needs Vesko comes first";
     EXPECT_EQ(status("brave"), QStringLiteral("Protected in regular windows · Private windows off"));
-    EXPECT_TRUE(find("browserPrivate", row("brave"))->isVisible());
+    EXPECT_TRUE(find<VButton>("browserPrivate", row("brave"))->isVisible());
     EXPECT_EQ(status("firefox"), QStringLiteral("Not running"));
     EXPECT_FALSE(find<QWidget>("noBrowsers")->isVisible());
 
@@ -208,9 +206,9 @@ TEST_F(BrowsersPageTest, ListsTheBrowsersWithLiveCountdownsAndClosesOneNow) {
     const QString before = status("chrome");
     EXPECT_TRUE(waitFor([&] { return status("chrome") != before; }));
 
-    QTest::mouseClick(find("browserClose", row("chrome")), Qt::LeftButton);
+    QTest::mouseClick(find<VButton>("browserClose", row("chrome")), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return status("chrome") == QStringLiteral("Closed · Extension needed"); }));
-    EXPECT_FALSE(find("browserClose", row("chrome"))->isVisible());
+    EXPECT_FALSE(find<VButton>("browserClose", row("chrome"))->isVisible());
     EXPECT_EQ(agent.browsers()[1].value("running", true), false) << "the simulated browser ended closed";
 }
 
@@ -221,7 +219,7 @@ TEST_F(BrowsersPageTest, ConnectRowNamesEveryUnregisteredBrowserUntilConnected) 
     ASSERT_TRUE(waitFor([&] { return connectRow->isVisible(); }));
     EXPECT_EQ(connectRow->titleLabel()->text(),
               QStringLiteral("Vesko isn't connected to Google Chrome, Firefox yet"));
-    QTest::mouseClick(find("connectBrowsers"), Qt::LeftButton);
+    QTest::mouseClick(find<VButton>("connectBrowsers"), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return !connectRow->isVisible(); }));
 }
 
@@ -264,14 +262,14 @@ TEST_F(BrowsersPageTest, SetupGuideOpensTheChromiumGuideOrShowsItsAddressWhenItC
     open(Json::array({simulated("chrome", "Google Chrome", {{"installed", false}})}));
     EXPECT_TRUE(find<QWidget>("noBrowsers")->isVisible());
     exitCode = 1;
-    QTest::mouseClick(find("setupGuide"), Qt::LeftButton);
+    QTest::mouseClick(find<VButton>("setupGuide"), Qt::LeftButton);
     QWidget* dialog = nullptr;
     ASSERT_TRUE(
         waitFor([&] { return (dialog = window.findChild<QWidget*>(QStringLiteral("setupGuideDialog"))); }));
     EXPECT_EQ(runner.commandLines(), QStringList{"xdg-open https://vesko.example/browser-setup#chromium"});
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("setupGuideAddress"))->text(),
               QStringLiteral("https://vesko.example/browser-setup#chromium"));
-    QTest::mouseClick(find("setupGuideDone", dialog), Qt::LeftButton);
+    QTest::mouseClick(find<VButton>("setupGuideDone", dialog), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return !window.findChild<QWidget*>(QStringLiteral("setupGuideDialog")); }));
 }
 
@@ -281,7 +279,7 @@ TEST_F(BrowsersPageTest, IgnoresPointerInputWhileDisconnected) {
         std::chrono::milliseconds(1000));
     page = window.add(new BrowsersPage(offline.get(), &system));
     window.showActive();
-    VButton* guide = find("setupGuide");
+    VButton* guide = find<VButton>("setupGuide");
     page->ensureWidgetVisible(guide);
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
                       guide->mapTo(&window, guide->rect().center()));

@@ -1,9 +1,9 @@
+#include "tests/support/connected_screen.h"
 #include "tests/support/fake_agent_peer.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_session.h"
+#include "tests/support/find_widget.h"
 #include "tests/support/run_task.h"
-#include "tests/support/temp_dir.h"
-#include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/pages/settings_page.h"
 #include "vesko_desktop/platform/method_channel.h"
@@ -30,16 +30,14 @@ using namespace std::chrono_literals;
 using testing::FakeAgentPeer;
 using testing::FakeCommandRunner;
 using testing::FakeSession;
-using testing::KitWindow;
+using testing::find;
 using testing::runTask;
-using testing::TempDataDir;
 
 // A settings page on a controller whose fake agent answers every request with `document`, except
 // "refreshRules", which `onRefresh` may answer.
-class SettingsPageTest : public ::testing::Test {
+class SettingsPageTest : public testing::ConnectedScreen {
 protected:
     void SetUp() override {
-        peer = std::make_unique<FakeAgentPeer>(QString::fromStdString(dir.paths().socket()));
         peer->autoReply = [this](const Json& request) -> std::optional<Json> {
             if (request["method"] == "refreshRules" && refreshFails) {
                 return FakeAgentPeer::errorReply(request["id"], "The rules file is malformed.");
@@ -49,13 +47,6 @@ protected:
             }
             return FakeAgentPeer::resultReply(request["id"], document);
         };
-        controller = std::make_unique<AgentController>(
-            [paths = dir.paths()] { return AgentClient::connect(paths); }, 20ms);
-    }
-
-    void connect() {
-        controller->connectNow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().has_value(); }, 2000));
     }
 
     void open() {
@@ -71,10 +62,6 @@ protected:
         OverlayHost::of(page)->setMessageDuration(5s);
     }
 
-    template <typename W = QWidget>
-    W* find(const char* name) const {
-        return page->findChild<W*>(QString::fromLatin1(name));
-    }
     QString subtitle(const char* row) const { return find<GroupRow>(row)->subtitleLabel()->text(); }
     QString message() const {
         MessageBar* bar = OverlayHost::of(page)->messageBar();
@@ -93,14 +80,10 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    TempDataDir dir;
     Json document{{"rulesRevision", 41}, {"agentVersion", "1.4.2"}, {"blockScreenStyle", "animatedMascot"}};
     int refreshedRevision = 41;
     bool refreshFails = false;
-    std::unique_ptr<FakeAgentPeer> peer;
-    std::unique_ptr<AgentController> controller;
     FakeSession session;
-    KitWindow window;
     SettingsPage* page = nullptr;
     std::vector<ThemeMode> modes;
     FakeCommandRunner runner;

@@ -1,5 +1,5 @@
-#include "kit_window.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/kit_window.h"
 #include "vesko_desktop/platform/system_appearance.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/page.h"

@@ -1,10 +1,12 @@
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/find_widget.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/sign_in_peers.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_desktop/auth/auth_service.h"
 #include "vesko_desktop/auth/policy_dialog.h"
+#include "vesko_desktop/auth/sign_in_buttons.h"
 #include "vesko_desktop/auth/sign_in_page.h"
 #include "vesko_desktop/platform/asset_bundle.h"
 #include "vesko_desktop/ui/controls/accessibility.h"
@@ -26,6 +28,7 @@ namespace vesko {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::find;
 using testing::HttpAnswer;
 using testing::HttpRequest;
 
@@ -60,11 +63,6 @@ protected:
         m_page->show();
         m_page->finishEntrance();
         return *m_page;
-    }
-
-    template <typename T = QWidget>
-    T* find(const char* name) const {
-        return m_page->findChild<T*>(QString::fromLatin1(name));
     }
 
     void click(const char* name) const {
@@ -176,9 +174,12 @@ TEST_F(SignInPageTest, EnterInThePasswordFieldSignsInAndAValidationMessageHidesT
 TEST_F(SignInPageTest, AMessageOpensAboveTheButtonsWithoutMovingThem) {
     page();
     m_page->section()->setEmailFieldsShown(true);
-    // Where the widget is once the layouts have settled.
+    // Where the widget is once the layouts have settled: a layout's activation may post requests to the
+    // layouts around it, so what is posted is delivered a few rounds over.
     const auto layoutAndPlace = [&](const char* name) {
-        QTest::qWait(50);
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::sendPostedEvents();
+        }
         return find(name)->mapTo(m_page.get(), QPoint(0, 0));
     };
     openEmailAndType(QStringLiteral("ana"), QStringLiteral("secret1"));

@@ -1,4 +1,4 @@
-#include "kit_window.h"
+#include "tests/support/kit_window.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/pressable.h"

@@ -1,5 +1,6 @@
+#include "tests/support/find_widget.h"
+#include "tests/support/kit_window.h"
 #include "tests/support/run_task.h"
-#include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/buttons.h"
@@ -22,6 +23,7 @@
 namespace vesko {
 namespace {
 
+using testing::find;
 using testing::runTask;
 using Blocks = std::vector<ScheduleBlock>;
 
@@ -56,11 +58,6 @@ protected:
         QTest::mousePress(canvas, Qt::LeftButton, {}, from);
         QTest::mouseMove(canvas, to);
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
-    }
-
-    template <typename W = QWidget>
-    W* find(const char* name) const {
-        return window->findChild<W*>(QLatin1String(name));
     }
 
     const Blocks& blocks() const { return editor->state().blocks(); }

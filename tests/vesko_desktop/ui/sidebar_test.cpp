@@ -1,3 +1,4 @@
+#include "tests/support/find_widget.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/text_label.h"
 #include "vesko_desktop/ui/profile_list.h"
@@ -14,6 +15,8 @@
 
 namespace vesko {
 namespace {
+
+using testing::find;
 
 Json profile(const char* id, const char* name, bool enabled = true, std::optional<Schedule> schedule = {}) {
     return Profile(ProfileFields{.id = id, .name = name, .enabled = enabled, .schedule = std::move(schedule)})
@@ -145,11 +148,6 @@ protected:
         sidebar.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
     }
-    template <typename W = SidebarRow>
-    W* find(const char* name) const {
-        return sidebar.findChild<W*>(QString::fromLatin1(name));
-    }
-
     Sidebar sidebar;
     QStringList opened;
     std::vector<Section> sections;
@@ -408,16 +406,16 @@ TEST_F(SidebarTest, MarksTheOpenPageOnly) {
     const AgentState state = stateOf(Json::array({profile("work", "Work"), profile("home", "Home")}));
     show(&state, true, Section::profile, QStringLiteral("home"));
     EXPECT_EQ(list()->selectedProfile(), QStringLiteral("home"));
-    EXPECT_FALSE(find("settingsRow")->isSelected());
+    EXPECT_FALSE(find<SidebarRow>("settingsRow")->isSelected());
 
     show(&state, true, Section::settings, QStringLiteral("home"));
     EXPECT_EQ(list()->selectedProfile(), std::nullopt);
-    EXPECT_TRUE(find("settingsRow")->isSelected());
-    EXPECT_FALSE(find("browsersRow")->isSelected());
+    EXPECT_TRUE(find<SidebarRow>("settingsRow")->isSelected());
+    EXPECT_FALSE(find<SidebarRow>("browsersRow")->isSelected());
 
     sidebar.show();
-    QTest::mouseClick(find("activityRow"), Qt::LeftButton);
-    QTest::mouseClick(find("browsersRow"), Qt::LeftButton);
+    QTest::mouseClick(find<SidebarRow>("activityRow"), Qt::LeftButton);
+    QTest::mouseClick(find<SidebarRow>("browsersRow"), Qt::LeftButton);
     EXPECT_EQ(sections, (std::vector<Section>{Section::activity, Section::browsers}));
 }
 

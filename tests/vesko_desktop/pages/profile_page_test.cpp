@@ -1,7 +1,7 @@
+#include "tests/support/connected_screen.h"
 #include "tests/support/fake_agent_peer.h"
+#include "tests/support/find_widget.h"
 #include "tests/support/run_task.h"
-#include "tests/support/temp_dir.h"
-#include "tests/vesko_desktop/ui/kit_window.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/pages/network_row.h"
 #include "vesko_desktop/pages/profile_header.h"
@@ -27,11 +27,9 @@
 namespace vesko {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::FakeAgentPeer;
-using testing::KitWindow;
+using testing::find;
 using testing::runTask;
-using testing::TempDataDir;
 
 // Wednesday 7 January 2026, 10:30.
 const QDateTime kNow(QDate(2026, 1, 7), QTime(10, 30));
@@ -70,13 +68,12 @@ Json workProfile() {
 }
 
 // A page on a connected controller whose fake agent answers every request with `document`.
-class ProfilePageTest : public ::testing::Test {
+class ProfilePageTest : public testing::ConnectedScreen {
 protected:
     void SetUp() override {
         document = Json{{"now", kNow.toMSecsSinceEpoch()},
                         {"networks", standardNetworks()},
                         {"profiles", Json::array({workProfile()})}};
-        peer = std::make_unique<FakeAgentPeer>(QString::fromStdString(dir.paths().socket()));
         peer->autoReply = [this](const Json& request) -> std::optional<Json> {
             Json reply = document;
             if (request["method"] == "createProfile") {
@@ -84,19 +81,10 @@ protected:
             }
             return FakeAgentPeer::resultReply(request["id"], reply);
         };
-        controller = std::make_unique<AgentController>(
-            [this, paths = dir.paths()]() -> QCoro::Task<std::unique_ptr<AgentClient>> {
-                if (!agentReachable) {
-                    throw std::runtime_error("no agent");
-                }
-                return AgentClient::connect(paths);
-            },
-            20ms);
     }
 
     void open(const char* id = "work") {
-        controller->connectNow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().has_value(); }, 2000));
+        connect();
         page = window.add(new ProfilePage(controller.get(), QString::fromLatin1(id)));
         page->setOnShowProfile([this](const QString& shown) { this->shown.append(shown); });
         window.resize(820, 1500);
@@ -143,11 +131,6 @@ protected:
         return sent[0]["params"]["patch"];
     }
 
-    template <typename W = QWidget>
-    W* find(const QString& name) const {
-        return page->findChild<W*>(name);
-    }
-
     // A click delivered through the window at the widget's centre, landing on whatever is on top there.
     void clickThroughWindow(QWidget* widget) {
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
@@ -167,13 +150,8 @@ protected:
         return qobject_cast<PopupMenu*>(QApplication::activePopupWidget());
     }
 
-    TempDataDir dir;
     Json document;
     int published = 0;
-    bool agentReachable = true;
-    std::unique_ptr<FakeAgentPeer> peer;
-    std::unique_ptr<AgentController> controller;
-    KitWindow window;
     ProfilePage* page = nullptr;
     QStringList shown;
 };

@@ -1,4 +1,4 @@
-#include "browser_fixture.h"
+#include "tests/support/browser_fixture.h"
 #include "tests/support/fake_session.h"
 #include "vesko_desktop/app.h"
 #include "vesko_desktop/pages/browsers_page.h"
