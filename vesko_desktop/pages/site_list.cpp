@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -318,9 +319,7 @@ void SiteList::listChanged() {
     setFixedHeight(sizeHint().height());
     m_hovered = {};
     m_pressed = {};
-    if (viewport()->underMouse()) {
-        setHovered(hitAt(viewport()->mapFromGlobal(QCursor::pos())));
-    }
+    hoverUnderPointer();
     QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&reorder);
 }
@@ -343,12 +342,23 @@ void SiteList::moveCursor(int row) {
     row = std::clamp(row, 0, m_model->rowCount() - 1);
     selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
     // The list grows the page instead of scrolling itself, so the page brings the row into view.
+    if (m_page && m_page->widget()) {
+        const QPoint centre = mapTo(m_page->widget(), removeRect(row).center());
+        m_page->ensureVisible(centre.x(), centre.y(), 0, rowHeight);
+    }
+}
+
+void SiteList::showEvent(QShowEvent* event) {
+    QListView::showEvent(event);
+    if (m_page) {
+        return;
+    }
     for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(above); area && area->widget()) {
-            const QRect box = removeRect(row);
-            const QPoint centre = mapTo(area->widget(), box.center());
-            area->ensureVisible(centre.x(), centre.y(), 0, rowHeight);
-            break;
+        if (auto* area = qobject_cast<QScrollArea*>(above)) {
+            m_page = area;
+            // Scrolling moves other rows under a pointer that stays put.
+            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &SiteList::hoverUnderPointer);
+            return;
         }
     }
 }
@@ -378,6 +388,12 @@ void SiteList::setHovered(Hit hit) {
     m_hovered = hit;
     const bool pressable = hit.onRemove && m_remove;
     viewport()->setCursor(pressable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void SiteList::hoverUnderPointer() {
+    if (viewport()->underMouse()) {
+        setHovered(hitAt(viewport()->mapFromGlobal(QCursor::pos())));
+    }
 }
 
 void SiteList::mousePressEvent(QMouseEvent* event) {
@@ -420,14 +436,9 @@ void SiteList::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    // A page of rows is what the page's scroll area shows.
-    int page = 10;
-    for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(above)) {
-            page = std::max(1, area->viewport()->height() / rowPitch);
-            break;
-        }
-    }
+    // A page of rows is what the page shows of the list.
+    const int shown = m_page ? m_page->viewport()->height() : visibleRegion().boundingRect().height();
+    const int page = std::max(1, shown / rowPitch);
     switch (event->key()) {
     case Qt::Key_Up:
         moveCursor(row - 1);

@@ -4,10 +4,13 @@
 
 #include <QAccessible>
 #include <QListView>
+#include <QPointer>
 #include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+class QScrollArea;
 
 namespace vesko {
 
@@ -75,6 +78,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Hit {
@@ -85,11 +89,13 @@ private:
     Hit hitAt(const QPoint& point) const;
     void moveCursor(int row);
     void setHovered(Hit hit);
+    void hoverUnderPointer();
     void listChanged();
     void dropAccessibleRows(int first, int last);
     void paintRow(QPainter& painter, int row);
 
     SiteListModel* m_model;
+    QPointer<QScrollArea> m_page; // the scroll area the list grows, once shown
     std::function<void(const QString&)> m_remove;
     std::optional<QString> m_leftCursor; // where the cursor was when focus left
     Hit m_hovered;
