@@ -99,9 +99,7 @@ public:
             state.invisible = true;
             return state;
         }
-        // Rows scrolled out of the page are there, but not on screen.
-        const QRect shown = m_list->visibleRegion().boundingRect();
-        state.offscreen = !shown.intersects(m_list->rowRect(row()));
+        // Like the page's widgets, a row scrolled out of the page stays showing: the page scrolls to it.
         if (m_button) {
             state.focusable = true;
             state.focused = m_list->hasFocus() && m_list->cursorSite() == m_domain;

@@ -601,6 +601,10 @@ TEST_F(ProfilePageTest, AssistiveTechnologyReadsTheSitesAsAListOfRemoveButtons) 
                                     siteList()->removeRect(1).size()));
     EXPECT_TRUE(button->state().focusable);
     EXPECT_FALSE(button->state().focused);
+    for (QAccessibleInterface* shown : {item, button}) {
+        EXPECT_FALSE(shown->state().invisible);
+        EXPECT_FALSE(shown->state().offscreen);
+    }
 
     // Focus is on the button the cursor is on, not on the list.
     siteList()->setFocus(Qt::TabFocusReason);
