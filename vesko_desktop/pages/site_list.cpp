@@ -294,6 +294,10 @@ QAccessibleInterface* SiteList::accessibleRow(const QString& domain, bool button
 }
 
 void SiteList::dropAccessibleRows(int first, int last) {
+    // Without assistive technology no row has any.
+    if (m_accessible.empty()) {
+        return;
+    }
     for (int row = first; row <= last; ++row) {
         const auto found = m_accessible.find(m_model->item(row));
         if (found == m_accessible.end()) {
