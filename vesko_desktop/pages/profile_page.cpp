@@ -2,7 +2,7 @@
 
 #include "network_row.h"
 #include "profile_header.h"
-#include "site_row.h"
+#include "site_list.h"
 #include "vesko_core/profile_patch.h"
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
@@ -181,7 +181,9 @@ void ProfilePage::buildGlobalFilters(QVBoxLayout* body) {
 void ProfilePage::buildSites(QVBoxLayout* body) {
     m_sitesGroup = new Group;
     m_sitesGroup->setObjectName(QStringLiteral("sitesGroup"));
-    m_siteRows = std::make_unique<KeyedRows<QString, SiteRow>>(m_sitesGroup->rowLayout());
+    m_siteList = new SiteList;
+    m_siteList->setRemove([this](const QString& domain) { removeSite(domain); });
+    m_sitesGroup->addRow(m_siteList);
     auto* addRow = new QWidget;
     addRow->setObjectName(QStringLiteral("addSiteRow"));
     addRow->setMinimumHeight(44);
@@ -427,12 +429,7 @@ void ProfilePage::refreshSites(const Profile& profile) {
     for (const std::string& site : profile.sites()) {
         domains.push_back(QString::fromStdString(site));
     }
-    m_siteRows->reconcile(
-        domains, [](const QString& domain) { return domain; }, [](const QString&) { return new SiteRow; },
-        [this](SiteRow* row, const QString& domain) {
-            row->setDomain(domain);
-            row->setOnRemove([this, domain] { removeSite(domain); });
-        });
+    m_siteList->sites()->setItems(std::move(domains));
 }
 
 void ProfilePage::refreshSchedule(const Profile& profile, const AgentState& state) {

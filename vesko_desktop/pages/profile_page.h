@@ -26,7 +26,7 @@ class InertVeil;
 class LockMenu;
 class MoreMenu;
 class NetworkRow;
-class SiteRow;
+class SiteList;
 class StatusLine;
 class TextField;
 class TextLabel;
@@ -44,7 +44,7 @@ class Segmented;
 //
 // Controls tests and the gallery reach by objectName: "profileName", "lockMenu", "moreMenu",
 // "statusLine", "profileBody", "network-{id}" with "mode-{id}", "globalAds", "globalAppBanners",
-// "globalGrayscale", "site-{domain}", "add-website", "addSite", "siteError", "profileScheduleKind",
+// "globalGrayscale", "siteList", "add-website", "addSite", "siteError", "profileScheduleKind",
 // "editSchedule", "weekPreview".
 class ProfilePage : public VPage {
     Q_OBJECT
@@ -137,7 +137,7 @@ private:
     VSwitch* m_appBanners;
     VSwitch* m_grayscale;
     Group* m_sitesGroup;
-    std::unique_ptr<KeyedRows<QString, SiteRow>> m_siteRows;
+    SiteList* m_siteList;
     TextField* m_siteField;
     VButton* m_addSite;
     QWidget* m_siteErrorLine;

@@ -13,15 +13,11 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace vesko {
 
 namespace {
 
-// Past this many separate stretches of inserted or removed rows a list is replaced whole: announcing
-// each stretch costs the view a pass over its rows.
-constexpr int maximumStretches = 16;
 // A name longer than this is cut before it is measured: no row shows more, and shaping all of a very
 // long name on every paint would stall the list.
 constexpr int longestShownName = 256;
@@ -51,161 +47,23 @@ qreal lineBox(const QFont& font) {
     return metrics.ascent() + metrics.descent();
 }
 
-// How many separate stretches of rows `gone` marks.
-template <typename Test>
-int stretches(int count, Test gone) {
-    int result = 0;
-    for (int i = 0; i < count; ++i) {
-        if (gone(i) && (i == 0 || !gone(i - 1))) {
-            ++result;
-        }
-    }
-    return result;
-}
-
-// Gives every row the list's fixed height; the list paints its rows itself.
-class RowHeight : public QAbstractItemDelegate {
-public:
-    explicit RowHeight(ProfileList* list)
-        : QAbstractItemDelegate(list)
-        , m_list(list) {}
-
-    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return {1, m_list->rowHeight()};
-    }
-
-private:
-    ProfileList* m_list;
-};
-
 } // namespace
 
 // ProfileListModel
 
 ProfileListModel::ProfileListModel(QObject* parent)
-    : QAbstractListModel(parent) {}
-
-void ProfileListModel::setItems(std::vector<ProfileListItem> items) {
-    // Most states keep every id in its place (a rename, a switch): only the changed rows are told.
-    if (items.size() == m_items.size() &&
-        std::equal(items.begin(), items.end(), m_items.begin(),
-                   [](const ProfileListItem& a, const ProfileListItem& b) { return a.id == b.id; })) {
-        announceChanges(std::move(items));
-        return;
-    }
-    std::unordered_set<QString> seen;
-    seen.reserve(items.size());
-    items.erase(std::remove_if(items.begin(), items.end(),
-                               [&](const ProfileListItem& item) { return !seen.insert(item.id).second; }),
-                items.end());
-    const int oldCount = static_cast<int>(m_items.size());
-    const int newCount = static_cast<int>(items.size());
-    const auto isGone = [&](int row) { return !seen.contains(item(row).id); };
-    const auto isNew = [&](int row) { return !m_rows.contains(items[static_cast<std::size_t>(row)].id); };
-    if (stretches(oldCount, isGone) > maximumStretches || stretches(newCount, isNew) > maximumStretches) {
-        replaceAll(std::move(items));
-        return;
-    }
-    // The ids both lists hold must keep their order; a move is shown as a new list.
-    {
-        int kept = 0;
-        for (int row = 0; row < newCount; ++row) {
-            if (isNew(row)) {
-                continue;
-            }
-            while (kept < oldCount && isGone(kept)) {
-                ++kept;
-            }
-            if (kept >= oldCount || item(kept).id != items[static_cast<std::size_t>(row)].id) {
-                replaceAll(std::move(items));
-                return;
-            }
-            ++kept;
-        }
-    }
-    for (int last = oldCount - 1; last >= 0; --last) {
-        if (!isGone(last)) {
-            continue;
-        }
-        int first = last;
-        while (first > 0 && isGone(first - 1)) {
-            --first;
-        }
-        beginRemoveRows({}, first, last);
-        m_items.erase(m_items.begin() + first, m_items.begin() + last + 1);
-        endRemoveRows();
-        last = first;
-    }
-    // `m_rows` still names the old ids, which is all `isNew` asks of it.
-    for (int first = 0; first < newCount; ++first) {
-        if (!isNew(first)) {
-            continue;
-        }
-        int last = first;
-        while (last + 1 < newCount && isNew(last + 1)) {
-            ++last;
-        }
-        beginInsertRows({}, first, last);
-        m_items.insert(m_items.begin() + first, items.begin() + first, items.begin() + last + 1);
-        endInsertRows();
-        first = last;
-    }
-    reindex();
-    announceChanges(std::move(items));
-}
-
-void ProfileListModel::announceChanges(std::vector<ProfileListItem> items) {
-    const int count = static_cast<int>(items.size());
-    for (int first = 0; first < count; ++first) {
-        if (m_items[static_cast<std::size_t>(first)] == items[static_cast<std::size_t>(first)]) {
-            continue;
-        }
-        int last = first;
-        while (last + 1 < count &&
-               !(m_items[static_cast<std::size_t>(last + 1)] == items[static_cast<std::size_t>(last + 1)])) {
-            ++last;
-        }
-        std::move(items.begin() + first, items.begin() + last + 1, m_items.begin() + first);
-        emit dataChanged(index(first), index(last));
-        first = last;
-    }
-}
-
-void ProfileListModel::replaceAll(std::vector<ProfileListItem> items) {
-    beginResetModel();
-    m_items = std::move(items);
-    reindex();
-    endResetModel();
-}
-
-void ProfileListModel::reindex() {
-    m_rows.clear();
-    m_rows.reserve(m_items.size());
-    for (std::size_t row = 0; row < m_items.size(); ++row) {
-        m_rows.emplace(m_items[row].id, static_cast<int>(row));
-    }
-}
+    : KeyedListModel(parent) {}
 
 void ProfileListModel::setToggle(std::function<void(const QString&, bool)> toggle) {
     const bool changed = static_cast<bool>(toggle) != static_cast<bool>(m_toggle);
     m_toggle = std::move(toggle);
-    if (changed && !m_items.empty()) {
+    if (changed && rowCount() > 0) {
         emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
     }
 }
 
-int ProfileListModel::rowOf(const QString& id) const {
-    const auto found = m_rows.find(id);
-    return found == m_rows.end() ? -1 : found->second;
-}
-
 bool ProfileListModel::canToggle(int row) const {
     return m_toggle && row >= 0 && row < rowCount() && !item(row).locked;
-}
-
-int ProfileListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
 }
 
 QVariant ProfileListModel::data(const QModelIndex& index, int role) const {
@@ -259,7 +117,7 @@ ProfileList::ProfileList(QWidget* parent)
     setObjectName(QStringLiteral("profileList"));
     setAccessibleName(QStringLiteral("Profiles"));
     setModel(m_model);
-    setItemDelegate(new RowHeight(this));
+    setItemDelegate(new FixedRowHeight(this, [this] { return rowHeight(); }));
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "vesko_desktop/ui/controls/keyed_list_model.h"
+
 #include <QListView>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace vesko {
@@ -20,10 +20,13 @@ struct ProfileListItem {
     bool operator==(const ProfileListItem&) const = default;
 };
 
-// The sidebar's profiles, one row each in the state's order. A new list is applied as the changes it
-// makes: rows whose values changed, inserted and removed ids; a repeated id is listed once, at its
-// first place. The check state is the profile's switch, which assistive technology can flip.
-class ProfileListModel : public QAbstractListModel {
+struct ProfileKey {
+    const QString& operator()(const ProfileListItem& item) const { return item.id; }
+};
+
+// The sidebar's profiles, one row each in the state's order. The check state is the profile's switch,
+// which assistive technology can flip.
+class ProfileListModel : public KeyedListModel<ProfileListItem, ProfileKey> {
     Q_OBJECT
 
 public:
@@ -31,29 +34,17 @@ public:
 
     explicit ProfileListModel(QObject* parent = nullptr);
 
-    void setItems(std::vector<ProfileListItem> items);
     // Asked for when the switch is flipped through the model; none leaves every switch fixed.
     void setToggle(std::function<void(const QString&, bool)> toggle);
 
-    const ProfileListItem& item(int row) const { return m_items[static_cast<std::size_t>(row)]; }
-    // -1 when the id is not listed.
-    int rowOf(const QString& id) const;
     // The switch can be flipped: a toggle action and an unlocked profile.
     bool canToggle(int row) const;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 private:
-    // `items` holds the listed ids in their rows; tells the view of the rows whose values differ.
-    void announceChanges(std::vector<ProfileListItem> items);
-    void replaceAll(std::vector<ProfileListItem> items);
-    void reindex();
-
-    std::vector<ProfileListItem> m_items;
-    std::unordered_map<QString, int> m_rows;
     std::function<void(const QString&, bool)> m_toggle;
 };
 

@@ -6,10 +6,11 @@
 #include "vesko_desktop/pages/network_row.h"
 #include "vesko_desktop/pages/profile_header.h"
 #include "vesko_desktop/pages/profile_page.h"
-#include "vesko_desktop/pages/site_row.h"
+#include "vesko_desktop/pages/site_list.h"
 #include "vesko_desktop/pages/week_preview.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/group.h"
 #include "vesko_desktop/ui/controls/popup_menu.h"
 #include "vesko_desktop/ui/controls/segmented.h"
 #include "vesko_desktop/ui/controls/switch.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -136,6 +138,15 @@ protected:
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
                           widget->mapTo(&window, widget->rect().center()));
     }
+
+    void clickThroughWindow(QWidget* widget, const QPoint& point) {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, widget->mapTo(&window, point));
+    }
+
+    SiteList* siteList() const { return find<SiteList>(QStringLiteral("siteList")); }
+
+    // Where the remove button of the site in `row` is, in the list's viewport.
+    QPoint removeButton(int row) const { return siteList()->removeRect(row).center(); }
 
     void typeName(const QString& text) {
         auto* name = find<QLineEdit>(QStringLiteral("profileName"));
@@ -451,11 +462,145 @@ TEST_F(ProfilePageTest, TypingClearsTheSiteErrorAndAddSendsToo) {
 TEST_F(ProfilePageTest, RemovingASiteSendsTheListWithoutIt) {
     profile()["sites"] = Json::array({"reddit.com", "news.example.org", "reddit.com"});
     open();
-    auto* row = find<SiteRow>(QStringLiteral("site-reddit.com"));
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->removeButton()->toolTip(), QStringLiteral("Remove reddit.com"));
-    EXPECT_EQ(patchSentBy([&] { QTest::mouseClick(row->removeButton(), Qt::LeftButton); }),
+    ASSERT_EQ(siteList()->sites()->rowCount(), 2) << "a repeated site is listed once";
+    EXPECT_EQ(patchSentBy([&] { clickThroughWindow(siteList()->viewport(), removeButton(0)); }),
               Json({{"sites", {"news.example.org"}}}));
+    EXPECT_TRUE(patchSentBy([&] {
+                    clickThroughWindow(siteList()->viewport(), siteList()->rowRect(1).center());
+                }).is_null())
+        << "the row itself is no button";
+}
+
+// Tab from the last global filter into the list, Down to the second site, then the key.
+class SiteKeyboardRemovalTest : public ProfilePageTest, public ::testing::WithParamInterface<Qt::Key> {};
+
+TEST_P(SiteKeyboardRemovalTest, RemovesTheSiteTheCursorIsOn) {
+    open();
+    find(QStringLiteral("globalGrayscale"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), siteList());
+    EXPECT_EQ(siteList()->cursorSite(), QStringLiteral("reddit.com"));
+    QTest::keyClick(siteList(), Qt::Key_Down);
+    EXPECT_EQ(siteList()->cursorSite(), QStringLiteral("news.example.org"));
+    EXPECT_EQ(patchSentBy([&] { QTest::keyClick(siteList(), GetParam()); }),
+              Json({{"sites", {"reddit.com"}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SiteKeyboardRemovalTest,
+                         ::testing::Values(Qt::Key_Space, Qt::Key_Return, Qt::Key_Delete),
+                         [](const auto& info) { return QKeySequence(info.param).toString().toStdString(); });
+
+TEST_F(ProfilePageTest, BacktabEntersTheSitesAtTheLast) {
+    open();
+    find(QStringLiteral("add-website"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), siteList());
+    EXPECT_EQ(siteList()->cursorSite(), QStringLiteral("news.example.org"));
+    QTest::keyClick(siteList(), Qt::Key_Backtab);
+    EXPECT_EQ(siteList()->cursorSite(), QStringLiteral("reddit.com"));
+    QTest::keyClick(siteList(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), find(QStringLiteral("globalGrayscale")));
+}
+
+TEST_F(ProfilePageTest, AThousandSitesScrollWithThePageInRowsOfTheirOwnHeight) {
+    Json sites = Json::array();
+    for (int i = 0; i < 1000; ++i) {
+        sites.push_back("site-" + std::to_string(i) + ".example.org");
+    }
+    profile()["sites"] = sites;
+    open();
+    SiteList* list = siteList();
+    ASSERT_EQ(list->sites()->rowCount(), 1000);
+    EXPECT_EQ(list->height(), 1000 * SiteList::rowPitch - 1);
+    for (const int row : {0, 1, 500, 999}) {
+        EXPECT_EQ(list->rowRect(row), QRect(0, row * SiteList::rowPitch, list->width(), SiteList::rowHeight));
+    }
+    EXPECT_EQ(find(QStringLiteral("addSiteRow"))->mapTo(list->parentWidget(), QPoint()).y(),
+              list->geometry().bottom() + 2)
+        << "the add row follows the last site, past one divider";
+
+    // End moves to the last site and the page scrolls it into view.
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->cursorSite(), QStringLiteral("site-999.example.org"));
+    EXPECT_GT(page->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(list->visibleRegion().boundingRect().contains(list->removeRect(999)));
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_TRUE(list->visibleRegion().boundingRect().contains(list->removeRect(0)));
+}
+
+TEST_F(ProfilePageTest, AddingOrRemovingASiteTouchesOnlyItsRow) {
+    open();
+    SiteListModel* model = siteList()->sites();
+    std::vector<std::string> changes;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, model,
+                     [&](const QModelIndex&, int first, int last) {
+                         changes.push_back("insert " + std::to_string(first) + "-" + std::to_string(last));
+                     });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, model,
+                     [&](const QModelIndex&, int first, int last) {
+                         changes.push_back("remove " + std::to_string(first) + "-" + std::to_string(last));
+                     });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, model, [&] { changes.push_back("change"); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, model, [&] { changes.push_back("reset"); });
+
+    profile()["sites"] = Json::array({"reddit.com", "news.example.org", "new.example.com"});
+    publish();
+    EXPECT_EQ(changes, std::vector<std::string>{"insert 2-2"});
+    changes.clear();
+    profile()["sites"] = Json::array({"news.example.org", "new.example.com"});
+    publish();
+    EXPECT_EQ(changes, std::vector<std::string>{"remove 0-0"});
+    changes.clear();
+    profile()["name"] = "Renamed";
+    publish();
+    EXPECT_TRUE(changes.empty()) << "a change elsewhere in the profile leaves the sites alone";
+}
+
+TEST_F(ProfilePageTest, AssistiveTechnologyReadsTheSitesAsAListOfRemoveButtons) {
+    open();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(siteList());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Blocked websites"));
+    ASSERT_EQ(list->childCount(), 2);
+    QAccessibleInterface* item = list->child(1);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("news.example.org"));
+    EXPECT_EQ(item->parent(), list);
+    EXPECT_EQ(list->indexOfChild(item), 1);
+    ASSERT_EQ(item->childCount(), 1);
+    QAccessibleInterface* button = item->child(0);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Remove news.example.org"));
+    EXPECT_EQ(button->parent(), item);
+    EXPECT_EQ(button->rect(), QRect(siteList()->viewport()->mapToGlobal(siteList()->removeRect(1).topLeft()),
+                                    siteList()->removeRect(1).size()));
+    EXPECT_TRUE(button->state().focusable);
+    EXPECT_FALSE(button->state().focused);
+    for (QAccessibleInterface* shown : {item, button}) {
+        EXPECT_FALSE(shown->state().invisible);
+        EXPECT_FALSE(shown->state().offscreen);
+    }
+
+    // Focus is on the button the cursor is on, not on the list.
+    siteList()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(siteList(), Qt::Key_Down);
+    EXPECT_TRUE(button->state().focused);
+    EXPECT_FALSE(list->state().focused);
+    EXPECT_EQ(list->focusChild(), button);
+
+    ASSERT_NE(button->actionInterface(), nullptr);
+    EXPECT_EQ(
+        patchSentBy([&] { button->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); }),
+        Json({{"sites", {"reddit.com"}}}));
+
+    // A site that goes takes its row's interfaces along; the rows that stay keep theirs.
+    profile()["sites"] = Json::array({"news.example.org"});
+    publish();
+    ASSERT_EQ(list->childCount(), 1);
+    EXPECT_EQ(list->child(0), item);
 }
 
 TEST_F(ProfilePageTest, AlwaysDropsTheScheduleAtOnce) {
@@ -674,12 +819,12 @@ TEST_F(ProfilePageTest, ALockedProfileIsReadOnlyButCanBeExtendedAndDuplicated) {
     // Clicks land on the body as a person's would, and change nothing.
     auto* blocked = find<SegmentedBase>(QStringLiteral("mode-youtube"))->segment(1);
     auto* ads = find<VSwitch>(QStringLiteral("globalAds"));
-    auto* removeSite = find<SiteRow>(QStringLiteral("site-reddit.com"))->removeButton();
     auto* always = find<SegmentedBase>(QStringLiteral("profileScheduleKind"))->segment(0);
     EXPECT_TRUE(sentBy([&] {
-                    for (QWidget* target : std::vector<QWidget*>{blocked, ads, removeSite, always}) {
+                    for (QWidget* target : std::vector<QWidget*>{blocked, ads, always}) {
                         clickThroughWindow(target);
                     }
+                    clickThroughWindow(siteList()->viewport(), removeButton(0));
                     typeName(QStringLiteral("Renamed"));
                     find<QLineEdit>(QStringLiteral("profileName"))->clearFocus();
                 }).empty());
@@ -747,8 +892,9 @@ TEST_F(ProfilePageTest, TabFollowsTheScreenFromTheHeaderToTheSchedule) {
     for (const char* name : {"globalAds", "globalAppBanners", "globalGrayscale"}) {
         expected.push_back(find(QLatin1String(name)));
     }
-    expected.push_back(find<SiteRow>(QStringLiteral("site-reddit.com"))->removeButton());
-    expected.push_back(find<SiteRow>(QStringLiteral("site-news.example.org"))->removeButton());
+    // The list once for each site's remove button.
+    expected.push_back(siteList());
+    expected.push_back(siteList());
     expected.push_back(find(QStringLiteral("add-website")));
     expected.push_back(find(QStringLiteral("addSite")));
     for (QWidget* widget : segments(QStringLiteral("profileScheduleKind"))) {

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <QAbstractItemDelegate>
+#include <QAbstractListModel>
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace vesko {
+
+// The rows of a list model kept from keyed items in the latest list's order. A new list is applied as
+// the changes it makes: rows whose values changed, inserted and removed ids; a repeated id is listed
+// once, at its first place. Items need ==; `KeyOf()()(item)` gives an item's id.
+template <typename Item, typename KeyOf>
+class KeyedListModel : public QAbstractListModel {
+public:
+    explicit KeyedListModel(QObject* parent = nullptr)
+        : QAbstractListModel(parent) {}
+
+    void setItems(std::vector<Item> items) {
+        // Most lists keep every id in its place (a rename, a switch): only the changed rows are told.
+        if (items.size() == m_items.size() &&
+            std::equal(items.begin(), items.end(), m_items.begin(),
+                       [](const Item& a, const Item& b) { return KeyOf()(a) == KeyOf()(b); })) {
+            announceChanges(std::move(items));
+            return;
+        }
+        std::unordered_set<QString> seen;
+        seen.reserve(items.size());
+        items.erase(std::remove_if(items.begin(), items.end(),
+                                   [&](const Item& each) { return !seen.insert(KeyOf()(each)).second; }),
+                    items.end());
+        const int oldCount = static_cast<int>(m_items.size());
+        const int newCount = static_cast<int>(items.size());
+        const auto isGone = [&](int row) { return !seen.contains(KeyOf()(item(row))); };
+        const auto isNew = [&](int row) {
+            return !m_rows.contains(KeyOf()(items[static_cast<std::size_t>(row)]));
+        };
+        if (stretches(oldCount, isGone) > maximumStretches || stretches(newCount, isNew) > maximumStretches) {
+            replaceAll(std::move(items));
+            return;
+        }
+        // The ids both lists hold must keep their order; a move is shown as a new list.
+        {
+            int kept = 0;
+            for (int row = 0; row < newCount; ++row) {
+                if (isNew(row)) {
+                    continue;
+                }
+                while (kept < oldCount && isGone(kept)) {
+                    ++kept;
+                }
+                if (kept >= oldCount ||
+                    KeyOf()(item(kept)) != KeyOf()(items[static_cast<std::size_t>(row)])) {
+                    replaceAll(std::move(items));
+                    return;
+                }
+                ++kept;
+            }
+        }
+        for (int last = oldCount - 1; last >= 0; --last) {
+            if (!isGone(last)) {
+                continue;
+            }
+            int first = last;
+            while (first > 0 && isGone(first - 1)) {
+                --first;
+            }
+            beginRemoveRows({}, first, last);
+            m_items.erase(m_items.begin() + first, m_items.begin() + last + 1);
+            endRemoveRows();
+            last = first;
+        }
+        // `m_rows` still names the old ids, which is all `isNew` asks of it.
+        for (int first = 0; first < newCount; ++first) {
+            if (!isNew(first)) {
+                continue;
+            }
+            int last = first;
+            while (last + 1 < newCount && isNew(last + 1)) {
+                ++last;
+            }
+            beginInsertRows({}, first, last);
+            m_items.insert(m_items.begin() + first, items.begin() + first, items.begin() + last + 1);
+            endInsertRows();
+            first = last;
+        }
+        reindex();
+        announceChanges(std::move(items));
+    }
+
+    const Item& item(int row) const { return m_items[static_cast<std::size_t>(row)]; }
+    // -1 when the id is not listed.
+    int rowOf(const QString& id) const {
+        const auto found = m_rows.find(id);
+        return found == m_rows.end() ? -1 : found->second;
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+    }
+
+private:
+    // Past this many separate stretches of inserted or removed rows a list is replaced whole: announcing
+    // each stretch costs the view a pass over its rows.
+    static constexpr int maximumStretches = 16;
+
+    // How many separate stretches of rows `gone` marks.
+    template <typename Test>
+    static int stretches(int count, Test gone) {
+        int result = 0;
+        for (int i = 0; i < count; ++i) {
+            if (gone(i) && (i == 0 || !gone(i - 1))) {
+                ++result;
+            }
+        }
+        return result;
+    }
+
+    // `items` holds the listed ids in their rows; tells the view of the rows whose values differ.
+    void announceChanges(std::vector<Item> items) {
+        const int count = static_cast<int>(items.size());
+        for (int first = 0; first < count; ++first) {
+            if (m_items[static_cast<std::size_t>(first)] == items[static_cast<std::size_t>(first)]) {
+                continue;
+            }
+            int last = first;
+            while (last + 1 < count && !(m_items[static_cast<std::size_t>(last + 1)] ==
+                                         items[static_cast<std::size_t>(last + 1)])) {
+                ++last;
+            }
+            std::move(items.begin() + first, items.begin() + last + 1, m_items.begin() + first);
+            emit this->dataChanged(this->index(first), this->index(last));
+            first = last;
+        }
+    }
+
+    void replaceAll(std::vector<Item> items) {
+        beginResetModel();
+        m_items = std::move(items);
+        reindex();
+        endResetModel();
+    }
+
+    void reindex() {
+        m_rows.clear();
+        m_rows.reserve(m_items.size());
+        for (std::size_t row = 0; row < m_items.size(); ++row) {
+            m_rows.emplace(KeyOf()(m_items[row]), static_cast<int>(row));
+        }
+    }
+
+    std::vector<Item> m_items;
+    std::unordered_map<QString, int> m_rows;
+};
+
+// Gives every row of a view the one height it asks for; the view paints its rows itself.
+class FixedRowHeight : public QAbstractItemDelegate {
+public:
+    FixedRowHeight(QObject* parent, std::function<int()> height)
+        : QAbstractItemDelegate(parent)
+        , m_height(std::move(height)) {}
+
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {1, m_height()}; }
+
+private:
+    std::function<int()> m_height;
+};
+
+} // namespace vesko
