@@ -79,7 +79,16 @@ private:
     ProfileList* m_list;
 };
 
+bool sameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 } // namespace
+
+bool ProfileListItem::operator==(const ProfileListItem& other) const {
+    return enabled == other.enabled && locked == other.locked && sameText(id, other.id) &&
+           sameText(name, other.name) && sameText(subtitle, other.subtitle);
+}
 
 // ProfileListModel
 
@@ -90,7 +99,7 @@ void ProfileListModel::setItems(std::vector<ProfileListItem> items) {
     // Most states keep every id in its place (a rename, a switch): only the changed rows are told.
     if (items.size() == m_items.size() &&
         std::equal(items.begin(), items.end(), m_items.begin(),
-                   [](const ProfileListItem& a, const ProfileListItem& b) { return a.id == b.id; })) {
+                   [](const ProfileListItem& a, const ProfileListItem& b) { return sameText(a.id, b.id); })) {
         announceChanges(std::move(items));
         return;
     }
