@@ -300,9 +300,10 @@ void ProfilePage::refresh() {
     if (!m_rowsProfile || !m_rowsProfile->sameAs(entry) || !m_rowsNetworks->sameAs(networks)) {
         refreshNetworks(profile, state);
         refreshGlobalFilters(profile, state);
-        m_rowsProfile = std::move(entry);
-        m_rowsNetworks = std::move(networks);
     }
+    // Kept from the newest state even when equal, so that no older document stays alive.
+    m_rowsProfile = std::move(entry);
+    m_rowsNetworks = std::move(networks);
     refreshSites(profile);
     refreshSchedule(profile, state);
 }
