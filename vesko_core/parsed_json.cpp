@@ -58,6 +58,52 @@ std::string paddedCopy(std::string_view text) {
     return copy;
 }
 
+bool sameValue(const json::Element& a, const json::Element& b) {
+    using Type = json::ElementType;
+    if (a.type() != b.type()) {
+        return false;
+    }
+    switch (a.type()) {
+    case Type::ARRAY: {
+        const simdjson::dom::array left = a.get_array().value_unsafe();
+        const simdjson::dom::array right = b.get_array().value_unsafe();
+        auto l = left.begin();
+        auto r = right.begin();
+        for (; l != left.end() && r != right.end(); ++l, ++r) {
+            if (!sameValue(*l, *r)) {
+                return false;
+            }
+        }
+        return l == left.end() && r == right.end();
+    }
+    case Type::OBJECT: {
+        const simdjson::dom::object left = a.get_object().value_unsafe();
+        const simdjson::dom::object right = b.get_object().value_unsafe();
+        auto l = left.begin();
+        auto r = right.begin();
+        for (; l != left.end() && r != right.end(); ++l, ++r) {
+            if (l.key() != r.key() || !sameValue(l.value(), r.value())) {
+                return false;
+            }
+        }
+        return l == left.end() && r == right.end();
+    }
+    case Type::STRING:
+        return a.get_string().value_unsafe() == b.get_string().value_unsafe();
+    case Type::INT64:
+        return a.get_int64().value_unsafe() == b.get_int64().value_unsafe();
+    case Type::UINT64:
+        return a.get_uint64().value_unsafe() == b.get_uint64().value_unsafe();
+    case Type::DOUBLE:
+        return a.get_double().value_unsafe() == b.get_double().value_unsafe();
+    case Type::BOOL:
+        return a.get_bool().value_unsafe() == b.get_bool().value_unsafe();
+    case Type::NULL_VALUE:
+        return true;
+    }
+    return false;
+}
+
 Json convert(const json::Element& value) {
     using Type = json::ElementType;
     switch (value.type()) {
@@ -145,6 +191,10 @@ ParsedJson ParsedJson::sharing(const json::Element& value) const {
 
 bool ParsedJson::isObject() const {
     return json::isObject(m_node->value);
+}
+
+bool ParsedJson::sameAs(const ParsedJson& other) const {
+    return sameValue(m_node->value, other.m_node->value);
 }
 
 Json ParsedJson::toJson() const {

@@ -31,6 +31,9 @@ public:
     ParsedJson sharing(const json::Element& value) const;
 
     bool isObject() const;
+    // The same value written alike, member order included: a cheap test that nothing changed, which
+    // reads a reordered object as changed.
+    bool sameAs(const ParsedJson& other) const;
     // A converted copy, for callers that work on nlohmann values.
     Json toJson() const;
 

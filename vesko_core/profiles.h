@@ -147,6 +147,8 @@ public:
         // The live status of an entry of the agent's state: true only for the JSON literal true.
         bool active = false;
         bool locked = false;
+
+        bool operator==(const Summary&) const = default;
     };
     // Throws what fromElement would, making only the summary instead of the record.
     static Summary checkElement(const json::Element& object);

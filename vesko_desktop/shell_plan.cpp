@@ -17,9 +17,8 @@ std::optional<QString> selection(const AgentState& state, const std::optional<QS
         if (profiles.empty()) {
             return selected;
         }
-        const bool present =
-            selected && std::any_of(profiles.begin(), profiles.end(),
-                                    [&](const ProfileView& p) { return p.id() == *selected; });
+        // Looked up by its UTF-8 id, so that no other profile's id is made into a text.
+        const bool present = selected && state.profile(selected->toStdString()).has_value();
         return present ? selected : std::optional(profiles.front().id());
     } catch (const std::exception& error) {
         qWarning().noquote() << "The agent's profiles could not be read:" << error.what();

@@ -64,6 +64,32 @@ TEST(ParsedJsonTest, AcceptsAndReadsWhatNlohmannDoes) {
     }
 }
 
+// Two documents hold the same value when they are written alike, whatever the spacing; any difference
+// in a value, a key, a kind of number, a length or the order of members counts.
+TEST(ParsedJsonTest, SameAsComparesEveryValueInItsPlace) {
+    const std::string base = R"({"a": [1, -2, 3.5, "x", true, null], "b": {"c": 18446744073709551615}})";
+    EXPECT_TRUE(ParsedJson::parse(base).sameAs(ParsedJson::parse(base)));
+    EXPECT_TRUE(ParsedJson::parse(base).sameAs(
+        ParsedJson::parse(R"({ "a" : [1,-2,3.5,"x",true,null] , "b":{"c":18446744073709551615} })")));
+    const std::string others[] = {
+        R"({"a": [1, -2, 3.5, "x", true, null], "b": {"c": 18446744073709551614}})",
+        R"({"a": [1, -2, 3.5, "y", true, null], "b": {"c": 18446744073709551615}})",
+        R"({"a": [1, -2, 3.5, "x", false, null], "b": {"c": 18446744073709551615}})",
+        R"({"a": [1, -2, 3.5, "x", true, 0], "b": {"c": 18446744073709551615}})",
+        R"({"a": [1, -2, 3.0, "x", true, null], "b": {"c": 18446744073709551615}})",
+        R"({"a": [1.0, -2, 3.5, "x", true, null], "b": {"c": 18446744073709551615}})",
+        R"({"a": [1, -2, 3.5, "x", true], "b": {"c": 18446744073709551615}})",
+        R"({"a": [1, -2, 3.5, "x", true, null, 1], "b": {"c": 18446744073709551615}})",
+        R"({"a": [1, -2, 3.5, "x", true, null], "d": {"c": 18446744073709551615}})",
+        R"({"a": [1, -2, 3.5, "x", true, null], "b": {"c": 18446744073709551615}, "e": 1})",
+        R"({"b": {"c": 18446744073709551615}, "a": [1, -2, 3.5, "x", true, null]})",
+    };
+    for (const std::string& other : others) {
+        EXPECT_FALSE(ParsedJson::parse(base).sameAs(ParsedJson::parse(other))) << other;
+        EXPECT_FALSE(ParsedJson::parse(other).sameAs(ParsedJson::parse(base))) << other;
+    }
+}
+
 TEST(ParsedJsonTest, RefusesWhatFollowsANulByte) {
     // nlohmann's parser takes a NUL byte for the end of the text and ignores the rest; a frame carries
     // one JSON value and nothing else, so simdjson's refusal stands.

@@ -326,6 +326,14 @@ std::optional<QDateTime> ProfileView::runsUntil() const {
     return localTime(lenientNumber(m_entries->items[m_slot].entry, "runsUntil"));
 }
 
+bool ProfileView::hasSameSummary(const ProfileView& other) const {
+    return m_entries->items[m_slot].summary == other.m_entries->items[other.m_slot].summary;
+}
+
+ParsedJson ProfileView::entry() const {
+    return m_entries->document.sharing(m_entries->items[m_slot].entry);
+}
+
 // BrowserView
 
 BrowserView::BrowserView(std::shared_ptr<const detail::BrowserEntries> entries, std::size_t slot)

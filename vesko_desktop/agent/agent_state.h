@@ -88,6 +88,10 @@ public:
     std::optional<QDateTime> lockedUntil() const;
     std::optional<QDateTime> nextStart() const;
     std::optional<QDateTime> runsUntil() const;
+    // The same id, name, enabled flag, schedule and status as `other`, compared without making texts.
+    bool hasSameSummary(const ProfileView& other) const;
+    // The entry as it stands in its document.
+    ParsedJson entry() const;
 
 private:
     friend class AgentState;

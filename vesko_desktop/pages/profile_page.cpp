@@ -3,6 +3,7 @@
 #include "network_row.h"
 #include "profile_header.h"
 #include "site_list.h"
+#include "vesko_core/json_access.h"
 #include "vesko_core/profile_patch.h"
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
@@ -70,6 +71,12 @@ protected:
         painter.drawEllipse(QRectF(6.05, 9.2, 1.9, 1.9));
     }
 };
+
+// The state's catalogue of networks; null when it has none.
+ParsedJson networkCatalogue(const AgentState& state) {
+    const auto list = json::member(state.document().value(), "networks");
+    return list ? state.document().sharing(*list) : ParsedJson();
+}
 
 SectionLabel* section(QVBoxLayout* layout, const QString& title, const QString& subtitle, QWidget* group) {
     auto* label = new SectionLabel(title, subtitle);
@@ -297,8 +304,17 @@ void ProfilePage::refresh() {
     const Profile& profile = current->profile();
     setReadOnly(current->locked() || !connected);
     refreshHeader(*current, state);
-    refreshNetworks(profile, state);
-    refreshGlobalFilters(profile, state);
+    // Those rows show only this profile and the catalogue: a state that changes neither (another
+    // profile renamed) leaves them as they are.
+    ParsedJson entry = current->entry();
+    ParsedJson networks = networkCatalogue(state);
+    if (!m_rowsProfile || !m_rowsProfile->sameAs(entry) || !m_rowsNetworks->sameAs(networks)) {
+        refreshNetworks(profile, state);
+        refreshGlobalFilters(profile, state);
+    }
+    // Kept from the newest state even when equal, so that no older document stays alive.
+    m_rowsProfile = std::move(entry);
+    m_rowsNetworks = std::move(networks);
     refreshSites(profile);
     refreshSchedule(profile, state);
 }
@@ -446,6 +462,7 @@ void ProfilePage::refreshSchedule(const Profile& profile, const AgentState& stat
 }
 
 void ProfilePage::update(const ProfilePatch& patch) {
+    m_rowsProfile.reset();
     // The veil keeps a read-only body from acting; nothing that slips past it is sent either.
     if (!m_controller || m_readOnly) {
         return;
@@ -484,6 +501,7 @@ void ProfilePage::toggleNetwork(const QString& networkId) {
     if (!m_expandedNetworks.erase(networkId)) {
         m_expandedNetworks.insert(networkId);
     }
+    m_rowsProfile.reset();
     refresh();
 }
 

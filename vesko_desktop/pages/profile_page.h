@@ -121,6 +121,11 @@ private:
     bool m_readOnly = false;
     QDateTime m_headerNow;
     std::set<QString> m_expandedNetworks;
+    // The profile entry and the catalogue of networks the network and filter rows were made from;
+    // cleared whenever the page asks for a change or a row is opened, so that the next refresh
+    // remakes them (a refused change shows the stored values again).
+    std::optional<ParsedJson> m_rowsProfile;
+    std::optional<ParsedJson> m_rowsNetworks;
     std::optional<QString> m_siteError;
     CoalescedRefresh* m_refresh;
 

@@ -47,7 +47,16 @@ qreal lineBox(const QFont& font) {
     return metrics.ascent() + metrics.descent();
 }
 
+bool sameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 } // namespace
+
+bool ProfileListItem::operator==(const ProfileListItem& other) const {
+    return enabled == other.enabled && locked == other.locked && sameText(id, other.id) &&
+           sameText(name, other.name) && sameText(subtitle, other.subtitle);
+}
 
 // ProfileListModel
 

@@ -17,7 +17,8 @@ struct ProfileListItem {
     bool enabled = false;
     bool locked = false;
 
-    bool operator==(const ProfileListItem&) const = default;
+    // Texts carried over from the last list share their data, which settles them without reading them.
+    bool operator==(const ProfileListItem& other) const;
 };
 
 struct ProfileKey {

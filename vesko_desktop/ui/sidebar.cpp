@@ -358,18 +358,32 @@ void Sidebar::refreshProfiles() {
         try {
             // Read from the views, which need not make every profile's record.
             const std::vector<ProfileView>& views = m_input.state->profiles();
+            // A state usually changes one profile: the others keep the texts made for the last one.
+            const std::vector<ProfileView>* listed = m_listedState ? &m_listedState->profiles() : nullptr;
             items.reserve(views.size());
-            for (const ProfileView& view : views) {
+            for (std::size_t i = 0; i < views.size(); ++i) {
+                const ProfileView& view = views[i];
+                if (listed && i < listed->size() && (*listed)[i].hasSameSummary(view)) {
+                    items.push_back(m_listedItems[i]);
+                    continue;
+                }
                 items.push_back({.id = view.id(),
                                  .name = view.name(),
                                  .subtitle = profileSubtitle(view),
                                  .enabled = view.enabled(),
                                  .locked = view.locked()});
             }
+            m_listedState = *m_input.state;
+            m_listedItems = items;
         } catch (const std::exception& error) {
             qWarning().noquote() << "The agent's profiles could not be read:" << error.what();
             items.clear();
+            m_listedState.reset();
+            m_listedItems.clear();
         }
+    } else {
+        m_listedState.reset();
+        m_listedItems.clear();
     }
     ProfileListModel* model = m_profiles->profiles();
     // Without a toggle action (disconnected) every switch is as fixed as a locked one.

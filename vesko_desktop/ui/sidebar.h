@@ -3,6 +3,7 @@
 #include "vesko_desktop/agent/agent_state.h"
 #include "vesko_desktop/ui/controls/icons.h"
 #include "vesko_desktop/ui/controls/pressable.h"
+#include "vesko_desktop/ui/profile_list.h"
 
 #include <QWidget>
 #include <functional>
@@ -13,7 +14,6 @@ namespace vesko {
 class Attention;
 class Dot;
 class IconView;
-class ProfileList;
 class TextLabel;
 class VIconButton;
 
@@ -97,7 +97,8 @@ struct SidebarInput {
 };
 
 // The left column of the main window: the protection summary, the profiles with their switches, and
-// the ways to the browsers, activity and settings pages. It holds no state of its own.
+// the ways to the browsers, activity and settings pages. It holds no state of its own; it keeps the last
+// state it listed, so that a profile whose summary is unchanged keeps its row's texts.
 //
 // Reached by objectName: "protectionStatus", "newProfile", "profileList", "browsersRow" (with
 // "browsersAttention"), "activityRow", "settingsRow".
@@ -122,6 +123,10 @@ private:
     void refreshSections();
 
     SidebarInput m_input;
+    // The state the rows were last made from, and those rows in its order (before repeated ids are
+    // dropped); none after a state without a readable profile list.
+    std::optional<AgentState> m_listedState;
+    std::vector<ProfileListItem> m_listedItems;
     ProtectionStatus* m_status;
     VIconButton* m_plus;
     ProfileList* m_profiles;

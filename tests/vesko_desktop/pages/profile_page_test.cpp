@@ -302,6 +302,25 @@ TEST_F(ProfilePageTest, ANetworkKeepsItsOpenListWhileBlocked) {
     EXPECT_EQ(find<NetworkRow>(QStringLiteral("network-youtube")), youtube) << "the row is kept, not rebuilt";
 }
 
+TEST_F(ProfilePageTest, NetworkRowsFollowTheCatalogueAndTheirProfileButNotAnotherProfile) {
+    document["profiles"].push_back(Profile(ProfileFields{.id = "home", .name = "Home"}).toJson());
+    open();
+    auto* youtube = find<NetworkRow>(QStringLiteral("network-youtube"));
+    EXPECT_EQ(youtube->row()->subtitleLabel()->text(), QStringLiteral("2 of 3 distraction filters on"));
+
+    document["profiles"][1]["filters"] = Json{{"youtube/shorts", false}};
+    publish();
+    EXPECT_EQ(youtube->row()->subtitleLabel()->text(), QStringLiteral("2 of 3 distraction filters on"));
+
+    document["networks"][0]["filters"].push_back(filter("timer", "balanced"));
+    publish();
+    EXPECT_EQ(youtube->row()->subtitleLabel()->text(), QStringLiteral("3 of 4 distraction filters on"));
+
+    profile()["filters"] = Json{{"youtube/shorts", false}};
+    publish();
+    EXPECT_EQ(youtube->row()->subtitleLabel()->text(), QStringLiteral("2 of 4 distraction filters on"));
+}
+
 struct FilterCase {
     const char* name;
     Json overrides;

@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -303,6 +304,69 @@ TEST_F(SidebarTest, ANewStateChangesOnlyTheRowsThatChanged) {
     show(&twice);
     ASSERT_EQ(model()->rowCount(), 2);
     EXPECT_EQ(item("a").name, QStringLiteral("First"));
+}
+
+// One profile of a list changes one value the sidebar shows; the rows made for the last list are kept for
+// the others, and the changed one is made again.
+struct RowChangeCase {
+    const char* name;
+    std::function<void(Json&)> change;
+    ProfileListItem shown;
+};
+
+void PrintTo(const RowChangeCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class SidebarRowChangeTest : public SidebarTest, public ::testing::WithParamInterface<RowChangeCase> {};
+
+TEST_P(SidebarRowChangeTest, RemakesOnlyTheChangedRow) {
+    const AgentState before = stateOf(profiles(50));
+    show(&before);
+    ListChanges changes(model());
+    Json list = profiles(50);
+    GetParam().change(list[20]);
+    const AgentState after = stateOf(list);
+    show(&after);
+    EXPECT_EQ(changes.take(), QStringList{QStringLiteral("changed 20-20")});
+    EXPECT_EQ(item("p20"), GetParam().shown);
+    EXPECT_EQ(item("p21").name, QStringLiteral("Profile 21"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SidebarRowChangeTest,
+                         ::testing::Values(RowChangeCase{"Name",
+                                                         [](Json& p) { p["name"] = "Renamed"; },
+                                                         {QStringLiteral("p20"), QStringLiteral("Renamed"),
+                                                          QStringLiteral("Always"), true, false}},
+                                           RowChangeCase{"Switch",
+                                                         [](Json& p) { p["enabled"] = false; },
+                                                         {QStringLiteral("p20"), QStringLiteral("Profile 20"),
+                                                          QStringLiteral("Off"), false, false}},
+                                           RowChangeCase{
+                                               "Schedule",
+                                               [](Json& p) {
+                                                   p["schedule"] = Schedule::weekly({6, 7}, 0, 1440).toJson();
+                                               },
+                                               {QStringLiteral("p20"), QStringLiteral("Profile 20"),
+                                                QStringLiteral("Weekends, all day"), true, false}},
+                                           RowChangeCase{"Padlock",
+                                                         [](Json& p) { p["locked"] = true; },
+                                                         {QStringLiteral("p20"), QStringLiteral("Profile 20"),
+                                                          QStringLiteral("Always"), true, true}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SidebarTest, RowsKeptFromTheLastListFollowTheirProfilesWhenOthersMove) {
+    const AgentState before = stateOf(profiles(30, 12));
+    show(&before);
+    // Every profile moves one place down, so each row is compared with another profile's.
+    Json shifted = profiles(30, 12);
+    shifted.insert(shifted.begin(), profile("new", "New"));
+    const AgentState moved = stateOf(shifted);
+    show(&moved);
+    EXPECT_EQ(model()->rowOf(QStringLiteral("p12")), 13);
+    EXPECT_EQ(item("p12").name, QStringLiteral("Renamed 12"));
+    EXPECT_EQ(item("p13").name, QStringLiteral("Profile 13"));
+    EXPECT_EQ(item("new").name, QStringLiteral("New"));
 }
 
 // Counts the paints of one widget and the area they cover.
