@@ -285,9 +285,14 @@ TEST_F(RealBrowsersContractTest, AHostNotStartedByAKnownBrowserIsTurnedAway) {
     EXPECT_EQ(startHost(host, "python3", {hostScript(), socket()}), nullptr);
     host.closeWriteChannel();
     host.waitForFinished(waitMs);
-    QFile log(dataDir() + "/agent.log");
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("was not started by a browser Vesko knows"));
+    // The host may see the connection close before the agent's log line is written.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile log(dataDir() + "/agent.log");
+            return log.open(QIODevice::ReadOnly) &&
+                   log.readAll().contains("was not started by a browser Vesko knows");
+        },
+        waitMs));
 }
 
 // The desktop's notification service, on a private session bus of the test's own.
