@@ -5,7 +5,6 @@
 #include "vesko_core/agent_errors.h"
 #include "vesko_core/agent_transport.h"
 
-#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -260,6 +259,7 @@ TEST(AgentClientConnectTest, FailsWithASocketErrorWhenNothingListens) {
 }
 
 struct FailureCase {
+    const char* name;
     QLocalSocket::LocalSocketError error;
     const char* reason;
 };
@@ -274,20 +274,19 @@ TEST_P(ConnectFailureTest, SaysWhyInPlainWordsAndKeepsThePath) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, ConnectFailureTest,
     ::testing::Values(
-        FailureCase{QLocalSocket::ServerNotFoundError, "the agent isn't running"},
-        FailureCase{QLocalSocket::ConnectionRefusedError, "the agent isn't accepting connections"},
-        FailureCase{QLocalSocket::PeerClosedError, "the agent closed the connection"},
-        FailureCase{QLocalSocket::SocketAccessError, "permission denied"},
-        FailureCase{QLocalSocket::SocketResourceError, "the system has no room for another connection"},
-        FailureCase{QLocalSocket::SocketTimeoutError, "the agent did not answer in time"},
-        FailureCase{QLocalSocket::UnknownSocketError, "the agent did not answer in time"},
-        FailureCase{QLocalSocket::UnsupportedSocketOperationError,
+        FailureCase{"ServerNotFound", QLocalSocket::ServerNotFoundError, "the agent isn't running"},
+        FailureCase{"ConnectionRefused", QLocalSocket::ConnectionRefusedError,
+                    "the agent isn't accepting connections"},
+        FailureCase{"PeerClosed", QLocalSocket::PeerClosedError, "the agent closed the connection"},
+        FailureCase{"SocketAccess", QLocalSocket::SocketAccessError, "permission denied"},
+        FailureCase{"SocketResource", QLocalSocket::SocketResourceError,
+                    "the system has no room for another connection"},
+        FailureCase{"SocketTimeout", QLocalSocket::SocketTimeoutError, "the agent did not answer in time"},
+        FailureCase{"UnknownSocket", QLocalSocket::UnknownSocketError, "the agent did not answer in time"},
+        FailureCase{"UnsupportedSocketOperation", QLocalSocket::UnsupportedSocketOperationError,
                     "this system does not support the connection"},
-        FailureCase{QLocalSocket::OperationError, "the connection failed"}),
-    [](const auto& info) {
-        return std::string(
-            QMetaEnum::fromType<QLocalSocket::LocalSocketError>().valueToKey(info.param.error));
-    });
+        FailureCase{"Operation", QLocalSocket::OperationError, "the connection failed"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AgentClientConnectTest, TimesOutWhenTheAgentDoesNotAccept) {
     TempDataDir dir;
