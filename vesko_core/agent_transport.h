@@ -7,8 +7,13 @@
 #include <chrono>
 #include <memory>
 #include <qcoro/qcorotask.h>
+#include <string>
 
 namespace vesko {
+
+// The sentence a failed connection attempt is reported with: the socket's path and, in plain words,
+// why (an unfinished attempt counts as a timeout).
+std::string connectFailure(const std::string& socketPath, QLocalSocket::LocalSocketError error);
 
 // One connected socket to the agent: frames are written to it and its incoming bytes are the stream
 // that the frame decoder reads.

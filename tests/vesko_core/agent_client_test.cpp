@@ -3,6 +3,7 @@
 #include "tests/support/temp_dir.h"
 #include "vesko_core/agent_client.h"
 #include "vesko_core/agent_errors.h"
+#include "vesko_core/agent_transport.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -251,8 +252,41 @@ TEST_F(AgentClientTest, ARequestIsWrittenOutAtOnce) {
 TEST(AgentClientConnectTest, FailsWithASocketErrorWhenNothingListens) {
     TempDataDir dir;
     auto connecting = AgentClient::connect(dir.paths());
-    EXPECT_NE(failureOf(connecting).find("Could not connect to " + dir.paths().socket()), std::string::npos);
+    const std::string failure = failureOf(connecting);
+    EXPECT_NE(failure.find("Could not connect to " + dir.paths().socket() + ": the agent isn't running"),
+              std::string::npos)
+        << failure;
 }
+
+struct FailureCase {
+    const char* name;
+    QLocalSocket::LocalSocketError error;
+    const char* reason;
+};
+
+class ConnectFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ConnectFailureTest, SaysWhyInPlainWordsAndKeepsThePath) {
+    EXPECT_EQ(connectFailure("/run/vesko/agent.sock", GetParam().error),
+              std::string("Could not connect to /run/vesko/agent.sock: ") + GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ConnectFailureTest,
+    ::testing::Values(
+        FailureCase{"ServerNotFound", QLocalSocket::ServerNotFoundError, "the agent isn't running"},
+        FailureCase{"ConnectionRefused", QLocalSocket::ConnectionRefusedError,
+                    "the agent isn't accepting connections"},
+        FailureCase{"PeerClosed", QLocalSocket::PeerClosedError, "the agent closed the connection"},
+        FailureCase{"SocketAccess", QLocalSocket::SocketAccessError, "permission denied"},
+        FailureCase{"SocketResource", QLocalSocket::SocketResourceError,
+                    "the system has no room for another connection"},
+        FailureCase{"SocketTimeout", QLocalSocket::SocketTimeoutError, "the agent did not answer in time"},
+        FailureCase{"UnknownSocket", QLocalSocket::UnknownSocketError, "the agent did not answer in time"},
+        FailureCase{"UnsupportedSocketOperation", QLocalSocket::UnsupportedSocketOperationError,
+                    "this system does not support the connection"},
+        FailureCase{"Operation", QLocalSocket::OperationError, "the connection failed"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AgentClientConnectTest, TimesOutWhenTheAgentDoesNotAccept) {
     TempDataDir dir;
@@ -274,7 +308,7 @@ TEST(AgentClientConnectTest, TimesOutWhenTheAgentDoesNotAccept) {
     QElapsedTimer timer;
     timer.start();
     auto connecting = AgentClient::connect(dir.paths());
-    EXPECT_NE(failureOf(connecting).find("timed out"), std::string::npos);
+    EXPECT_NE(failureOf(connecting).find("the agent did not answer in time"), std::string::npos);
     EXPECT_GE(timer.elapsed(), 450);
     EXPECT_LT(timer.elapsed(), 3000);
     for (int filler : fillers) {

@@ -16,6 +16,13 @@
 
 namespace vesko {
 
+// An agent control's action: none while there is no connection, so that the control is drawn disabled
+// and takes no input.
+template <typename Action>
+Action whileConnected(bool connected, Action action) {
+    return connected ? std::move(action) : Action();
+}
+
 // The screens' single door to the agent. It keeps one live client, reconnects on its own every retry
 // interval after a failed attempt or a lost connection, holds the latest state and emits `changed()`
 // after every change. Requests never throw agent or connection failures: each resolves to a message to

@@ -1,5 +1,6 @@
 #include "sign_in_buttons.h"
 
+#include "vesko_desktop/ui/controls/keyboard_highlight.h"
 #include "vesko_desktop/ui/controls/spinner.h"
 
 #include <QFontMetrics>
@@ -50,8 +51,9 @@ void ProviderSignInButton::paintEvent(QPaintEvent*) {
         fill = blendOver(fill, colors.hover);
     }
     painter.fillPath(shape, fill);
-    painter.setPen(QPen(face.focused ? colors.text : colors.border, face.focused ? 2 : 1));
+    painter.setPen(QPen(colors.border, 1));
     painter.drawPath(shape);
+    focusRing(painter, this, rect(), face.focused, false, 16);
     if (m_busy) {
         return;
     }

@@ -6,6 +6,7 @@
 #include "vesko_desktop/ui/controls/coalesced_refresh.h"
 #include "vesko_desktop/ui/controls/dropdown.h"
 #include "vesko_desktop/ui/controls/now_builder.h"
+#include "vesko_desktop/ui/controls/reading_order.h"
 #include "vesko_desktop/ui/controls/signs.h"
 #include "vesko_desktop/ui/controls/switch.h"
 #include "vesko_desktop/ui/message_bar.h"
@@ -159,25 +160,26 @@ BrowserRow::BrowserRow(Actions actions, QWidget* parent)
     m_add = rowButton(QStringLiteral("Add extension…"), "browserAdd", buttons);
     m_close = rowButton(QStringLiteral("Close now"), "browserClose", buttons);
     m_private = rowButton(QStringLiteral("Private window setup"), "browserPrivate", buttons);
-    for (VButton* button : {m_add, m_private}) {
-        button->setAction([this] {
-            if (m_browser && m_actions.add) {
-                m_actions.add(*m_browser);
-            }
-        });
-        buttonLayout->addWidget(button);
-    }
-    m_close->setAction([this] {
-        if (m_browser && m_actions.close) {
-            m_actions.close(*m_browser);
-        }
-    });
-    buttonLayout->insertWidget(1, m_close);
+    buttonLayout->addWidget(m_add);
+    buttonLayout->addWidget(m_close);
+    buttonLayout->addWidget(m_private);
     setTrailing(buttons);
 }
 
-void BrowserRow::setBrowser(const BrowserView& browser, const QDateTime& now) {
+void BrowserRow::setBrowser(const BrowserView& browser, const QDateTime& now, bool connected) {
     m_browser = browser;
+    const std::function<void()> add = [this] {
+        if (m_browser && m_actions.add) {
+            m_actions.add(*m_browser);
+        }
+    };
+    m_add->setAction(whileConnected(connected, add));
+    m_private->setAction(whileConnected(connected, add));
+    m_close->setAction(whileConnected(connected, std::function<void()>([this] {
+                                          if (m_browser && m_actions.close) {
+                                              m_actions.close(*m_browser);
+                                          }
+                                      })));
     setObjectName(QStringLiteral("browser-%1").arg(browser.id()));
     setTitle(browser.name());
     setSubtitle(browserStatusText(browser, now));
@@ -229,14 +231,9 @@ BrowsersPage::BrowsersPage(AgentController* controller, System* system, QWidget*
     m_connectRow = new GroupRow(
         {}, QStringLiteral("The extension talks to Vesko through a small file each browser reads."));
     m_connectRow->setObjectName(QStringLiteral("connectRow"));
-    auto* connect = new VButton(QStringLiteral("Connect"), ButtonKind::secondary);
-    connect->setObjectName(QStringLiteral("connectBrowsers"));
-    connect->setAction([this] {
-        if (m_controller) {
-            report(this, m_controller->registerBrowsers());
-        }
-    });
-    m_connectRow->setTrailing(connect);
+    m_connect = new VButton(QStringLiteral("Connect"), ButtonKind::secondary);
+    m_connect->setObjectName(QStringLiteral("connectBrowsers"));
+    m_connectRow->setTrailing(m_connect);
     m_connectGroup->addRow(m_connectRow);
     addContent(m_connectGroup);
 
@@ -251,7 +248,6 @@ BrowsersPage::BrowsersPage(AgentController* controller, System* system, QWidget*
                        {10, QStringLiteral("10 minutes")},
                        {0, QStringLiteral("Never (only remind)")}});
     m_grace->setAccessibleName(kCloseAfter);
-    m_grace->setOnSelected([this](const int& minutes) { setGrace(minutes); });
     graceRow->setTrailing(m_grace);
     guard->addRow(graceRow);
     auto* unsupportedRow = new GroupRow(
@@ -259,11 +255,6 @@ BrowsersPage::BrowsersPage(AgentController* controller, System* system, QWidget*
     m_blockUnsupported = new VSwitch;
     m_blockUnsupported->setObjectName(QStringLiteral("blockUnsupported"));
     m_blockUnsupported->setAccessibleLabel(kBlockUnsupported);
-    m_blockUnsupported->setOnChanged([this](bool value) {
-        if (m_controller) {
-            report(this, m_controller->setGuard(value, std::nullopt));
-        }
-    });
     unsupportedRow->setTrailing(m_blockUnsupported);
     guard->addRow(unsupportedRow);
     addContent(guard);
@@ -295,10 +286,32 @@ BrowsersPage::BrowsersPage(AgentController* controller, System* system, QWidget*
 
 BrowsersPage::~BrowsersPage() = default;
 
+bool BrowsersPage::event(QEvent* event) {
+    // Rows made before the page had its place joined the Tab order after the controls below them, and
+    // a Tab chain built away from its window keeps that order when it moves in.
+    if (event->type() == QEvent::ParentChange && parentWidget()) {
+        followReadingOrder(this);
+    }
+    return VPage::event(event);
+}
+
 void BrowsersPage::refresh() {
     const bool connected = m_controller && m_controller->isConnected();
     // Pointer input falls through to the viewport, which ignores it; wheel scrolling still works.
     widget()->setAttribute(Qt::WA_TransparentForMouseEvents, !connected);
+    m_connect->setAction(whileConnected(connected, std::function<void()>([this] {
+                                            if (m_controller) {
+                                                report(this, m_controller->registerBrowsers());
+                                            }
+                                        })));
+    m_grace->setOnSelected(whileConnected(
+        connected, std::function<void(const int&)>([this](const int& minutes) { setGrace(minutes); })));
+    m_blockUnsupported->setOnChanged(
+        whileConnected(connected, std::function<void(bool)>([this](bool value) {
+                           if (m_controller) {
+                               report(this, m_controller->setGuard(value, std::nullopt));
+                           }
+                       })));
 
     const std::optional<AgentState> state = m_controller ? m_controller->state() : std::nullopt;
     GuardSettings guard;
@@ -322,6 +335,7 @@ void BrowsersPage::refreshRows() {
     const std::optional<AgentState> state = m_controller ? m_controller->state() : std::nullopt;
     const std::vector<BrowserView> shown = state ? shownBrowsers(*state) : std::vector<BrowserView>{};
     const QDateTime now = state ? state->now() : QDateTime::currentDateTime();
+    const bool connected = m_controller && m_controller->isConnected();
     m_noBrowsers->setVisible(shown.empty());
     m_rows->reconcile(
         shown, [](const BrowserView& browser) { return browser.id(); },
@@ -335,7 +349,9 @@ void BrowsersPage::refreshRows() {
                          }
                      }});
         },
-        [&now](BrowserRow* row, const BrowserView& browser) { row->setBrowser(browser, now); });
+        [&now, connected](BrowserRow* row, const BrowserView& browser) {
+            row->setBrowser(browser, now, connected);
+        });
 
     const std::vector<BrowserView> unconnected = unconnectedBrowsers(shown);
     QStringList names;

@@ -53,7 +53,8 @@ public:
 
     explicit BrowserRow(Actions actions, QWidget* parent = nullptr);
 
-    void setBrowser(const BrowserView& browser, const QDateTime& now);
+    // Its buttons are disabled while there is no connection.
+    void setBrowser(const BrowserView& browser, const QDateTime& now, bool connected);
 
 private:
     Actions m_actions;
@@ -68,7 +69,7 @@ private:
 // The browsers page: every browser the agent knows that is installed, running or connected, with its
 // protection status and a live countdown, the two guard settings and the setup guide. It reads its
 // controller's latest state on every refresh and sends every change as a request; while there is no
-// connection it ignores pointer input.
+// connection it ignores pointer input and its agent controls are disabled.
 //
 // Reached by objectName: "browserList", "browser-{id}", "noBrowsers", "connectRow" with "connectBrowsers",
 // "graceDropdown", "blockUnsupported", "strictNote", "setupGuide".
@@ -81,6 +82,9 @@ public:
 
     // The once-a-second rebuild of the list; it runs only while a shown browser has a deadline.
     NowBuilder* nowBuilder() const { return m_now; }
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     void refresh();
@@ -97,6 +101,7 @@ private:
     QWidget* m_connectGap;
     Group* m_connectGroup;
     GroupRow* m_connectRow;
+    VButton* m_connect;
     VDropdown<int>* m_grace;
     VSwitch* m_blockUnsupported;
     QWidget* m_strictNote;

@@ -175,19 +175,15 @@ void SettingsPage::refresh() {
 
     m_rules->setSubtitle(QStringLiteral("Revision ") +
                          (state ? QString::number(state->rulesRevision()) : QStringLiteral("–")));
-    m_refreshRules->setAction(connected ? std::function<void()>([this] { refreshRules(); })
-                                        : std::function<void()>());
+    m_refreshRules->setAction(whileConnected(connected, std::function<void()>([this] { refreshRules(); })));
 
     m_blockScreen->setValue(state ? state->blockScreenStyle() : BlockScreenStyle::staticScreen);
-    if (connected) {
-        m_blockScreen->setOnSelected([this](const BlockScreenStyle& style) {
+    m_blockScreen->setOnSelected(whileConnected(
+        connected, std::function<void(const BlockScreenStyle&)>([this](const BlockScreenStyle& style) {
             if (m_controller) {
                 report(this, m_controller->setBlockScreenStyle(style));
             }
-        });
-    } else {
-        m_blockScreen->setOnSelected({});
-    }
+        })));
 
     if (connected) {
         m_agent->subtitleLabel()->setToolTip({});

@@ -288,6 +288,8 @@ void ProfileList::syncSelection() {
     }
     if (index.isValid()) {
         selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        // A profile just opened, a new one at the end too, is shown where it can be seen.
+        scrollTo(index);
     } else {
         selectionModel()->clearSelection();
     }

@@ -9,6 +9,7 @@
 #include "vesko_desktop/auth/sign_in_buttons.h"
 #include "vesko_desktop/auth/sign_in_page.h"
 #include "vesko_desktop/platform/asset_bundle.h"
+#include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/accessibility.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/text_field.h"
@@ -357,6 +358,19 @@ TEST_F(SignInPageTest, TabReachesEveryControlInReadingOrder) {
     }
     EXPECT_EQ(order, (QStringList{"googleButton", "appleButton", "emailToggle", "emailField", "passwordField",
                                   "eye", "emailSignInButton", "termsLink", "privacyLink"}));
+}
+
+TEST_F(SignInPageTest, TheGoogleButtonShowsTheKitsFocusRing) {
+    page();
+    m_page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
+    m_page->setFocus();
+    QTest::keyClick(m_page.get(), Qt::Key_Tab);
+    QWidget* google = find("googleButton");
+    ASSERT_EQ(QApplication::focusWidget(), google);
+    const QImage face = google->grab().toImage();
+    EXPECT_EQ(face.pixelColor(QPoint(1, google->height() / 2) * face.devicePixelRatio()).rgb(),
+              VeskoColors::of(google).accent.rgb());
 }
 
 TEST_F(SignInPageTest, TheLinksOpenTheirPolicies) {

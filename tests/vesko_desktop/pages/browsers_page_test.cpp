@@ -7,6 +7,7 @@
 #include "vesko_desktop/ui/controls/now_builder.h"
 #include "vesko_desktop/ui/controls/switch.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -271,6 +272,59 @@ TEST_F(BrowsersPageTest, SetupGuideOpensTheChromiumGuideOrShowsItsAddressWhenItC
               QStringLiteral("https://vesko.example/browser-setup#chromium"));
     QTest::mouseClick(find<VButton>("setupGuideDone", dialog), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return !window.findChild<QWidget*>(QStringLiteral("setupGuideDialog")); }));
+}
+
+TEST_F(BrowsersPageTest, TabFollowsTheScreenFromTheBrowserRowsDown) {
+    // The page is built connected, as when the app opens it with the agent running, after a Tab stop.
+    connect(Json::array(
+        {simulated("chrome", "Google Chrome", {{"running", true}}), simulated("firefox", "Firefox")}));
+    auto* before = window.add(new QWidget);
+    before->setObjectName(QStringLiteral("before"));
+    before->setFocusPolicy(Qt::StrongFocus);
+    page = window.add(new BrowsersPage(controller.get(), &system));
+    window.resize(760, 1400);
+    window.showActive();
+    ASSERT_TRUE(
+        waitFor([&] { return row("chrome") && find<VButton>("browserAdd", row("chrome"))->isVisible(); }));
+
+    before->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> names;
+    std::vector<int> tops;
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now == before) {
+            break;
+        }
+        names.push_back(now->objectName().toStdString());
+        tops.push_back(now->mapTo(&window, QPoint()).y());
+    }
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "browserAdd") << "the first row's button comes first";
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end())) << ::testing::PrintToString(names);
+    EXPECT_NE(std::find(names.begin(), names.end(), "setupGuide"), names.end());
+}
+
+TEST_F(BrowsersPageTest, AgentControlsAreDisabledWithoutAConnection) {
+    open(Json::array({simulated("chrome", "Google Chrome", {{"running", true}})}));
+    ASSERT_TRUE(
+        waitFor([&] { return row("chrome") && find<VButton>("browserAdd", row("chrome"))->isVisible(); }));
+    const auto agentControls = [&] {
+        return std::vector<QWidget*>{find<VDropdown<int>>("graceDropdown"), find<VSwitch>("blockUnsupported"),
+                                     find<VButton>("connectBrowsers"),
+                                     find<VButton>("browserAdd", row("chrome"))};
+    };
+    for (QWidget* control : agentControls()) {
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    }
+    agent.kill();
+    ASSERT_TRUE(waitFor([&] { return !controller->isConnected(); }));
+    QCoreApplication::processEvents();
+    ASSERT_NE(row("chrome"), nullptr) << "the last state stays shown";
+    for (QWidget* control : agentControls()) {
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    }
+    EXPECT_TRUE(find<VButton>("setupGuide")->isEnabled()) << "the guide needs no agent";
 }
 
 TEST_F(BrowsersPageTest, IgnoresPointerInputWhileDisconnected) {

@@ -466,6 +466,21 @@ TEST_F(SidebarTest, TheTreeReadsAListOfNamedItemsWithTheirSwitches) {
     EXPECT_TRUE(home->state().focused) << "back where the cursor left";
 }
 
+TEST_F(SidebarTest, TheListScrollsToANewlySelectedProfile) {
+    const AgentState twenty = stateOf(profiles(20));
+    show(&twenty, true, Section::profile, QStringLiteral("p0"));
+    showActive();
+    ASSERT_FALSE(list()->viewport()->rect().contains(list()->rowRect(QStringLiteral("p19"))));
+
+    // A profile created at the end of the list is opened at once.
+    const AgentState created = stateOf(profiles(21));
+    show(&created, true, Section::profile, QStringLiteral("p20"));
+    EXPECT_TRUE(list()->viewport()->rect().contains(list()->rowRect(QStringLiteral("p20"))));
+
+    show(&created, true, Section::profile, QStringLiteral("p0"));
+    EXPECT_TRUE(list()->viewport()->rect().contains(list()->rowRect(QStringLiteral("p0"))));
+}
+
 TEST_F(SidebarTest, MarksTheOpenPageOnly) {
     const AgentState state = stateOf(Json::array({profile("work", "Work"), profile("home", "Home")}));
     show(&state, true, Section::profile, QStringLiteral("home"));

@@ -30,6 +30,13 @@ TextField::TextField(FieldLook look, const QString& hint, QWidget* parent)
     });
     connect(this, &QLineEdit::cursorPositionChanged, this, &TextField::wakeCaret);
     connect(this, &QLineEdit::textChanged, this, &TextField::wakeCaret);
+    // A text set from outside (a stored name) shows its start, as a label would; QLineEdit puts the
+    // cursor, and so the view, at its end. Typed or pasted text leaves the field modified.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!hasFocus() && !isModified()) {
+            setCursorPosition(0);
+        }
+    });
     // Set before the first polish, so the style sheet's rule for the look applies from the start.
     setProperty("fieldLook", QString::fromLatin1(lookNames.at(static_cast<std::size_t>(look))));
     setFrame(look == FieldLook::boxed);
@@ -141,6 +148,10 @@ void TextField::focusInEvent(QFocusEvent* event) {
 
 void TextField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    // Left for good (not for its context menu), the field shows the start of its text again.
+    if (event->reason() != Qt::PopupFocusReason) {
+        setCursorPosition(0);
+    }
     m_blink->stop();
     m_caretOn = false;
     update();

@@ -25,6 +25,7 @@ enum class FieldLook {
 // and optionally an icon before the text and small icon buttons after it. Icons are tinted
 // `textSecondary` and follow the theme. The caret is drawn here, in `accent`: Qt draws its own in the
 // text colour, so the style gives it no width.
+// Without focus a text too long for the field shows its start.
 class TextField : public QLineEdit {
     Q_OBJECT
 

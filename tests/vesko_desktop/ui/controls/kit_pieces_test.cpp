@@ -121,6 +121,38 @@ TEST_F(TextFieldTest, TheKeyboardReachesAndPressesATrailingButton) {
     }
 }
 
+// A name too long for the field reads from its start whenever the field is not being edited.
+TEST_F(TextFieldTest, WithoutFocusALongTextShowsItsStart) {
+    auto* field = window.add(new TextField(FieldLook::title, QStringLiteral("Profile name")));
+    auto* next = window.add(new TextField(FieldLook::boxed, QStringLiteral("Other")));
+    window.resize(200, 120);
+    window.showActive();
+    next->setFocus(Qt::OtherFocusReason);
+    const QString longName = QStringLiteral("A very long profile name that cannot fit in the field at all");
+    const auto caretLeft = [&] { return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(); };
+    const auto showsStart = [&] {
+        field->repaint();
+        return field->cursorPosition() == 0 && caretLeft() < 10;
+    };
+
+    field->setText(longName);
+    EXPECT_TRUE(showsStart()) << "set while another field has focus, as at start";
+
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, QStringLiteral(" too"));
+    EXPECT_GT(caretLeft(), 10) << "while typing the end is in view";
+    next->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(showsStart()) << "after leaving it";
+
+    field->setFocus(Qt::TabFocusReason);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    next->setFocus(Qt::TabFocusReason);
+    field->setText(longName);
+    EXPECT_TRUE(showsStart()) << "a blanked name put back";
+}
+
 // The caret of a focused field is `accent` (a bare field: no focus outline in `accent` around it).
 TEST_F(TextFieldTest, TheCaretIsAccent) {
     auto* field = window.add(new TextField(FieldLook::bare, QStringLiteral("Email address")));
