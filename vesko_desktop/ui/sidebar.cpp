@@ -181,7 +181,7 @@ ProtectionStatus::ProtectionStatus(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_headline->setObjectName(QStringLiteral("statusHeadline"));
-    m_headline->setSingleLine(true);
+    m_headline->setMaximumLines(2);
     m_detail->setObjectName(QStringLiteral("statusDetail"));
     m_detail->setMaximumLines(2);
     m_detail->hide();
@@ -189,9 +189,24 @@ ProtectionStatus::ProtectionStatus(QWidget* parent)
     column->addWidget(m_detail);
     column->addStretch(1);
     layout->addLayout(column, 1);
-    // Room for the headline and two lines of running profiles, filled or not, so that what lies below
-    // (the "+" button) stays where it is as the lines come and go.
-    setFixedHeight(m_headline->minimumSizeHint().height() + 2 * m_detail->minimumSizeHint().height());
+    // Room for three lines, filled or not, so that what lies below (the "+" button) stays where it is as
+    // the lines come and go: a headline on one line leaves two for the running profiles, a long one
+    // (a browser's name) takes two and leaves one.
+    const int headlineLine = m_headline->minimumSizeHint().height();
+    const int detailLine = m_detail->minimumSizeHint().height();
+    setFixedHeight(std::max(headlineLine + 2 * detailLine, 2 * headlineLine + detailLine));
+}
+
+void ProtectionStatus::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    shareLines();
+}
+
+void ProtectionStatus::shareLines() {
+    const int columnWidth = width() - 18 - 14 - 12 - 9;
+    const bool headlineWraps =
+        columnWidth > 0 && m_headline->heightForWidth(columnWidth) > m_headline->minimumSizeHint().height();
+    m_detail->setMaximumLines(headlineWraps ? 1 : 2);
 }
 
 void ProtectionStatus::setInput(const AgentState* state, bool connected, bool connectionError) {
@@ -215,6 +230,7 @@ void ProtectionStatus::setInput(const AgentState* state, bool connected, bool co
         }
     }
     m_headline->setText(headline);
+    shareLines();
     m_color = color;
     m_attention = attention;
     m_dot->setColorRole(color);

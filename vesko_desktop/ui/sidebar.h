@@ -74,7 +74,13 @@ public:
     ColorRole signColor() const { return m_color; }
     bool attention() const { return m_attention; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Gives the running profiles the lines the headline leaves of the block's three.
+    void shareLines();
+
     Dot* m_dot;
     Attention* m_warning;
     TextLabel* m_headline;

@@ -526,11 +526,22 @@ TEST_F(SidebarTest, ThePlusButtonStaysPutWhateverTheSummarySays) {
     const AgentState one = stateOf(Json::array({running(profile("w", "Work"))}));
     show(&one);
     EXPECT_EQ(place(), connecting);
-    const AgentState several =
-        stateOf(Json::array({running(profile("a", "Morning focus")), running(profile("b", "Deep work")),
-                             running(profile("c", "Evening wind-down"))}));
+    const Json runningProfiles =
+        Json::array({running(profile("a", "Morning focus")), running(profile("b", "Deep work")),
+                     running(profile("c", "Evening wind-down"))});
+    const AgentState several = stateOf(runningProfiles);
     show(&several);
     EXPECT_EQ(place(), connecting) << "a summary on two lines";
+
+    // A browser's name can take the headline onto a second line: it is shown whole, and the running
+    // profiles make do with one line.
+    const AgentState withBrowser =
+        stateOf(runningProfiles, Json::array({needing("chrome", "Google Chrome")}));
+    show(&withBrowser);
+    EXPECT_EQ(place(), connecting) << "a headline on two lines";
+    auto* headline = find<TextLabel>("statusHeadline");
+    ASSERT_GT(headline->heightForWidth(headline->width()), headline->minimumSizeHint().height());
+    EXPECT_GE(headline->height(), headline->heightForWidth(headline->width())) << "the headline is cut";
 }
 
 #ifndef Q_OS_MACOS
