@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vesko {
 
@@ -59,13 +58,9 @@ bool DismissedEpisodesFile::write(const std::set<QString>& episodes) const {
     for (const QString& episode : episodes) {
         document.push_back(episode.toStdString());
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return fail(file.errorString());
-    }
-    file.write(QByteArray::fromStdString(document.dump()));
-    if (!file.commit()) {
-        return fail(file.errorString());
+    if (const auto error =
+            writeFileAtomically(QFile::encodeName(m_path).toStdString(), document.dump(), 0644)) {
+        return fail(QString::fromStdString(*error));
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/icons.h"
 #include "vesko_desktop/ui/controls/keyboard_highlight.h"
+#include "vesko_desktop/ui/controls/list_keys.h"
 
 #include <QAccessibleWidget>
 #include <QCursor>
@@ -441,25 +442,12 @@ void SiteList::keyPressEvent(QKeyEvent* event) {
     // A page of rows is what the page shows of the list.
     const int shown = m_page ? m_page->viewport()->height() : visibleRegion().boundingRect().height();
     const int page = std::max(1, shown / rowPitch);
+    if (const auto target = rowForNavigationKey(event->key(), row, page, m_model->rowCount())) {
+        moveCursor(*target);
+        event->accept();
+        return;
+    }
     switch (event->key()) {
-    case Qt::Key_Up:
-        moveCursor(row - 1);
-        break;
-    case Qt::Key_Down:
-        moveCursor(row + 1);
-        break;
-    case Qt::Key_PageUp:
-        moveCursor(row - page);
-        break;
-    case Qt::Key_PageDown:
-        moveCursor(row + page);
-        break;
-    case Qt::Key_Home:
-        moveCursor(0);
-        break;
-    case Qt::Key_End:
-        moveCursor(m_model->rowCount() - 1);
-        break;
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:

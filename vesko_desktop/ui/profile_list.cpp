@@ -3,6 +3,7 @@
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/icons.h"
 #include "vesko_desktop/ui/controls/keyboard_highlight.h"
+#include "vesko_desktop/ui/controls/list_keys.h"
 #include "vesko_desktop/ui/controls/switch.h"
 
 #include <QCursor>
@@ -343,25 +344,12 @@ void ProfileList::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
+    if (const auto target = rowForNavigationKey(event->key(), row, page, m_model->rowCount())) {
+        moveCursor(*target, m_part);
+        event->accept();
+        return;
+    }
     switch (event->key()) {
-    case Qt::Key_Up:
-        moveCursor(row - 1, m_part);
-        break;
-    case Qt::Key_Down:
-        moveCursor(row + 1, m_part);
-        break;
-    case Qt::Key_PageUp:
-        moveCursor(row - page, m_part);
-        break;
-    case Qt::Key_PageDown:
-        moveCursor(row + page, m_part);
-        break;
-    case Qt::Key_Home:
-        moveCursor(0, m_part);
-        break;
-    case Qt::Key_End:
-        moveCursor(m_model->rowCount() - 1, m_part);
-        break;
     case Qt::Key_Left:
         moveCursor(row, Part::row);
         break;
