@@ -5,6 +5,7 @@
 #include "vesko_core/plain_file.h"
 #include "vesko_desktop/platform/asset_bundle.h"
 #include "vesko_desktop/platform/clock.h"
+#include "vesko_desktop/platform/clock_wait.h"
 #include "vesko_desktop/platform/command_runner.h"
 #include "vesko_desktop/platform/user_service.h"
 
@@ -52,29 +53,16 @@ private:
     bool m_ended = false;
 };
 
-// Settles once, when the first of the things raced has happened.
-class Race final : public QObject {
-    Q_OBJECT
-
-signals:
-    void settled();
-};
-
 // Waits until `sender` emits `signal` or `limit` has passed on the clock; true when the signal came
 // first.
 template <typename Sender, typename Signal>
 QCoro::Task<bool> emitsWithin(Clock& clock, Sender* sender, Signal signal, std::chrono::milliseconds limit) {
-    Race race;
-    bool emitted = false;
-    QObject::connect(sender, signal, &race, [&] {
-        emitted = true;
-        emit race.settled();
-    });
-    const std::unique_ptr<ClockTimer> timer = clock.createTimer();
-    QObject::connect(timer.get(), &ClockTimer::timeout, &race, &Race::settled);
-    timer->start(limit);
-    co_await qCoro(&race, &Race::settled);
-    co_return emitted;
+    OneShot emitted;
+    const QMetaObject::Connection connection =
+        QObject::connect(sender, signal, [&emitted] { emitted.fire(); });
+    const bool inTime = co_await awaitWithin(emitted, limit, clock);
+    QObject::disconnect(connection);
+    co_return inTime;
 }
 
 QCoro::Task<> sleepFor(Clock& clock, std::chrono::milliseconds interval) {

@@ -2,7 +2,6 @@
 
 #include "vesko_core/plain_file.h"
 #include "vesko_desktop/platform/clock.h"
-#include "vesko_desktop/platform/http_exchange.h"
 #include "vesko_desktop/service_url.h"
 
 #include <QDeadlineTimer>
@@ -150,7 +149,7 @@ void CaptureClient::send() {
     QNetworkRequest request(m_config.host.resolved(QUrl(QStringLiteral("/batch/"))));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* reply = m_network.post(request, QByteArray::fromStdString(body.dump()));
-    limitExchange(*reply, m_clock, ExchangeLimits{m_options.requestLimit, maxAnswerBytes});
+    limitExchange(*reply, m_clock, batchLimits());
     m_reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
     scheduleFlush();
@@ -159,7 +158,7 @@ void CaptureClient::send() {
 void CaptureClient::finished(QNetworkReply* reply) {
     reply->deleteLater();
     m_reply = nullptr;
-    const int code = exchangeResult(*reply).status.value_or(0);
+    const int code = exchangeResult(*reply, batchLimits()).status.value_or(0);
     if (code == 0 || code >= 500) {
         // Back in front, in order; the bound still holds, dropping the oldest.
         m_queue.insert(m_queue.begin(), std::make_move_iterator(m_sending.begin()),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vesko_desktop/analytics/analytics_client.h"
+#include "vesko_desktop/platform/http_exchange.h"
 
 #include <QObject>
 #include <QPointer>
@@ -69,6 +70,7 @@ private:
     void enqueue(Json event);
     void send();
     void finished(QNetworkReply* reply);
+    ExchangeLimits batchLimits() const { return {m_options.requestLimit, maxAnswerBytes}; }
     void scheduleFlush();
     QString readOrCreateInstallationId() const;
 

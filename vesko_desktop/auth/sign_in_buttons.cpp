@@ -11,19 +11,15 @@
 
 namespace vesko {
 
-ProviderSignInButton::ProviderSignInButton(QString label, const QByteArray& icon,
-                                           std::optional<ColorRole> tint, QWidget* parent)
+// BusyButton
+
+BusyButton::BusyButton(int spinnerRadius, ColorRole spinnerColor, QWidget* parent)
     : Pressable(parent)
-    , m_label(std::move(label))
-    , m_icon(new QSvgRenderer(icon, this))
-    , m_tint(tint)
-    , m_spinner(new Spinner(10, ColorRole::text, this)) {
+    , m_spinner(new Spinner(spinnerRadius, spinnerColor, this)) {
     m_spinner->hide();
 }
 
-ProviderSignInButton::~ProviderSignInButton() = default;
-
-void ProviderSignInButton::setBusy(bool busy) {
+void BusyButton::setBusy(bool busy) {
     if (busy == m_busy) {
         return;
     }
@@ -32,16 +28,28 @@ void ProviderSignInButton::setBusy(bool busy) {
     update();
 }
 
-void ProviderSignInButton::resizeEvent(QResizeEvent*) {
-    m_spinner->move((width() - 20) / 2, (height() - 20) / 2);
+void BusyButton::resizeEvent(QResizeEvent*) {
+    const QSize spinner = m_spinner->sizeHint();
+    m_spinner->move((width() - spinner.width()) / 2, (height() - spinner.height()) / 2);
 }
+
+// ProviderSignInButton
+
+ProviderSignInButton::ProviderSignInButton(QString label, const QByteArray& icon,
+                                           std::optional<ColorRole> tint, QWidget* parent)
+    : BusyButton(10, ColorRole::text, parent)
+    , m_label(std::move(label))
+    , m_icon(new QSvgRenderer(icon, this))
+    , m_tint(tint) {}
+
+ProviderSignInButton::~ProviderSignInButton() = default;
 
 void ProviderSignInButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const VeskoColors& colors = VeskoColors::of(this);
     const PressableState face = state();
-    painter.setOpacity(face.enabled || m_busy ? 1.0 : 0.45);
+    painter.setOpacity(face.enabled || isBusy() ? 1.0 : 0.45);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     QColor fill = withOpacity(colors.surface, 0.7);
@@ -54,7 +62,7 @@ void ProviderSignInButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(colors.border, 1));
     painter.drawPath(shape);
     focusRing(painter, this, rect(), face.focused, false, 16);
-    if (m_busy) {
+    if (isBusy()) {
         return;
     }
     QFont font = painter.font();
@@ -94,30 +102,14 @@ void ProviderSignInButton::paintEvent(QPaintEvent*) {
 // BrandButton
 
 BrandButton::BrandButton(QString label, QWidget* parent)
-    : Pressable(parent)
-    , m_label(std::move(label))
-    , m_spinner(new Spinner(9, ColorRole::onBrandButton, this)) {
-    m_spinner->hide();
-}
-
-void BrandButton::setBusy(bool busy) {
-    if (busy == m_busy) {
-        return;
-    }
-    m_busy = busy;
-    m_spinner->setVisible(busy);
-    update();
-}
-
-void BrandButton::resizeEvent(QResizeEvent*) {
-    m_spinner->move((width() - 18) / 2, (height() - 18) / 2);
-}
+    : BusyButton(9, ColorRole::onBrandButton, parent)
+    , m_label(std::move(label)) {}
 
 void BrandButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const PressableState face = state();
-    painter.setOpacity(face.enabled || m_busy ? 1.0 : 0.45);
+    painter.setOpacity(face.enabled || isBusy() ? 1.0 : 0.45);
     QColor fill = VeskoColors::brandOrange();
     if (face.pressed) {
         fill = fill.darker(112);
@@ -131,7 +123,7 @@ void BrandButton::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(VeskoColors::of(this).text, 2));
         painter.drawPath(shape);
     }
-    if (!m_busy) {
+    if (!isBusy()) {
         QFont font = painter.font();
         font.setPixelSize(15);
         font.setWeight(QFont::DemiBold);

@@ -13,9 +13,26 @@ namespace vesko {
 
 class Spinner;
 
+// A sign-in button whose centred spinner stands in for its face while busy, the label staying its
+// accessible name.
+class BusyButton : public Pressable {
+public:
+    bool isBusy() const { return m_busy; }
+    void setBusy(bool busy);
+
+protected:
+    BusyButton(int spinnerRadius, ColorRole spinnerColor, QWidget* parent);
+
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Spinner* m_spinner;
+    bool m_busy = false;
+};
+
 // A provider's sign-in button: 50 high, radius 16, the provider's icon beside the label; while busy a
 // spinner in the text colour takes the place of both, the label staying its accessible name.
-class ProviderSignInButton : public Pressable {
+class ProviderSignInButton : public BusyButton {
     Q_OBJECT
 
 public:
@@ -24,44 +41,33 @@ public:
                          QWidget* parent = nullptr);
     ~ProviderSignInButton() override;
 
-    bool isBusy() const { return m_busy; }
-    void setBusy(bool busy);
-
     QString accessibleText() const override { return m_label; }
     QSize sizeHint() const override { return {320, 50}; }
     QSize minimumSizeHint() const override { return {120, 50}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString m_label;
     QSvgRenderer* m_icon;
     std::optional<ColorRole> m_tint;
-    Spinner* m_spinner;
-    bool m_busy = false;
 };
 
 // The brand-orange "Sign in" button; a small white spinner stands in for its label while busy.
-class BrandButton final : public Pressable {
+class BrandButton final : public BusyButton {
 public:
     explicit BrandButton(QString label, QWidget* parent = nullptr);
-
-    void setBusy(bool busy);
 
     QString accessibleText() const override { return m_label; }
     QSize sizeHint() const override { return {320, 46}; }
     QSize minimumSizeHint() const override { return {120, 46}; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_label;
-    Spinner* m_spinner;
-    bool m_busy = false;
 };
 
 // A bold, underlined link of the legal line.

@@ -37,21 +37,18 @@ void limitExchange(QNetworkReply& reply, Clock& clock, const ExchangeLimits& lim
                              cut(*raw, ExchangeFailure::tooLarge);
                          }
                      });
-    raw->setProperty("exchangeLimitMs", static_cast<qlonglong>(limits.whole.count()));
-    raw->setProperty("exchangeMaxBytes", static_cast<qlonglong>(limits.maxReplyBytes));
     timer->start(limits.whole);
 }
 
-HttpReply exchangeResult(QNetworkReply& reply) {
+HttpReply exchangeResult(QNetworkReply& reply, const ExchangeLimits& limits) {
     HttpReply result;
     const QVariant failure = reply.property(failureProperty);
     if (failure.isValid()) {
         result.failure = static_cast<ExchangeFailure>(failure.toInt());
         result.errorText =
             result.failure == ExchangeFailure::timedOut
-                ? QStringLiteral("no reply within %1 ms").arg(reply.property("exchangeLimitMs").toLongLong())
-                : QStringLiteral("the reply is larger than %1 bytes")
-                      .arg(reply.property("exchangeMaxBytes").toLongLong());
+                ? QStringLiteral("no reply within %1 ms").arg(limits.whole.count())
+                : QStringLiteral("the reply is larger than %1 bytes").arg(limits.maxReplyBytes);
         return result;
     }
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -74,7 +71,7 @@ QCoro::Task<HttpReply> boundedExchange(QNetworkReply* reply, Clock& clock, Excha
         QObject::connect(reply, &QNetworkReply::finished, reply, [&done] { done.fire(); });
         co_await done;
     }
-    co_return exchangeResult(*reply);
+    co_return exchangeResult(*reply, limits);
 }
 
 } // namespace vesko

@@ -39,8 +39,8 @@ struct HttpReply {
 // than maxReplyBytes are announced or received. Call it right after starting the request.
 void limitExchange(QNetworkReply& reply, Clock& clock, const ExchangeLimits& limits);
 
-// The outcome of a finished reply that limitExchange held.
-HttpReply exchangeResult(QNetworkReply& reply);
+// The outcome of a finished reply that limitExchange held to the same `limits`.
+HttpReply exchangeResult(QNetworkReply& reply, const ExchangeLimits& limits);
 
 // Both, for a coroutine: limits `reply`, waits for it to finish and deletes it later.
 QCoro::Task<HttpReply> boundedExchange(QNetworkReply* reply, Clock& clock, ExchangeLimits limits);

@@ -1,4 +1,4 @@
-#include "result_slot.h"
+#include "clock_wait.h"
 
 #include "vesko_desktop/platform/clock.h"
 
