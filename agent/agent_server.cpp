@@ -382,12 +382,7 @@ void AgentServer::handleHostRequest(Connection& connection, const Json& request)
         replyError(connection, id, ErrorCode::invalidParams, "\"params\" must hold the \"message\" object.");
         return;
     }
-    Json reply = Json::object();
-    reply["jsonrpc"] = protocol::jsonRpcVersion;
-    reply["id"] = id;
-    reply["result"] = m_service.answerExtensionMessage(connection.serial, *message);
-    send(connection, QByteArray::fromStdString(
-                         encodeFrameText(reply.dump(-1, ' ', false, Json::error_handler_t::replace))));
+    reply(connection, id, "result", m_service.answerExtensionMessage(connection.serial, *message));
     publishNow();
 }
 
@@ -396,12 +391,16 @@ void AgentServer::replyError(Connection& connection, const Json& id, ErrorCode c
     Json error = Json::object();
     error["code"] = static_cast<int>(code);
     error["message"] = message;
-    Json reply = Json::object();
-    reply["jsonrpc"] = protocol::jsonRpcVersion;
-    reply["id"] = id;
-    reply["error"] = std::move(error);
+    reply(connection, id, "error", std::move(error));
+}
+
+void AgentServer::reply(Connection& connection, const Json& id, const char* key, Json value) {
+    Json frame = Json::object();
+    frame["jsonrpc"] = protocol::jsonRpcVersion;
+    frame["id"] = id;
+    frame[key] = std::move(value);
     send(connection, QByteArray::fromStdString(
-                         encodeFrameText(reply.dump(-1, ' ', false, Json::error_handler_t::replace))));
+                         encodeFrameText(frame.dump(-1, ' ', false, Json::error_handler_t::replace))));
 }
 
 void AgentServer::send(Connection& connection, QByteArray frame, Outgoing kind) {

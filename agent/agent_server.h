@@ -106,6 +106,8 @@ private:
     void greetNativeHost(Connection& connection, const Json& hello);
     void handleHostRequest(Connection& connection, const Json& request);
     void replyError(Connection& connection, const Json& id, ErrorCode code, const std::string& message);
+    // A reply to the request `id` whose `key` ("result" or "error") holds `value`.
+    void reply(Connection& connection, const Json& id, const char* key, Json value);
     void send(Connection& connection, QByteArray frame, Outgoing kind = Outgoing::reply);
     void writeQueued(Connection& connection);
     std::size_t pendingBytes() const;
