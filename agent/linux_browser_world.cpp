@@ -191,9 +191,8 @@ std::optional<std::vector<BrowserFacts>> LinuxBrowserWorld::browsers() {
 }
 
 bool LinuxBrowserWorld::isEnding(const ProcessEntry& entry) const {
-    return std::any_of(m_ending.begin(), m_ending.end(), [&](const auto& ending) {
-        return ending->process->entry.pid == entry.pid && ending->process->entry.startTime == entry.startTime;
-    });
+    return std::any_of(m_ending.begin(), m_ending.end(),
+                       [&](const auto& ending) { return ending->process->entry.isSameProcess(entry); });
 }
 
 std::unique_ptr<LinuxBrowserWorld::Process> LinuxBrowserWorld::track(const ProcessEntry& entry) {
@@ -275,7 +274,7 @@ void LinuxBrowserWorld::rescan() {
         }
         auto& known = m_mains[static_cast<std::size_t>(browser)];
         const auto same = std::find_if(known.begin(), known.end(), [&](const auto& process) {
-            return process && process->entry.pid == entry.pid && process->entry.startTime == entry.startTime;
+            return process && process->entry.isSameProcess(entry);
         });
         if (same != known.end()) {
             mains[static_cast<std::size_t>(browser)].push_back(std::move(*same));
@@ -437,7 +436,7 @@ void LinuxBrowserWorld::close(const std::string& id) {
             continue;
         }
         const bool main = std::any_of(mains.begin(), mains.end(), [&](const auto& process) {
-            return process->entry.pid == entry.pid && process->entry.startTime == entry.startTime;
+            return process->entry.isSameProcess(entry);
         });
         if (!main) {
             auto ending = std::make_unique<Ending>();
