@@ -106,8 +106,10 @@ private:
     void watchFiles();
     void inotifyReady();
     void scheduleRescan();
+    // Where the browser looks for the native-messaging host's manifest.
+    static QString manifestPath(const BrowserDescription& browser);
     bool manifestHolds(const BrowserDescription& browser) const;
-    QByteArray manifestFor(const BrowserDescription& browser) const;
+    Json manifestFor(const BrowserDescription& browser) const;
     std::vector<BrowserFacts> facts() const;
 
     LinuxBrowserWorldOptions m_options;
