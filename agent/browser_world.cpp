@@ -86,11 +86,10 @@ void SimulatedBrowserWorld::write() {
         m_fileBad = false;
     }
     const std::string text = browsersToJson(m_browsers).dump(2) + "\n";
-    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
     if (const auto error = writeOwnFile(m_path, text)) {
         qWarning("Could not write %s: %s", qUtf8Printable(m_path), error->c_str());
     } else {
-        m_bytes = bytes;
+        m_bytes = QByteArray::fromStdString(text);
     }
 }
 
