@@ -35,8 +35,12 @@ bool ensurePrivateDirectory(const QString& path, QString* error) {
     return true;
 }
 
+std::optional<std::string> writeOwnFile(const QString& path, std::string_view bytes) {
+    return writeFileAtomically(QFile::encodeName(path).toStdString(), bytes, 0600);
+}
+
 std::optional<std::string> writeJsonAtomically(const QString& path, const Json& value) {
-    return writeFileAtomically(QFile::encodeName(path).toStdString(), value.dump(2) + "\n", 0600);
+    return writeOwnFile(path, value.dump(2) + "\n");
 }
 
 namespace {

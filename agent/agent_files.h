@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vesko::agent {
 
@@ -13,8 +14,10 @@ namespace vesko::agent {
 // `error` says which of the two failed and why.
 bool ensurePrivateDirectory(const QString& path, QString* error = nullptr);
 
-// Replaces the file with `value`, indented, through writeFileAtomically: readable by the user alone, and
-// refused when the file is a symbolic link. Why it failed, or none.
+// Replaces the file with `bytes` through writeFileAtomically: readable by the user alone, and refused when
+// the file is a symbolic link. Why it failed, or none.
+std::optional<std::string> writeOwnFile(const QString& path, std::string_view bytes);
+// writeOwnFile with `value`, indented.
 std::optional<std::string> writeJsonAtomically(const QString& path, const Json& value);
 
 // The agent's own files are read whole up to this size, far above any real state or rule list.

@@ -214,10 +214,7 @@ void AgentServer::handleFrame(Connection& connection, Json frame) {
             connection.socket->disconnectFromServer();
             return;
         }
-        connection.greeted = true;
-        connection.role = Role::app;
-        connection.helloTimer.stop();
-        publishNow();
+        greet(connection, Role::app);
         return;
     }
     if (m_shuttingDown) {
@@ -331,15 +328,19 @@ void AgentServer::greetNativeHost(Connection& connection, const Json& hello) {
     const BrowserDescription& description = m_hosts.table[static_cast<std::size_t>(*browser)];
     qInfo("%s's native-messaging host connected (process %d, origin %s).", description.name.c_str(), peer.pid,
           Json(origin).dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
-    connection.greeted = true;
-    connection.role = Role::nativeHost;
-    connection.helloTimer.stop();
     m_service.connectExtension(connection.serial, description.id);
-    publishNow();
+    greet(connection, Role::nativeHost);
 #else
     Q_UNUSED(origin);
     refuse(QStringLiteral("native-messaging hosts are served on Linux only"));
 #endif
+}
+
+void AgentServer::greet(Connection& connection, Role role) {
+    connection.greeted = true;
+    connection.role = role;
+    connection.helloTimer.stop();
+    publishNow();
 }
 
 const Json* AgentServer::requestId(Connection& connection, const Json& request) {
@@ -382,12 +383,7 @@ void AgentServer::handleHostRequest(Connection& connection, const Json& request)
         replyError(connection, id, ErrorCode::invalidParams, "\"params\" must hold the \"message\" object.");
         return;
     }
-    Json reply = Json::object();
-    reply["jsonrpc"] = protocol::jsonRpcVersion;
-    reply["id"] = id;
-    reply["result"] = m_service.answerExtensionMessage(connection.serial, *message);
-    send(connection, QByteArray::fromStdString(
-                         encodeFrameText(reply.dump(-1, ' ', false, Json::error_handler_t::replace))));
+    reply(connection, id, "result", m_service.answerExtensionMessage(connection.serial, *message));
     publishNow();
 }
 
@@ -396,12 +392,16 @@ void AgentServer::replyError(Connection& connection, const Json& id, ErrorCode c
     Json error = Json::object();
     error["code"] = static_cast<int>(code);
     error["message"] = message;
-    Json reply = Json::object();
-    reply["jsonrpc"] = protocol::jsonRpcVersion;
-    reply["id"] = id;
-    reply["error"] = std::move(error);
+    reply(connection, id, "error", std::move(error));
+}
+
+void AgentServer::reply(Connection& connection, const Json& id, const char* key, Json value) {
+    Json frame = Json::object();
+    frame["jsonrpc"] = protocol::jsonRpcVersion;
+    frame["id"] = id;
+    frame[key] = std::move(value);
     send(connection, QByteArray::fromStdString(
-                         encodeFrameText(reply.dump(-1, ' ', false, Json::error_handler_t::replace))));
+                         encodeFrameText(frame.dump(-1, ' ', false, Json::error_handler_t::replace))));
 }
 
 void AgentServer::send(Connection& connection, QByteArray frame, Outgoing kind) {

@@ -103,9 +103,13 @@ private:
     const Json* requestId(Connection& connection, const Json& request);
     void handleRequest(Connection& connection, const Json& request);
     // The hello of a native-messaging host: accepted only from a child of a known browser of this user.
+    // The hello was accepted: the connection serves `role` from now on.
+    void greet(Connection& connection, Role role);
     void greetNativeHost(Connection& connection, const Json& hello);
     void handleHostRequest(Connection& connection, const Json& request);
     void replyError(Connection& connection, const Json& id, ErrorCode code, const std::string& message);
+    // A reply to the request `id` whose `key` ("result" or "error") holds `value`.
+    void reply(Connection& connection, const Json& id, const char* key, Json value);
     void send(Connection& connection, QByteArray frame, Outgoing kind = Outgoing::reply);
     void writeQueued(Connection& connection);
     std::size_t pendingBytes() const;

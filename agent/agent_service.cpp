@@ -440,9 +440,7 @@ void AgentService::closeBrowser(const Json& params) {
         throw MethodError(ErrorCode::notFound, "There is no browser with the id " + quoted(id) + ".");
     }
     m_world->close(id);
-    if (auto browsers = m_world->browsers()) {
-        m_worldBrowsers = std::move(*browsers);
-    }
+    takeWorldBrowsers();
     advanceGuard(now());
 }
 
@@ -487,12 +485,16 @@ NetworkCatalogue AgentService::loadCatalogue() const {
 }
 
 bool AgentService::reloadBrowsers() {
+    return takeWorldBrowsers() && applyBrowsers();
+}
+
+bool AgentService::takeWorldBrowsers() {
     auto browsers = m_world->browsers();
     if (!browsers) {
         return false;
     }
     m_worldBrowsers = std::move(*browsers);
-    return applyBrowsers();
+    return true;
 }
 
 bool AgentService::applyBrowsers() {
@@ -529,9 +531,7 @@ void AgentService::advanceGuard(std::int64_t now) {
     for (const std::string& id : closed) {
         m_world->close(id);
     }
-    if (auto browsers = m_world->browsers()) {
-        m_worldBrowsers = std::move(*browsers);
-    }
+    takeWorldBrowsers();
 }
 
 void AgentService::connectExtension(std::uint64_t link, const std::string& browserId) {

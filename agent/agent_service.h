@@ -146,6 +146,8 @@ private:
     std::string quotedName(const Profile& profile) const;
 
     NetworkCatalogue loadCatalogue() const;
+    // Keeps what the world gives now, where it says anything; whether it did.
+    bool takeWorldBrowsers();
     // Hands the world's browsers, with the connected extensions, to the guard; true when they changed.
     bool applyBrowsers();
     // The guard's next step; the browsers whose time ran out are closed in the world.

@@ -1,7 +1,6 @@
 #include "browser_world.h"
 
 #include "agent_files.h"
-#include "vesko_core/plain_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -87,11 +86,10 @@ void SimulatedBrowserWorld::write() {
         m_fileBad = false;
     }
     const std::string text = browsersToJson(m_browsers).dump(2) + "\n";
-    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
-    if (const auto error = writeFileAtomically(QFile::encodeName(m_path).toStdString(), text, 0600)) {
+    if (const auto error = writeOwnFile(m_path, text)) {
         qWarning("Could not write %s: %s", qUtf8Printable(m_path), error->c_str());
     } else {
-        m_bytes = bytes;
+        m_bytes = QByteArray::fromStdString(text);
     }
 }
 

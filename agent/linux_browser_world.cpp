@@ -3,7 +3,6 @@
 #include "agent_files.h"
 #include "agent_service.h"
 #include "vesko_core/agent_protocol.h"
-#include "vesko_core/plain_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,9 +190,8 @@ std::optional<std::vector<BrowserFacts>> LinuxBrowserWorld::browsers() {
 }
 
 bool LinuxBrowserWorld::isEnding(const ProcessEntry& entry) const {
-    return std::any_of(m_ending.begin(), m_ending.end(), [&](const auto& ending) {
-        return ending->process->entry.pid == entry.pid && ending->process->entry.startTime == entry.startTime;
-    });
+    return std::any_of(m_ending.begin(), m_ending.end(),
+                       [&](const auto& ending) { return ending->process->entry.isSameProcess(entry); });
 }
 
 std::unique_ptr<LinuxBrowserWorld::Process> LinuxBrowserWorld::track(const ProcessEntry& entry) {
@@ -275,7 +273,7 @@ void LinuxBrowserWorld::rescan() {
         }
         auto& known = m_mains[static_cast<std::size_t>(browser)];
         const auto same = std::find_if(known.begin(), known.end(), [&](const auto& process) {
-            return process && process->entry.pid == entry.pid && process->entry.startTime == entry.startTime;
+            return process && process->entry.isSameProcess(entry);
         });
         if (same != known.end()) {
             mains[static_cast<std::size_t>(browser)].push_back(std::move(*same));
@@ -437,7 +435,7 @@ void LinuxBrowserWorld::close(const std::string& id) {
             continue;
         }
         const bool main = std::any_of(mains.begin(), mains.end(), [&](const auto& process) {
-            return process->entry.pid == entry.pid && process->entry.startTime == entry.startTime;
+            return process->entry.isSameProcess(entry);
         });
         if (!main) {
             auto ending = std::make_unique<Ending>();
@@ -491,14 +489,18 @@ void LinuxBrowserWorld::forceEnd(Ending* ending) {
     }
 }
 
+QString LinuxBrowserWorld::manifestPath(const BrowserDescription& browser) {
+    return browser.nativeMessagingFolder + QLatin1Char('/') +
+           QString::fromUtf8(protocol::nativeHostName.data(),
+                             static_cast<qsizetype>(protocol::nativeHostName.size())) +
+           QStringLiteral(".json");
+}
+
 bool LinuxBrowserWorld::manifestHolds(const BrowserDescription& browser) const {
     if (browser.manifestKind == ManifestKind::none || browser.nativeMessagingFolder.isEmpty()) {
         return false;
     }
-    const QString path = browser.nativeMessagingFolder + QLatin1Char('/') +
-                         QString::fromUtf8(protocol::nativeHostName.data(),
-                                           static_cast<qsizetype>(protocol::nativeHostName.size())) +
-                         QStringLiteral(".json");
+    const QString path = manifestPath(browser);
     if (checkDirectory(browser.nativeMessagingFolder) != DirectoryCheck::real) {
         return false;
     }
@@ -512,7 +514,7 @@ bool LinuxBrowserWorld::manifestHolds(const BrowserDescription& browser) const {
     return host.isAbsolute() && host.isFile() && host.isExecutable();
 }
 
-QByteArray LinuxBrowserWorld::manifestFor(const BrowserDescription& browser) const {
+Json LinuxBrowserWorld::manifestFor(const BrowserDescription& browser) const {
     Json manifest = Json::object();
     manifest["name"] = std::string(protocol::nativeHostName);
     manifest["description"] = "Vesko: connects the Vesko extension to the Vesko app";
@@ -527,8 +529,7 @@ QByteArray LinuxBrowserWorld::manifestFor(const BrowserDescription& browser) con
         }
         manifest["allowed_origins"] = std::move(origins);
     }
-    const std::string text = manifest.dump(2) + "\n";
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    return manifest;
 }
 
 void LinuxBrowserWorld::registerHosts() {
@@ -540,9 +541,6 @@ void LinuxBrowserWorld::registerHosts() {
     }
     rescan();
     std::vector<std::string> failed;
-    const QString fileName = QString::fromUtf8(protocol::nativeHostName.data(),
-                                               static_cast<qsizetype>(protocol::nativeHostName.size())) +
-                             QStringLiteral(".json");
     for (std::size_t i = 0; i < m_options.table.size(); ++i) {
         const BrowserDescription& browser = m_options.table[i];
         if (!browser.supported || browser.manifestKind == ManifestKind::none || !m_installed[i]) {
@@ -565,7 +563,7 @@ void LinuxBrowserWorld::registerHosts() {
             }
             check = checkDirectory(folder);
         }
-        const QString path = folder + QLatin1Char('/') + fileName;
+        const QString path = manifestPath(browser);
         if (check != DirectoryCheck::real) {
             qWarning("Not connecting %s: its folder %s is %s.", browser.name.c_str(), qUtf8Printable(folder),
                      check == DirectoryCheck::link ? "a symbolic link" : "not a folder that can be made");
@@ -577,8 +575,7 @@ void LinuxBrowserWorld::registerHosts() {
             failed.push_back(browser.name);
             continue;
         }
-        if (const auto error = writeFileAtomically(QFile::encodeName(path).toStdString(),
-                                                   manifestFor(browser).toStdString(), 0600)) {
+        if (const auto error = writeJsonAtomically(path, manifestFor(browser))) {
             qWarning("Could not connect %s: %s", browser.name.c_str(), error->c_str());
             failed.push_back(browser.name);
             continue;

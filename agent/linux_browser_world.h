@@ -23,6 +23,10 @@ struct ProcessEntry {
     uid_t uid = 0;
     std::uint64_t startTime = 0; // in clock ticks after boot: with the pid, it names the process
     QString exe;                 // empty when it can't be read
+
+    bool isSameProcess(const ProcessEntry& other) const {
+        return pid == other.pid && startTime == other.startTime;
+    }
 };
 
 // None when the process is gone or its files can't be read.
@@ -102,8 +106,10 @@ private:
     void watchFiles();
     void inotifyReady();
     void scheduleRescan();
+    // Where the browser looks for the native-messaging host's manifest.
+    static QString manifestPath(const BrowserDescription& browser);
     bool manifestHolds(const BrowserDescription& browser) const;
-    QByteArray manifestFor(const BrowserDescription& browser) const;
+    Json manifestFor(const BrowserDescription& browser) const;
     std::vector<BrowserFacts> facts() const;
 
     LinuxBrowserWorldOptions m_options;

@@ -125,7 +125,7 @@ SavedState readSavedState(const QString& path) {
 }
 
 std::optional<std::string> writeSavedState(const QString& path, const SavedState& saved) {
-    return writeFileAtomically(QFile::encodeName(path).toStdString(), savedStateText(saved), 0600);
+    return writeOwnFile(path, savedStateText(saved));
 }
 
 void removeInterruptedSaves(const QString& path) {

@@ -1,10 +1,9 @@
 #include "service_install.h"
 
-#include "vesko_core/plain_file.h"
+#include "agent_files.h"
 #include "vesko_core/service_definition.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -133,8 +132,7 @@ std::optional<QString> installService(const InstallTarget& target, CommandRunner
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         return QStringLiteral("Could not create %1.").arg(QFileInfo(path).absolutePath());
     }
-    if (const auto error = writeFileAtomically(QFile::encodeName(path).toStdString(),
-                                               content.toUtf8().toStdString(), 0600)) {
+    if (const auto error = writeOwnFile(path, content.toUtf8().toStdString())) {
         return QStringLiteral("Could not write %1: %2").arg(path, QString::fromStdString(*error));
     }
 
