@@ -109,6 +109,17 @@ protected:
         return runTask(client.call(method, params));
     }
 
+    // A profile named "Big" whose sites make a state of about 50 kB; its id.
+    static std::string createBigProfile(AgentClient& client) {
+        Json sites = Json::array();
+        for (int i = 0; i < 2'000; ++i) {
+            sites.push_back("site-" + std::to_string(i) + ".example.com");
+        }
+        const std::string id = call(client, "createProfile", {{"name", "Big"}})["createdProfileId"];
+        call(client, "updateProfile", {{"id", id}, {"patch", {{"sites", sites}}}});
+        return id;
+    }
+
     static std::string refusal(AgentClient& client, const std::string& method, const Json& params) {
         try {
             runTask(client.call(method, params));
@@ -751,14 +762,9 @@ INSTANTIATE_TEST_SUITE_P(
 // connection: unsent notifications are replaced, not piled up.
 TEST_F(AgentContractTest, AConnectionBehindOnNotificationsKeepsOnlyTheNewest) {
     AgentClient& client = connect();
-    // A state of about 50 kB, so that the notifications of the renames below fill the socket's buffers
-    // many times over: kept, they would pile up until the limit on unread bytes.
-    Json sites = Json::array();
-    for (int i = 0; i < 2'000; ++i) {
-        sites.push_back("site-" + std::to_string(i) + ".example.com");
-    }
-    const std::string id = call(client, "createProfile", {{"name", "Big"}})["createdProfileId"];
-    call(client, "updateProfile", {{"id", id}, {"patch", {{"sites", sites}}}});
+    // The notifications of the renames below fill the socket's buffers many times over: kept, they would
+    // pile up until the limit on unread bytes.
+    const std::string id = createBigProfile(client);
     RawClient slow(paths());
     slow.write(hello);
     // The hello is taken before the changes begin.
@@ -780,13 +786,8 @@ TEST_F(AgentContractTest, AConnectionBehindOnNotificationsKeepsOnlyTheNewest) {
 
 TEST_F(AgentContractTest, ClientsThatDoNotReadHoldUpShutdownOnlyBriefly) {
     AgentClient& client = connect();
-    // A state of about 50 kB, so that the replies fill the socket buffers at once.
-    Json sites = Json::array();
-    for (int i = 0; i < 2'000; ++i) {
-        sites.push_back("site-" + std::to_string(i) + ".example.com");
-    }
-    const std::string id = call(client, "createProfile", {{"name", "Big"}})["createdProfileId"];
-    call(client, "updateProfile", {{"id", id}, {"patch", {{"sites", sites}}}});
+    // The replies fill the socket buffers at once.
+    createBigProfile(client);
     std::vector<std::unique_ptr<RawClient>> stuck;
     for (int i = 0; i < 5; ++i) {
         stuck.push_back(std::make_unique<RawClient>(paths()));
