@@ -12,9 +12,10 @@
 //   floor's.
 // Prints "ratio <name> <value>" lines like the other benchmarks.
 
+#include "support/qt_frames.h"
+#include "support/whole_program.h"
+
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
@@ -28,6 +29,11 @@
 #include <vector>
 
 namespace {
+
+using vesko::bench::completeFrameLength;
+using vesko::bench::frame;
+using vesko::bench::printRatio;
+using vesko::bench::writeSession;
 
 constexpr int repetitions = 7;
 constexpr int stormSeconds = 10;
@@ -111,29 +117,6 @@ double privateDirtyKiB(qint64 pid) {
     return total;
 }
 
-bool writeSession(const QString& dataDir) {
-    QDir().mkpath(dataDir);
-    QFile file(dataDir + QStringLiteral("/auth_session.json"));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const qint64 expiresAt = QDateTime::currentMSecsSinceEpoch() + 24LL * 3600 * 1000;
-    file.write(QStringLiteral(R"({"uid":"bench","email":"bench@vesko.test","displayName":null,)"
-                              R"("idToken":"bench-id","refreshToken":"bench-refresh","expiresAt":%1})")
-                   .arg(expiresAt)
-                   .toUtf8());
-    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-QByteArray frame(const QByteArray& payload) {
-    QByteArray bytes;
-    const auto length = static_cast<quint32>(payload.size());
-    for (int shift = 0; shift < 32; shift += 8) {
-        bytes.append(static_cast<char>((length >> shift) & 0xFFu));
-    }
-    return bytes + payload;
-}
-
 // A connection to the agent that makes changes and takes the replies without parsing their states.
 class Changer {
 public:
@@ -167,16 +150,9 @@ public:
             m_socket.waitForReadyRead(waitMs);
         }
         m_buffer += m_socket.readAll();
-        while (m_buffer.size() >= 4) {
-            quint32 length = 0;
-            for (int i = 0; i < 4; ++i) {
-                length |= static_cast<quint32>(static_cast<unsigned char>(m_buffer[i])) << (8 * i);
-            }
-            if (static_cast<quint32>(m_buffer.size()) < 4 + length) {
-                return;
-            }
-            const QByteArray payload = m_buffer.mid(4, static_cast<qsizetype>(length));
-            m_buffer.remove(0, static_cast<qsizetype>(4 + length));
+        while (const std::optional<qsizetype> length = completeFrameLength(m_buffer)) {
+            const QByteArray payload = m_buffer.mid(4, *length);
+            m_buffer.remove(0, 4 + *length);
             if (payload.startsWith(R"({"jsonrpc":"2.0","id":)")) {
                 ++m_answered;
                 const QByteArray key = R"("createdProfileId":")";
@@ -220,12 +196,6 @@ struct AgentShutdown {
         }
     }
 };
-
-void printRatio(const char* name, double value, const char* meaning) {
-    std::printf("ratio %s %.3f\n", name, value);
-    std::fprintf(stderr, "  %s: %s\n", name, meaning);
-    std::fflush(stdout);
-}
 
 // Start-up to the content of both programs, medians of the repetitions.
 std::optional<std::pair<double, double>> startups(const Program& app, const Program& floor) {

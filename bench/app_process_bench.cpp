@@ -6,9 +6,9 @@
 // second itself.
 
 #include "support/wakeups.h"
+#include "support/whole_program.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+using vesko::bench::printRatio;
+using vesko::bench::writeSession;
 
 constexpr int repetitions = 11;
 constexpr int idleSettleMs = 4000;
@@ -99,28 +102,6 @@ std::optional<qint64> findProcess(const QString& executable) {
         }
     }
     return std::nullopt;
-}
-
-// A signed-in session that stays fresh for a day, so that the app restores it without the network and
-// idles on the shell.
-bool writeSession(const QString& dataDir) {
-    QDir().mkpath(dataDir);
-    QFile file(dataDir + QStringLiteral("/auth_session.json"));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const qint64 expiresAt = QDateTime::currentMSecsSinceEpoch() + 24LL * 3600 * 1000;
-    file.write(QStringLiteral(R"({"uid":"bench","email":"bench@vesko.test","displayName":null,)"
-                              R"("idToken":"bench-id","refreshToken":"bench-refresh","expiresAt":%1})")
-                   .arg(expiresAt)
-                   .toUtf8());
-    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-void printRatio(const char* name, double value, const char* meaning) {
-    std::printf("ratio %s %.3f\n", name, value);
-    std::fprintf(stderr, "  %s: %s\n", name, meaning);
-    std::fflush(stdout);
 }
 
 } // namespace

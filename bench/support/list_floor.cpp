@@ -5,6 +5,7 @@
 // shows the label with a profile's name. With VESKO_REPORT_TIMER_LATENESS set it runs a 10 ms timer and
 // writes "lateness" and the milliseconds each firing came late, once a second, as vesko does.
 
+#include "bench/support/qt_frames.h"
 #include "host/timer_lateness.h"
 
 #include <QApplication>
@@ -15,19 +16,14 @@
 #include <QStringListModel>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 #include <simdjson.h>
 #include <string>
 
 namespace {
 
-QByteArray frame(const QByteArray& payload) {
-    QByteArray bytes;
-    const auto length = static_cast<quint32>(payload.size());
-    for (int shift = 0; shift < 32; shift += 8) {
-        bytes.append(static_cast<char>((length >> shift) & 0xFFu));
-    }
-    return bytes + payload;
-}
+using vesko::bench::completeFrameLength;
+using vesko::bench::frame;
 
 class Floor : public QWidget {
 public:
@@ -63,16 +59,9 @@ protected:
 private:
     void read() {
         m_buffer += m_socket.readAll();
-        while (m_buffer.size() >= 4) {
-            quint32 length = 0;
-            for (int i = 0; i < 4; ++i) {
-                length |= static_cast<quint32>(static_cast<unsigned char>(m_buffer[i])) << (8 * i);
-            }
-            if (static_cast<quint32>(m_buffer.size()) < 4 + length) {
-                return;
-            }
-            apply(std::string_view(m_buffer.constData() + 4, length));
-            m_buffer.remove(0, static_cast<qsizetype>(4 + length));
+        while (const std::optional<qsizetype> length = completeFrameLength(m_buffer)) {
+            apply(std::string_view(m_buffer.constData() + 4, static_cast<std::size_t>(*length)));
+            m_buffer.remove(0, 4 + *length);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "agent/agent_files.h"
 #include "agent/agent_service.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDateTime>
@@ -71,9 +72,7 @@ protected:
     }
 
     void writeFile(const QString& name, const std::string& text) {
-        QFile file(m_dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.data(), static_cast<qint64>(text.size()));
+        testing::writeFile(m_dir.filePath(name), QByteArray::fromStdString(text));
     }
 
     TempDataDir m_dir;

@@ -1,5 +1,6 @@
 // The bridge and the reference agent meeting in the shared folder, both as real programs.
 
+#include "tests/support/native_message_frame.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_core/json.h"
 
@@ -7,19 +8,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace vesko {
 namespace {
 
-QByteArray nativeFrame(const Json& message) {
-    const std::string payload = message.dump();
-    const auto length = static_cast<std::uint32_t>(payload.size());
-    QByteArray frame(sizeof length, '\0');
-    std::memcpy(frame.data(), &length, sizeof length);
-    return frame + QByteArray::fromStdString(payload);
-}
+using vesko::testing::nativeMessageFrame;
 
 class AgentExchangeTest : public ::testing::Test {
 protected:
@@ -48,7 +42,7 @@ protected:
         QProcess bridge;
         bridge.start(VESKO_EXTENSION_PROGRAM, {"--folder", folder()});
         EXPECT_TRUE(bridge.waitForStarted(5000));
-        bridge.write(nativeFrame(message));
+        bridge.write(nativeMessageFrame(message.dump()));
         bridge.closeWriteChannel();
         EXPECT_TRUE(bridge.waitForFinished(10000));
         const QByteArray output = bridge.readAllStandardOutput();

@@ -1,3 +1,4 @@
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_desktop/appearance_file.h"
 
@@ -7,11 +8,7 @@
 namespace vesko {
 namespace {
 
-void writeRaw(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
+using vesko::testing::writeFile;
 
 TEST(AppearanceFileTest, ReadsTheTrimmedExactNameAndAnythingElseAsLight) {
     const testing::TempDataDir data;
@@ -29,7 +26,7 @@ TEST(AppearanceFileTest, ReadsTheTrimmedExactNameAndAnythingElseAsLight) {
         {QByteArray(100, ' ') + "dark", ThemeMode::light},
     };
     for (const auto& [content, mode] : cases) {
-        writeRaw(file.path(), content);
+        writeFile(file.path(), content);
         EXPECT_EQ(file.read(), mode) << content.toStdString();
     }
 }
@@ -47,7 +44,7 @@ TEST(AppearanceFileTest, WritesTheBareNameCreatingTheDirectory) {
 TEST(AppearanceFileTest, AFailedWriteIsLoggedAndKeepsTheOldFile) {
     const testing::TempDataDir data;
     // The data directory's place is taken by a file, so nothing can be created under it.
-    writeRaw(data.filePath(QStringLiteral("blocked")), "a file");
+    writeFile(data.filePath(QStringLiteral("blocked")), "a file");
     const AppearanceFile file(data.filePath(QStringLiteral("blocked/appearance")));
     EXPECT_FALSE(file.write(ThemeMode::dark));
     EXPECT_EQ(file.read(), ThemeMode::light);

@@ -1,3 +1,4 @@
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_desktop/dismissed_episodes_file.h"
 
@@ -7,16 +8,8 @@
 namespace vesko {
 namespace {
 
-void writeRaw(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray readRaw(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using vesko::testing::readFile;
+using vesko::testing::writeFile;
 
 TEST(DismissedEpisodesFileTest, WritesTheListCreatingTheDirectoryAndReadsItBack) {
     const testing::TempDataDir data;
@@ -25,7 +18,7 @@ TEST(DismissedEpisodesFileTest, WritesTheListCreatingTheDirectoryAndReadsItBack)
     EXPECT_TRUE(file.read().empty()) << "no file yet";
     const std::set<QString> episodes{QStringLiteral("chrome/1700000050000"), QStringLiteral("edge/remind")};
     ASSERT_TRUE(file.write(episodes));
-    EXPECT_EQ(readRaw(path), R"(["chrome/1700000050000","edge/remind"])");
+    EXPECT_EQ(readFile(path), R"(["chrome/1700000050000","edge/remind"])");
     EXPECT_EQ(file.read(), episodes);
     ASSERT_TRUE(file.write({}));
     EXPECT_TRUE(file.read().empty());
@@ -44,7 +37,7 @@ TEST(DismissedEpisodesFileTest, ReadsOnlyTheTextsOfAList) {
         {"[\"chrome/5\"]" + QByteArray(70 * 1024, ' '), {}},
     };
     for (const auto& [content, episodes] : cases) {
-        writeRaw(data.filePath(QStringLiteral("dismissed_prompts.json")), content);
+        writeFile(data.filePath(QStringLiteral("dismissed_prompts.json")), content);
         EXPECT_EQ(file.read(), episodes) << content.left(40).toStdString();
     }
 }

@@ -3,6 +3,7 @@
 #include "tests/support/fake_analytics_collector.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/files.h"
 #include "tests/support/run_task.h"
 #include "tests/support/update_fixture.h"
 #include "vesko_desktop/agent/agent_controller.h"
@@ -46,9 +47,7 @@ protected:
     }
 
     void writeFile(const QString& name, const QByteArray& content) {
-        QFile file(dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        testing::writeFile(dir.filePath(name), content);
     }
 
     // A session that stays fresh for an hour, so restoring it needs no network.

@@ -1,5 +1,6 @@
 #include "tests/support/fake_agent_peer.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/files.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
@@ -24,20 +25,10 @@ using testing::FakeAgentPeer;
 using testing::FakeAssetBundle;
 using testing::FakeCommandRunner;
 using testing::FakeEnvironment;
+using testing::readFile;
 using testing::runTask;
 using testing::TempDataDir;
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using testing::writeFile;
 
 // A launcher on a temporary home and data directory, with every outside program faked.
 class AgentLauncherTest : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "vesko_desktop/platform/asset_bundle.h"
 
@@ -9,12 +10,7 @@
 namespace vesko {
 namespace {
 
-void writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
+using vesko::testing::writeFile;
 
 TEST(AssetBundleTest, LooksBesideTheProgramThenInTheInstalledPrivateDirectory) {
     const testing::TempDataDir root;
