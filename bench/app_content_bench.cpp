@@ -221,8 +221,9 @@ struct StormResult {
     std::vector<double> lateness;
 };
 
-// Runs the program on 1000 profiles while the changer renames them, 50 a second for 10 s.
-std::optional<StormResult> storm(const Program& program, Changer& changer) {
+// Runs the program on 1000 profiles while the changer renames them, 50 a second for 10 s. `round`
+// makes every name new to the agent, which publishes nothing for a rename to the name a profile has.
+std::optional<StormResult> storm(const Program& program, Changer& changer, int round) {
     QProcess process;
     if (!startAndWaitFor(process, program, "content frame")) {
         return std::nullopt;
@@ -235,7 +236,8 @@ std::optional<StormResult> storm(const Program& program, Changer& changer) {
     for (int i = 0; i < stormSeconds * renamesPerSecond; ++i) {
         const QByteArray& id = changer.ids[i % changer.ids.size()];
         changer.send("updateProfile",
-                     R"({"id":")" + id + R"(","patch":{"name":"Renamed )" + QByteArray::number(i) + R"("}})");
+                     R"({"id":")" + id + R"(","patch":{"name":"Renamed )" + QByteArray::number(round) + '.' +
+                         QByteArray::number(i) + R"("}})");
         const qint64 due = static_cast<qint64>(i + 1) * 1000 / renamesPerSecond;
         while (clock.elapsed() < due) {
             changer.take(static_cast<int>(std::max<qint64>(1, due - clock.elapsed())));
@@ -328,8 +330,8 @@ int main(int argc, char** argv) {
                  thousand->first, thousand->second, repetitions);
     printRatio("app_startup_content_1000", thousand->first / thousand->second, "the same with 1000 profiles");
 
-    const auto ourStorm = storm(app, changer);
-    const auto floorStorm = storm(floor, changer);
+    const auto ourStorm = storm(app, changer, 1);
+    const auto floorStorm = storm(floor, changer, 2);
     if (!ourStorm || !floorStorm) {
         std::fprintf(stderr, "a program did not last the storm\n");
         return 1;
