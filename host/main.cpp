@@ -13,6 +13,7 @@
 #include "vesko_desktop/platform/clock.h"
 #include "vesko_desktop/platform/command_runner.h"
 #include "vesko_desktop/platform/environment.h"
+#include "vesko_desktop/platform/font_preload.h"
 #include "vesko_desktop/platform/method_channel.h"
 #include "vesko_desktop/platform/plugin_registry.h"
 #include "vesko_desktop/platform/system_appearance.h"
@@ -57,6 +58,7 @@ void answerInformationOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     answerInformationOptions(argc, argv);
+    const vesko::FontPreload fontPreload;
     QApplication application(argc, argv);
     describeProgram();
     // Desktops match the window to its desktop entry by this id (Wayland) and by the class "Vesko" (X11).

@@ -85,6 +85,36 @@ qreal TextLabel::lineBox() const {
     return metrics.ascent() + metrics.descent();
 }
 
+namespace {
+
+// Lines are placed by the label, so Qt adds no offset of its own for alignment or direction.
+QTextOption unalignedOption(QTextOption::WrapMode wrap) {
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(wrap);
+    return option;
+}
+
+} // namespace
+
+const std::vector<std::unique_ptr<QTextLayout>>& TextLabel::paragraphs() const {
+    if (m_paragraphs.empty()) {
+        const QFont font = textFont();
+        for (const QString& paragraph : m_text.split(QLatin1Char('\n'))) {
+            auto layout = std::make_unique<QTextLayout>(paragraph, font);
+            layout->setTextOption(unalignedOption(QTextOption::NoWrap));
+            layout->beginLayout();
+            // A line given no width takes the whole paragraph when the layout ends.
+            layout->createLine();
+            layout->endLayout();
+            m_paragraphs.push_back(std::move(layout));
+            if (m_singleLine) {
+                break;
+            }
+        }
+    }
+    return m_paragraphs;
+}
+
 const std::vector<TextLabel::Line>& TextLabel::breakLines(qreal width) const {
     constexpr std::size_t widthsKept = 4;
     for (auto found = m_breaks.begin(); found != m_breaks.end(); ++found) {
@@ -93,54 +123,48 @@ const std::vector<TextLabel::Line>& TextLabel::breakLines(qreal width) const {
             return m_breaks.front().lines;
         }
     }
-    std::vector<Line> lines;
-    // Hard line breaks are kept; each paragraph wraps on its own.
-    const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
+    Breaks breaks{width, {}, {}};
+    std::vector<Line>& lines = breaks.lines;
+    // Hard line breaks are kept; each paragraph wraps on its own, and one that fits keeps its shaping.
     int offset = 0;
-    for (const QString& paragraph : paragraphs) {
-        if (m_singleLine || paragraph.isEmpty()) {
-            lines.push_back({offset, static_cast<int>(paragraph.size())});
+    for (const std::unique_ptr<QTextLayout>& paragraph : paragraphs()) {
+        const QTextLine whole = paragraph->lineAt(0);
+        const int length = static_cast<int>(paragraph->text().size());
+        if (m_singleLine || length == 0 || whole.naturalTextWidth() <= width) {
+            lines.push_back({offset, length, whole});
         } else {
-            QTextLayout layout(paragraph, textFont());
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            auto& layout =
+                breaks.wrapped.emplace_back(std::make_unique<QTextLayout>(paragraph->text(), textFont()));
+            layout->setTextOption(unalignedOption(QTextOption::WrapAtWordBoundaryOrAnywhere));
+            layout->beginLayout();
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
                 line.setLineWidth(qMax<qreal>(1, width));
-                lines.push_back({offset + line.textStart(), line.textLength()});
+                lines.push_back({offset + line.textStart(), line.textLength(), line});
             }
-            layout.endLayout();
+            layout->endLayout();
         }
-        offset += static_cast<int>(paragraph.size()) + 1;
-        if (m_singleLine) {
-            break;
-        }
+        offset += length + 1;
     }
     if (m_maximumLines > 0 && static_cast<int>(lines.size()) > m_maximumLines) {
         // The last line kept runs to the end of the text, so painting cuts it with an ellipsis.
         lines.resize(static_cast<size_t>(m_maximumLines));
         lines.back().length = static_cast<int>(m_text.size()) - lines.back().start;
+        lines.back().shaped = {};
     }
     if (m_breaks.size() >= widthsKept) {
         m_breaks.pop_back();
     }
-    m_breaks.insert(m_breaks.begin(), Breaks{width, std::move(lines)});
+    m_breaks.insert(m_breaks.begin(), std::move(breaks));
     return m_breaks.front().lines;
 }
 
 QSizeF TextLabel::textExtent() const {
     if (!m_extent) {
-        const QFontMetricsF metrics(textFont());
         qreal widest = 0;
-        for (const QString& paragraph : m_text.split(QLatin1Char('\n'))) {
-            widest = qMax(widest, metrics.horizontalAdvance(paragraph));
-            if (m_singleLine) {
-                break;
-            }
+        for (const std::unique_ptr<QTextLayout>& paragraph : paragraphs()) {
+            widest = qMax(widest, paragraph->lineAt(0).horizontalAdvance());
         }
-        const int lines = m_singleLine ? 1 : static_cast<int>(m_text.count(QLatin1Char('\n'))) + 1;
-        m_extent = QSizeF(widest, lineBox() * lines);
+        m_extent = QSizeF(widest, lineBox() * static_cast<qreal>(paragraphs().size()));
     }
     return *m_extent;
 }
@@ -196,23 +220,29 @@ void TextLabel::paintEvent(QPaintEvent*) {
     } else if (m_alignment & Qt::AlignBottom) {
         top += area.height() - textHeight;
     }
-    for (const Line& line : lines) {
-        QString piece = m_text.mid(line.start, line.length);
-        while (piece.endsWith(QLatin1Char(' '))) {
-            piece.chop(1);
+    const qreal lineTop = (box - (metrics.ascent() + metrics.descent())) / 2;
+    const auto left = [&](qreal advance) {
+        if (m_alignment & Qt::AlignHCenter) {
+            return area.left() + (width - advance) / 2;
         }
-        if (m_singleLine || (m_maximumLines > 0 && &line == &lines.back())) {
+        if (m_alignment & Qt::AlignRight) {
+            return area.left() + width - advance;
+        }
+        return static_cast<qreal>(area.left());
+    };
+    for (const Line& line : lines) {
+        if (line.shaped.isValid() && line.shaped.naturalTextWidth() <= width) {
+            line.shaped.draw(&painter, QPointF(left(line.shaped.naturalTextWidth()), top + lineTop) -
+                                           line.shaped.position());
+        } else {
+            QString piece = m_text.mid(line.start, line.length);
+            while (piece.endsWith(QLatin1Char(' '))) {
+                piece.chop(1);
+            }
             piece.replace(QLatin1Char('\n'), QLatin1Char(' '));
             piece = metrics.elidedText(piece, Qt::ElideRight, width);
+            painter.drawText(QPointF(left(metrics.horizontalAdvance(piece)), top + baseline), piece);
         }
-        const qreal advance = metrics.horizontalAdvance(piece);
-        qreal x = area.left();
-        if (m_alignment & Qt::AlignHCenter) {
-            x += (width - advance) / 2;
-        } else if (m_alignment & Qt::AlignRight) {
-            x += width - advance;
-        }
-        painter.drawText(QPointF(x, top + baseline), piece);
         top += box;
     }
 }
@@ -220,8 +250,7 @@ void TextLabel::paintEvent(QPaintEvent*) {
 void TextLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         // The font is already the new one, so the hint before it is unknown.
-        m_extent.reset();
-        m_breaks.clear();
+        forgetMeasurements();
         updateGeometry();
         update();
     }
@@ -238,12 +267,18 @@ void TextLabel::remeasure(const std::function<void()>& change) {
     const std::optional<std::pair<QSize, int>> before =
         isVisible() ? std::optional(geometryHint()) : std::nullopt;
     change();
-    m_extent.reset();
-    m_breaks.clear();
+    forgetMeasurements();
     if (!before || geometryHint() != *before) {
         updateGeometry();
     }
     update();
+}
+
+void TextLabel::forgetMeasurements() {
+    // The kept lines point into the shaped paragraphs.
+    m_breaks.clear();
+    m_paragraphs.clear();
+    m_extent.reset();
 }
 
 } // namespace vesko

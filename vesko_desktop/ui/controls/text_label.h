@@ -3,8 +3,10 @@
 #include "vesko_desktop/theme.h"
 
 #include <QFont>
+#include <QTextLayout>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -84,23 +86,30 @@ private:
     struct Line {
         int start = 0;
         int length = 0;
+        // The line as shaped for its place, painted as it is; invalid when painting cuts it instead.
+        QTextLine shaped;
     };
 
     // Where the text's lines break at that width; kept for the last few widths asked, as a layout asks
-    // for several while it settles.
+    // for several while it settles. Paragraphs too wide for the width are shaped again, wrapped.
     struct Breaks {
         qreal width = 0;
         std::vector<Line> lines;
+        std::vector<std::unique_ptr<QTextLayout>> wrapped;
     };
 
     QFont textFont() const;
     qreal lineBox() const;
+    // The paragraphs (only the first of a one-line label), each shaped once and laid out on one line as
+    // wide as it needs.
+    const std::vector<std::unique_ptr<QTextLayout>>& paragraphs() const;
     QSizeF textExtent() const;
     const std::vector<Line>& breakLines(qreal width) const;
     // What the layout reads of the label: its size hint and, when it wraps, its height at its width.
     std::pair<QSize, int> geometryHint() const;
     // Makes the change, forgets the measurements and asks the layout again if the hint changed.
     void remeasure(const std::function<void()>& change);
+    void forgetMeasurements();
 
     QString m_text;
     TextStyle m_style;
@@ -108,7 +117,8 @@ private:
     int m_maximumLines = 0;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     // Measuring text shapes it, which layouts and painting would otherwise repeat for every question;
-    // both are forgotten whenever the text, its style or the font changes.
+    // all of it is forgotten whenever the text, its style or the font changes.
+    mutable std::vector<std::unique_ptr<QTextLayout>> m_paragraphs;
     mutable std::optional<QSizeF> m_extent;
     mutable std::vector<Breaks> m_breaks; // the most recent first
 };

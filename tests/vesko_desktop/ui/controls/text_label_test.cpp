@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QImage>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -86,6 +89,87 @@ TEST(TextLabelTest, OnlyAChangedSizeAsksTheLayoutAgain) {
     wrapped->setText("Weekdays from nine to five and Saturday mornings");
     QApplication::sendPostedEvents(&window, QEvent::LayoutRequest);
     EXPECT_EQ(requests.count, 2);
+}
+
+// Where a painted label put ink: in how many of its `bands` (equal slices from the top, one per line)
+// and between which columns.
+struct Ink {
+    int bands = 0;
+    int left = -1;
+    int right = -1;
+};
+
+Ink inkOf(TextLabel& label, int bands) {
+    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    label.render(&image, {}, {}, QWidget::RenderFlags());
+    Ink ink;
+    std::vector<bool> inked(static_cast<std::size_t>(bands), false);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 64) {
+                inked[static_cast<std::size_t>(y * bands / image.height())] = true;
+                ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+        }
+    }
+    ink.bands = static_cast<int>(std::count(inked.begin(), inked.end(), true));
+    return ink;
+}
+
+// Lines that fit are painted as measured, the rest cut: every way a label lays out its text paints the
+// lines it counted, inside its width, where its alignment puts them.
+TEST(TextLabelTest, PaintsTheLinesItMeasuredWithinItsWidth) {
+    struct Case {
+        const char* name;
+        QString text;
+        bool singleLine;
+        int maximumLines;
+        Qt::Alignment alignment;
+        int width;
+        // 0 for as many as the label measured at its width, which must be more than one.
+        int lines;
+    };
+    const QString sentence = QStringLiteral("Weekdays from nine to five and Saturday mornings");
+    const std::vector<Case> cases{
+        {"fits on one line", "Work", false, 0, Qt::AlignLeft, 200, 1},
+        {"wraps", sentence, false, 0, Qt::AlignLeft, 120, 0},
+        {"hard breaks", "Work\nEvenings\nWeekends", false, 0, Qt::AlignLeft, 200, 3},
+        {"cut to a line", sentence, true, 0, Qt::AlignLeft, 120, 1},
+        {"cut after two lines", sentence, false, 2, Qt::AlignLeft, 120, 2},
+        {"centred", "Work", false, 0, Qt::AlignHCenter, 200, 1},
+        {"right", "Work", true, 0, Qt::AlignRight, 200, 1},
+    };
+    for (const Case& testCase : cases) {
+        TextLabel label(testCase.text, textStyles::body);
+        label.setSingleLine(testCase.singleLine);
+        label.setMaximumLines(testCase.maximumLines);
+        label.setAlignment(testCase.alignment);
+        label.resize(testCase.width,
+                     testCase.singleLine ? label.sizeHint().height() : label.heightForWidth(testCase.width));
+        const int measured = static_cast<int>(
+            std::lround(label.height() / static_cast<double>(label.minimumSizeHint().height())));
+        if (testCase.lines == 0) {
+            ASSERT_GT(measured, 1) << testCase.name;
+        }
+        const int lines = testCase.lines == 0 ? measured : testCase.lines;
+        ASSERT_EQ(measured, lines) << testCase.name;
+        const Ink ink = inkOf(label, lines);
+        EXPECT_EQ(ink.bands, lines) << testCase.name;
+        EXPECT_GE(ink.left, 0) << testCase.name;
+        EXPECT_LT(ink.right, testCase.width) << testCase.name;
+        const int before = ink.left;
+        const int after = testCase.width - 1 - ink.right;
+        if (testCase.alignment & Qt::AlignHCenter) {
+            EXPECT_NEAR(before, after, 2) << testCase.name;
+        } else if (testCase.alignment & Qt::AlignRight) {
+            EXPECT_LT(after, 3) << testCase.name;
+            EXPECT_GT(before, testCase.width / 2) << testCase.name;
+        } else {
+            EXPECT_LT(before, 3) << testCase.name;
+        }
+    }
 }
 
 } // namespace
