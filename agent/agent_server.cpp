@@ -91,6 +91,7 @@ bool AgentServer::listen(QString* error) {
 
     m_service.world().start();
     m_service.reloadBrowsers();
+    m_hostExecutables = executableIndex(m_hosts.table);
     m_safari.start();
     publishNow();
     return true;
@@ -318,7 +319,13 @@ void AgentServer::greetNativeHost(Connection& connection, const Json& hello) {
         return;
     }
     QString problem;
-    const auto browser = browserOfChild(m_hosts.procRoot, m_hosts.table, peer.pid, peer.uid, &problem);
+    auto browser = browserOfChild(m_hosts.procRoot, m_hostExecutables, peer.pid, peer.uid, &problem);
+    if (!browser) {
+        // A program can move or appear while the browsers stay as the world saw them (a new snap revision
+        // behind the same link): the index is made again once before the host is turned away.
+        m_hostExecutables = executableIndex(m_hosts.table);
+        browser = browserOfChild(m_hosts.procRoot, m_hostExecutables, peer.pid, peer.uid, &problem);
+    }
     if (!browser) {
         refuse(QStringLiteral("process %1 was not started by a browser Vesko knows: %2")
                    .arg(peer.pid)
@@ -383,8 +390,11 @@ void AgentServer::handleHostRequest(Connection& connection, const Json& request)
         replyError(connection, id, ErrorCode::invalidParams, "\"params\" must hold the \"message\" object.");
         return;
     }
-    reply(connection, id, "result", m_service.answerExtensionMessage(connection.serial, *message));
-    publishNow();
+    ExtensionAnswer answer = m_service.answerExtensionMessage(connection.serial, *message);
+    reply(connection, id, "result", std::move(answer.reply));
+    if (answer.stateChanged) {
+        publishNow();
+    }
 }
 
 void AgentServer::replyError(Connection& connection, const Json& id, ErrorCode code,
@@ -495,6 +505,7 @@ void AgentServer::browsersChanged() {
     if (m_shuttingDown) {
         return;
     }
+    m_hostExecutables = executableIndex(m_hosts.table);
     if (m_service.reloadBrowsers()) {
         publishNow();
     }

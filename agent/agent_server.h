@@ -10,6 +10,7 @@
 #include "vesko_core/json.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QLocalSocket>
 #include <QObject>
 #include <QTimer>
@@ -128,6 +129,8 @@ private:
     AgentService& m_service;
     QString m_socketPath;
     NativeHostOrigins m_hosts;
+    // The executableIndex of the hosts' table, made again when the browsers change.
+    QHash<QString, int> m_hostExecutables;
     SocketListener m_listener;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::uint64_t m_nextSerial = 1;

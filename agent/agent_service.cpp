@@ -545,7 +545,8 @@ void AgentService::disconnectExtension(std::uint64_t link) {
     }
 }
 
-Json AgentService::answerExtensionMessage(std::uint64_t link, const Json& message) {
+ExtensionAnswer AgentService::answerExtensionMessage(std::uint64_t link, const Json& message) {
+    bool stateChanged = false;
     if (const auto found = m_extensions.find(link); found != m_extensions.end()) {
         ExtensionReport report = extensionReport(message);
         ExtensionLink& extension = found->second;
@@ -555,12 +556,12 @@ Json AgentService::answerExtensionMessage(std::uint64_t link, const Json& messag
         if (report.incognito) {
             extension.incognito = report.incognito;
         }
-        applyBrowsers();
+        stateChanged = applyBrowsers();
     }
     std::optional<Json> answer;
     switch (extensionAsk(message)) {
     case ExtensionAsk::events:
-        recordEvents(message);
+        stateChanged = recordEvents(message) > 0 || stateChanged;
         break;
     case ExtensionAsk::request:
         answer = answerSafariRequest(message);
@@ -568,7 +569,8 @@ Json AgentService::answerExtensionMessage(std::uint64_t link, const Json& messag
     case ExtensionAsk::sync:
         break;
     }
-    return extensionReply(message, std::move(answer), policy());
+    // The policy's version is not part of the state document.
+    return ExtensionAnswer{extensionReply(message, std::move(answer), policy()), stateChanged};
 }
 
 void AgentService::setSafariHeartbeat(std::optional<SafariHeartbeat> heartbeat) {

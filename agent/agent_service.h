@@ -59,6 +59,12 @@ struct MethodOutcome {
     std::optional<std::string> createdProfileId;
 };
 
+// The reply to a web extension's message, and whether handling it changed the state document.
+struct ExtensionAnswer {
+    Json reply;
+    bool stateChanged = false;
+};
+
 // Heartbeat of Safari's extension, as read from the shared folder.
 struct SafariHeartbeat {
     std::int64_t at = 0;
@@ -107,7 +113,7 @@ public:
     void disconnectExtension(std::uint64_t link);
     // The reply to a web extension's message over the host connection `link`, in the Safari bridge's
     // shapes: "ok", "reply" to a request, and "policy" when the extension applies another version.
-    Json answerExtensionMessage(std::uint64_t link, const Json& message);
+    ExtensionAnswer answerExtensionMessage(std::uint64_t link, const Json& message);
     void setSafariHeartbeat(std::optional<SafariHeartbeat> heartbeat);
 
     // An "events" message of the Safari folder; returns how many events counted.

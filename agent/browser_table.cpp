@@ -1,5 +1,7 @@
 #include "browser_table.h"
 
+#include <QFileInfo>
+
 namespace vesko::agent {
 
 namespace {
@@ -138,6 +140,19 @@ BrowserTable linuxBrowserTable(const QString& root, const QString& home) {
         table.push_back(std::move(browser));
     }
     return table;
+}
+
+QHash<QString, int> executableIndex(const BrowserTable& table) {
+    QHash<QString, int> index;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        for (const QString& executable : table[i].executables) {
+            const QString canonical = QFileInfo(executable).canonicalFilePath();
+            if (!canonical.isEmpty() && QFileInfo(canonical).isFile()) {
+                index.insert(canonical, static_cast<int>(i));
+            }
+        }
+    }
+    return index;
 }
 
 } // namespace vesko::agent

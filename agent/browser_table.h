@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -33,5 +34,8 @@ using BrowserTable = std::vector<BrowserDescription>;
 // The browsers of a Linux desktop. System paths are taken under `root` ("" for the real system), the
 // per-user ones under `home`.
 BrowserTable linuxBrowserTable(const QString& root, const QString& home);
+
+// The canonical paths of the table's executables that exist, with the index of their browser.
+QHash<QString, int> executableIndex(const BrowserTable& table);
 
 } // namespace vesko::agent

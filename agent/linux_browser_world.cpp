@@ -85,21 +85,8 @@ std::optional<ProcessEntry> readProcess(const QString& procRoot, pid_t pid) {
     return entry;
 }
 
-QHash<QString, int> executableIndex(const BrowserTable& table) {
-    QHash<QString, int> index;
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        for (const QString& executable : table[i].executables) {
-            const QString canonical = QFileInfo(executable).canonicalFilePath();
-            if (!canonical.isEmpty() && QFileInfo(canonical).isFile()) {
-                index.insert(canonical, static_cast<int>(i));
-            }
-        }
-    }
-    return index;
-}
-
-std::optional<int> browserOfChild(const QString& procRoot, const BrowserTable& table, pid_t pid, uid_t uid,
-                                  QString* problem) {
+std::optional<int> browserOfChild(const QString& procRoot, const QHash<QString, int>& executables, pid_t pid,
+                                  uid_t uid, QString* problem) {
     const auto child = readProcess(procRoot, pid);
     if (!child) {
         *problem = QStringLiteral("process %1 is gone").arg(pid);
@@ -114,9 +101,8 @@ std::optional<int> browserOfChild(const QString& procRoot, const BrowserTable& t
         *problem = QStringLiteral("its parent process %1 belongs to another user").arg(parent->pid);
         return std::nullopt;
     }
-    const auto index = executableIndex(table);
-    const auto found = index.find(parent->exe);
-    if (found == index.end()) {
+    const auto found = executables.find(parent->exe);
+    if (found == executables.end()) {
         *problem = QStringLiteral("its parent process %1 runs %2, which is no browser Vesko knows")
                        .arg(parent->pid)
                        .arg(parent->exe.isEmpty() ? QStringLiteral("an unreadable program") : parent->exe);

@@ -32,13 +32,11 @@ struct ProcessEntry {
 // None when the process is gone or its files can't be read.
 std::optional<ProcessEntry> readProcess(const QString& procRoot, pid_t pid);
 
-// The canonical paths of the table's executables that exist, with the index of their browser.
-QHash<QString, int> executableIndex(const BrowserTable& table);
-
 // The browser (its table index) whose process started `pid`: the parent of `pid` must be a process of
-// `uid` whose executable is one of the table's. None otherwise, with the reason in `problem`.
-std::optional<int> browserOfChild(const QString& procRoot, const BrowserTable& table, pid_t pid, uid_t uid,
-                                  QString* problem);
+// `uid` whose executable is one of `executables` (an executableIndex). None otherwise, with the reason in
+// `problem`.
+std::optional<int> browserOfChild(const QString& procRoot, const QHash<QString, int>& executables, pid_t pid,
+                                  uid_t uid, QString* problem);
 
 struct LinuxBrowserWorldOptions {
     BrowserTable table;

@@ -1,11 +1,10 @@
 #include "appearance_file.h"
 
 #include "vesko_core/plain_file.h"
+#include "vesko_desktop/platform/save_file.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace vesko {
 
@@ -22,17 +21,9 @@ ThemeMode AppearanceFile::read() const {
 }
 
 bool AppearanceFile::write(ThemeMode mode) const {
-    const auto fail = [](const QString& error) {
-        qWarning().noquote() << "Could not save desktop appearance:" << error;
+    if (const auto error = saveFileAtomically(m_path, themeModeName(mode).toStdString(), 0644)) {
+        qWarning().noquote() << "Could not save desktop appearance:" << *error;
         return false;
-    };
-    const QString directory = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(directory)) {
-        return fail(QStringLiteral("cannot create the directory %1").arg(directory));
-    }
-    if (const auto error = writeFileAtomically(QFile::encodeName(m_path).toStdString(),
-                                               themeModeName(mode).toStdString(), 0644)) {
-        return fail(QString::fromStdString(*error));
     }
     return true;
 }

@@ -2,9 +2,9 @@
 
 #include "vesko_core/json.h"
 #include "vesko_core/plain_file.h"
+#include "vesko_desktop/platform/save_file.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -46,21 +46,13 @@ std::set<QString> DismissedEpisodesFile::read() const {
 }
 
 bool DismissedEpisodesFile::write(const std::set<QString>& episodes) const {
-    const auto fail = [](const QString& error) {
-        qWarning().noquote() << "Could not save the dismissed browser notices:" << error;
-        return false;
-    };
-    const QString directory = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(directory)) {
-        return fail(QStringLiteral("cannot create the directory %1").arg(directory));
-    }
     Json document = Json::array();
     for (const QString& episode : episodes) {
         document.push_back(episode.toStdString());
     }
-    if (const auto error =
-            writeFileAtomically(QFile::encodeName(m_path).toStdString(), document.dump(), 0644)) {
-        return fail(QString::fromStdString(*error));
+    if (const auto error = saveFileAtomically(m_path, document.dump(), 0644)) {
+        qWarning().noquote() << "Could not save the dismissed browser notices:" << *error;
+        return false;
     }
     return true;
 }

@@ -291,6 +291,37 @@ TEST_F(RealBrowsersContractTest, AHostStartedByABrowserConnectsItsExtensionUntil
     }));
 }
 
+TEST_F(RealBrowsersContractTest, WhatAHostsMessageChangesReachesTheAppAsANotification) {
+    AgentClient& client = connect();
+    // Listening before the host starts: the notification may come while the host's reply is awaited.
+    bool notified = false;
+    QObject::connect(&client, &AgentClient::states, [&](const ParsedJson& state) {
+        const Json document = state.toJson();
+        const Json& chromiumEntry = browserIn(document, "chromium");
+        notified = notified || (chromiumEntry.value("extensionVersion", Json()) == "9.9" &&
+                                chromiumEntry.value("incognito", Json()) == true);
+    });
+    QProcess browser;
+    startHost(browser, chromium(), {"-c", "python3 \"$0\" \"$1\"; exit", hostScript(), socket()});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notified; }, waitMs));
+    browser.closeWriteChannel();
+    browser.waitForFinished(waitMs);
+}
+
+TEST_F(RealBrowsersContractTest, AHostOfABrowserInstalledSinceTheAgentStartedConnects) {
+    // Answered once the agent serves, so the browser comes after everything the agent looked at.
+    call(connect(), "getState");
+    const QString brave = browserRoot() + "/opt/brave.com/brave/brave";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(brave).absolutePath()));
+    ASSERT_TRUE(QFile::copy("/bin/sh", brave));
+    QProcess browser;
+    const Json reply =
+        startHost(browser, brave, {"-c", "python3 \"$0\" \"$1\"; exit", hostScript(), socket()});
+    EXPECT_EQ(reply["result"]["ok"], true) << reply.dump();
+    browser.closeWriteChannel();
+    browser.waitForFinished(waitMs);
+}
+
 TEST_F(RealBrowsersContractTest, AHostNotStartedByAKnownBrowserIsTurnedAway) {
     QProcess host;
     EXPECT_EQ(startHost(host, "python3", {hostScript(), socket()}), nullptr);

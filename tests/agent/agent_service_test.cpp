@@ -390,8 +390,10 @@ TEST_F(AgentServiceTest, ANativeHostConnectionProtectsItsBrowserAndGetsTheSafari
 
     m_service->connectExtension(7, "chrome");
     EXPECT_EQ(chrome()["status"], "protected");
-    const Json first = m_service->answerExtensionMessage(
-        7, Json::parse(R"({"extensionVersion": "3.1", "incognito": false})"));
+    const Json first =
+        m_service
+            ->answerExtensionMessage(7, Json::parse(R"({"extensionVersion": "3.1", "incognito": false})"))
+            .reply;
     EXPECT_EQ(first["ok"], true);
     const Json policy = m_service->policy();
     EXPECT_EQ(first["policy"], policy);
@@ -401,24 +403,49 @@ TEST_F(AgentServiceTest, ANativeHostConnectionProtectsItsBrowserAndGetsTheSafari
               Json::parse(R"([{"browser": "chrome", "extensionVersion": "3.1"}])"));
 
     const Json applied = {{"appliedPolicyVersion", policy["policyVersion"]}};
-    EXPECT_EQ(m_service->answerExtensionMessage(7, applied), Json::parse(R"({"ok": true})"));
+    EXPECT_EQ(m_service->answerExtensionMessage(7, applied).reply, Json::parse(R"({"ok": true})"));
     Json events = Json::parse(R"({"type": "events", "events": [{"kind": "hidden", "count": 4}]})");
     events.update(applied);
-    EXPECT_EQ(m_service->answerExtensionMessage(7, events), Json::parse(R"({"ok": true})"));
+    EXPECT_EQ(m_service->answerExtensionMessage(7, events).reply, Json::parse(R"({"ok": true})"));
     EXPECT_EQ(m_service->stateDocument(m_now)["today"]["hidden"], 4);
     Json ping = Json::parse(R"({"type": "request", "id": 5, "method": "ping"})");
     ping.update(applied);
-    const Json pong = m_service->answerExtensionMessage(7, ping);
+    const Json pong = m_service->answerExtensionMessage(7, ping).reply;
     EXPECT_EQ(pong["reply"]["id"], 5);
     EXPECT_EQ(pong["reply"]["method"], "ping");
     EXPECT_FALSE(
         m_service
             ->answerExtensionMessage(7, Json::parse(R"({"type": "request", "id": "../x", "method": "ping"})"))
-            .contains("reply"));
+            .reply.contains("reply"));
 
     m_service->disconnectExtension(7);
     EXPECT_EQ(chrome()["status"], "needsExtension");
     EXPECT_EQ(chrome()["connected"], false);
+}
+
+TEST_F(AgentServiceTest, AnExtensionsMessageSaysWhetherItChangedTheState) {
+    writeFile("browsers.json",
+              R"({"browsers": [{"id": "chrome", "name": "Google Chrome", "running": true}]})");
+    m_service->reloadBrowsers();
+    m_service->connectExtension(7, "chrome");
+    // In order: each message meets the state the ones before it left.
+    const std::pair<const char*, bool> messages[] = {
+        {R"({"extensionVersion": "3.1", "incognito": false})", true},
+        {R"({"extensionVersion": "3.1", "incognito": false})", false},
+        {R"({"type": "sync"})", false},
+        {R"({"type": "events", "events": [{"kind": "hidden", "count": 4}]})", true},
+        {R"({"type": "events", "events": [{"kind": "unheard-of", "count": 4}, {"kind": "hidden", "count": 0}]})",
+         false},
+        {R"({"type": "request", "id": 5, "method": "ping"})", false},
+        {R"({"type": "request", "id": 6, "method": "policy"})", false},
+        {R"({"incognito": true})", true},
+    };
+    for (const auto& [text, changes] : messages) {
+        const std::string before = m_service->stateText(m_now);
+        const ExtensionAnswer answer = m_service->answerExtensionMessage(7, Json::parse(text));
+        EXPECT_EQ(answer.stateChanged, changes) << text;
+        EXPECT_EQ(m_service->stateText(m_now) != before, changes) << text;
+    }
 }
 
 } // namespace

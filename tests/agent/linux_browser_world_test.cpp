@@ -125,17 +125,18 @@ TEST(LinuxBrowserWorld, TellsANativeHostsBrowserByItsParentsProgram) {
         proc.add(fakePid + 5, fakePid + 4, "/usr/bin/vesko-native-host");
     }
     const BrowserTable table = root.table();
+    const QHash<QString, int> executables = executableIndex(table);
     QString problem;
-    const auto browser = browserOfChild(procRoot, table, fakePid + 1, ::getuid(), &problem);
+    const auto browser = browserOfChild(procRoot, executables, fakePid + 1, ::getuid(), &problem);
     ASSERT_TRUE(browser);
     EXPECT_EQ(table[static_cast<std::size_t>(*browser)].id, "chromium");
-    EXPECT_FALSE(browserOfChild(procRoot, table, fakePid + 3, ::getuid(), &problem));
+    EXPECT_FALSE(browserOfChild(procRoot, executables, fakePid + 3, ::getuid(), &problem));
     EXPECT_TRUE(problem.contains("/usr/bin/python3")) << problem.toStdString();
     if (asRoot) {
-        EXPECT_FALSE(browserOfChild(procRoot, table, fakePid + 5, ::getuid(), &problem));
+        EXPECT_FALSE(browserOfChild(procRoot, executables, fakePid + 5, ::getuid(), &problem));
         EXPECT_TRUE(problem.contains("another user")) << problem.toStdString();
     }
-    EXPECT_FALSE(browserOfChild(procRoot, table, fakePid + 9, ::getuid(), &problem));
+    EXPECT_FALSE(browserOfChild(procRoot, executables, fakePid + 9, ::getuid(), &problem));
 }
 
 // Real child processes of the test, running copies of small programs at browser paths.

@@ -2,6 +2,7 @@
 
 #include "vesko_core/plain_file.h"
 #include "vesko_desktop/platform/clock.h"
+#include "vesko_desktop/platform/save_file.h"
 #include "vesko_desktop/service_url.h"
 
 #include <QDeadlineTimer>
@@ -66,16 +67,9 @@ QString CaptureClient::readOrCreateInstallationId() const {
         }
     }
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    std::optional<std::string> error;
-    if (!QDir().mkpath(m_dataDir)) {
-        error = "cannot create the directory";
-    } else {
-        error = writeFileAtomically(QFile::encodeName(path).toStdString(), id.toStdString(), 0600);
-    }
-    if (error) {
-        throw std::runtime_error(QStringLiteral("cannot store the installation id in %1: %2")
-                                     .arg(path, QString::fromStdString(*error))
-                                     .toStdString());
+    if (const auto error = saveFileAtomically(path, id.toStdString(), 0600)) {
+        throw std::runtime_error(
+            QStringLiteral("cannot store the installation id in %1: %2").arg(path, *error).toStdString());
     }
     return id;
 }

@@ -4,9 +4,9 @@
 #include "vesko_core/plain_file.h"
 #include "vesko_core/type_error.h"
 #include "vesko_desktop/auth/http_post.h"
+#include "vesko_desktop/platform/save_file.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -199,17 +199,8 @@ QCoro::Task<> DesktopAuthService::saveSession() {
         removeSessionLeftovers(path);
         co_return;
     }
-    std::optional<QString> failure;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        failure = QStringLiteral("could not create the directory %1").arg(QFileInfo(path).absolutePath());
-    } else {
-        if (const auto error = writeFileAtomically(QFile::encodeName(path).toStdString(),
-                                                   m_user->toJson().dump(), sessionFileMode)) {
-            failure = QString::fromStdString(*error);
-        }
-    }
-    if (failure) {
-        logLine(QStringLiteral("Failed to save session: ") + *failure);
+    if (const auto error = saveFileAtomically(path, m_user->toJson().dump(), sessionFileMode)) {
+        logLine(QStringLiteral("Failed to save session: ") + *error);
     }
 }
 
