@@ -940,6 +940,41 @@ TEST_F(ProfilePageTest, TabFollowsTheScreenFromTheHeaderToTheSchedule) {
     EXPECT_EQ(cycle[2], find<NetworkRow>(QStringLiteral("network-tiktok"))->chevron());
 }
 
+// Placed between two Tab stops of its window, the page's stops come between them, also once it has
+// rebuilt its rows.
+TEST_F(ProfilePageTest, PlacedInAWindowTabGoesThroughThePageBetweenItsNeighbours) {
+    connect();
+    std::vector<QWidget*> neighbours;
+    for (const char* name : {"before", "after"}) {
+        auto* neighbour = window.add(new QWidget);
+        neighbour->setObjectName(QLatin1String(name));
+        neighbour->setFocusPolicy(Qt::StrongFocus);
+        neighbours.push_back(neighbour);
+    }
+    page = new ProfilePage(controller.get(), QStringLiteral("work"));
+    window.column()->insertWidget(1, page);
+    window.resize(820, 1500);
+    window.showActive();
+    for (const bool rebuilt : {false, true}) {
+        if (rebuilt) {
+            document["networks"].insert(document["networks"].begin(),
+                                        network("tiktok", Json::array({filter("feed", "balanced")})));
+            publish();
+        }
+        QCoreApplication::processEvents();
+        neighbours[0]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(neighbours[0], Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), find(QStringLiteral("profileName"))) << rebuilt;
+        neighbours[1]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(neighbours[1], Qt::Key_Backtab);
+        EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget())) << rebuilt;
+        // From the page itself, as after Enter in the name, Tab goes on from the page's top.
+        page->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(page, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), find(QStringLiteral("profileName"))) << rebuilt;
+    }
+}
+
 TEST_F(ProfilePageTest, ANetworksControlsSayWhichNetworkTheyAreFor) {
     document["networks"][0]["name"] = "YouTube";
     open();
