@@ -521,6 +521,19 @@ TEST_F(ProfilePageTest, BacktabEntersTheSitesAtTheLast) {
     EXPECT_EQ(QApplication::focusWidget(), find(QStringLiteral("globalGrayscale")));
 }
 
+// A new order comes as a whole new list; the cursor stays on its site.
+TEST_F(ProfilePageTest, TheCursorStaysOnItsSiteWhenTheSitesAreReordered) {
+    open();
+    find(QStringLiteral("add-website"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(siteList()->cursorSite(), QStringLiteral("news.example.org"));
+    profile()["sites"] = Json::array({"news.example.org", "reddit.com"});
+    publish();
+    EXPECT_EQ(siteList()->cursorSite(), QStringLiteral("news.example.org"));
+    QTest::keyClick(siteList(), Qt::Key_Tab);
+    EXPECT_EQ(siteList()->cursorSite(), QStringLiteral("reddit.com"));
+}
+
 TEST_F(ProfilePageTest, AThousandSitesScrollWithThePageInRowsOfTheirOwnHeight) {
     Json sites = Json::array();
     for (int i = 0; i < 1000; ++i) {
