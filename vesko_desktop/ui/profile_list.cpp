@@ -15,6 +15,10 @@ namespace vesko {
 
 namespace {
 
+// The parts of a row as the painted list numbers them.
+constexpr int rowPart = static_cast<int>(ProfileList::Part::row);
+constexpr int togglePart = static_cast<int>(ProfileList::Part::toggle);
+
 constexpr int sidePadding = 8;   // the list's own, left and right
 constexpr int facePaddingX = 10; // inside a row's face
 constexpr int facePaddingY = 7;
@@ -177,11 +181,11 @@ PaintedList::Hit ProfileList::hitAt(const QPoint& point) const {
     }
     // The switch answers a little around its drawing, as its own box did.
     const bool onToggle = toggleBox(box).adjusted(-2, -4, 2, 4).contains(point);
-    return {index.row(), static_cast<int>(onToggle ? Part::toggle : Part::row)};
+    return {index.row(), onToggle ? togglePart : rowPart};
 }
 
 bool ProfileList::takesCursor(int row, int part) const {
-    return part == static_cast<int>(Part::row) || m_model->canToggle(row);
+    return part == rowPart || m_model->canToggle(row);
 }
 
 void ProfileList::press(int row, int part) {
@@ -189,7 +193,7 @@ void ProfileList::press(int row, int part) {
         return;
     }
     const QString id = m_model->item(row).id;
-    if (part == static_cast<int>(Part::toggle) && m_model->canToggle(row)) {
+    if (part == togglePart && m_model->canToggle(row)) {
         m_model->setData(m_model->index(row), m_model->item(row).enabled ? Qt::Unchecked : Qt::Checked,
                          Qt::CheckStateRole);
         return;
@@ -255,8 +259,6 @@ void ProfileList::paintRow(QPainter& painter, int row, const QRect& box) {
     const VeskoColors& colors = VeskoColors::of(this);
     const bool selected = m_selected == profile.id;
     const bool hovered = this->hovered().row == row;
-    constexpr int rowPart = static_cast<int>(Part::row);
-    constexpr int togglePart = static_cast<int>(Part::toggle);
 
     const QRectF face = QRectF(box).adjusted(0, faceMargin, 0, -faceMargin);
     const QColor fill = selected ? colors.pressed : hovered ? colors.hover : QColor(Qt::transparent);
