@@ -195,7 +195,7 @@ void Shell::buildMenus() {
     m_settingsAction->setObjectName(QStringLiteral("settingsAction"));
     m_settingsAction->setMenuRole(QAction::PreferencesRole);
     m_settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(m_settingsAction, &QAction::triggered, this, [this] { showSection(Section::settings); });
+    connect(m_settingsAction, &QAction::triggered, this, &Shell::openSettings);
     app->addSeparator();
     app->addAction(commands->quit());
 
@@ -416,6 +416,14 @@ void Shell::setSection(Section section) {
 
 void Shell::showSection(Section section) {
     setSection(section);
+}
+
+void Shell::openSettings() {
+    setSection(Section::settings);
+    m_refresh->flush();
+    if (m_page) {
+        m_page->setFocus(Qt::ShortcutFocusReason);
+    }
 }
 
 void Shell::showProfile(const QString& id) {

@@ -79,6 +79,9 @@ private:
 
     void setSection(Section section);
     void showSection(Section section);
+    // The settings command: as a new profile opens with its name to type, the page it opens takes the
+    // focus from wherever the command was given, so the keys go on there.
+    void openSettings();
     void showProfile(const QString& id);
     void newProfile();
     void toggleProfile(const QString& id, bool enabled);

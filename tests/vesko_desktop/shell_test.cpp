@@ -285,6 +285,22 @@ TEST_F(ShellTest, KeyboardReachesTheSidebarRowsAndOpensThem) {
     EXPECT_EQ(profilePage()->profileId(), id);
 }
 
+// Like Ctrl+N, Ctrl+, hands the focus to the page it opens: the list it leaves shows no cursor, and Tab
+// goes on in the page.
+TEST_F(ShellTest, CtrlCommaFromTheProfileListMovesTheFocusToTheSettingsPage) {
+    const QString id = createElsewhere("Work");
+    for (int i = 0; i < 10 && !profileList()->hasFocus(); ++i) {
+        keys(Qt::Key_Tab, Qt::NoModifier);
+    }
+    ASSERT_EQ(profileList()->cursorProfile(), id);
+    keys(Qt::Key_Comma);
+    ASSERT_NE(qobject_cast<SettingsPage*>(shell->page()), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), shell->page());
+    EXPECT_EQ(profileList()->cursorProfile(), std::nullopt) << "no cursor, so no focus ring";
+    keys(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_TRUE(shell->page()->isAncestorOf(QApplication::focusWidget()));
+}
+
 TEST_F(ShellTest, SidebarToggleSwitchesAProfileOff) {
     const QString id = createElsewhere("Work");
     EXPECT_EQ(listItem(id).subtitle, QStringLiteral("Always"));

@@ -348,14 +348,19 @@ void AuthActionSection::toggleEmailFields() {
     const int at = m_reveal->state() == QAbstractAnimation::Running ? m_reveal->currentTime()
                                                                     : (m_showEmailFields ? emailAreaMs : 0);
     m_showEmailFields = !m_showEmailFields;
+    // Closing, the focus goes back to the toggle before the fields may hide, which would pass it on.
+    if (!m_showEmailFields && m_emailFields->isAncestorOf(QApplication::focusWidget())) {
+        m_toggle->setFocus(Qt::OtherFocusReason);
+    }
     m_reveal->stop();
     m_reveal->setDirection(m_showEmailFields ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
     m_reveal->start();
     m_reveal->setCurrentTime(at);
-    if (!m_showEmailFields && m_emailFields->isAncestorOf(QApplication::focusWidget())) {
-        m_toggle->setFocus(Qt::OtherFocusReason);
-    }
     layoutEmailArea();
+    // Opening, what is typed next is the address; the area is shown (if still flat) from the start.
+    if (m_showEmailFields) {
+        m_email->setFocus(Qt::OtherFocusReason);
+    }
     refresh();
 }
 
@@ -382,7 +387,8 @@ void AuthActionSection::layoutEmailArea() {
     const int natural = m_emailFields->sizeHint().height();
     m_emailFields->setGeometry(0, 0, width(), natural);
     m_emailArea->setFixedHeight(qRound(natural * shown));
-    m_emailArea->setVisible(shown > 0);
+    // While opening the area is shown even at no height, so that its address field can hold the focus.
+    m_emailArea->setVisible(shown > 0 || m_showEmailFields);
     m_revealFade->setOpacity(shown);
     // Fully open, the fields paint directly; the fade is only for the animation.
     m_revealFade->setEnabled(shown < 1.0);

@@ -6,7 +6,6 @@
 #include "vesko_desktop/ui/controls/coalesced_refresh.h"
 #include "vesko_desktop/ui/controls/dropdown.h"
 #include "vesko_desktop/ui/controls/now_builder.h"
-#include "vesko_desktop/ui/controls/reading_order.h"
 #include "vesko_desktop/ui/controls/signs.h"
 #include "vesko_desktop/ui/controls/switch.h"
 #include "vesko_desktop/ui/message_bar.h"
@@ -285,15 +284,6 @@ BrowsersPage::BrowsersPage(AgentController* controller, System* system, QWidget*
 }
 
 BrowsersPage::~BrowsersPage() = default;
-
-bool BrowsersPage::event(QEvent* event) {
-    // Rows made before the page had its place joined the Tab order after the controls below them, and
-    // a Tab chain built away from its window keeps that order when it moves in.
-    if (event->type() == QEvent::ParentChange && parentWidget()) {
-        followReadingOrder(this);
-    }
-    return VPage::event(event);
-}
 
 void BrowsersPage::refresh() {
     const bool connected = m_controller && m_controller->isConnected();

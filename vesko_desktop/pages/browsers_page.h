@@ -83,9 +83,6 @@ public:
     // The once-a-second rebuild of the list; it runs only while a shown browser has a deadline.
     NowBuilder* nowBuilder() const { return m_now; }
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     void refresh();
     void refreshRows();

@@ -12,7 +12,6 @@
 #include "vesko_desktop/ui/controls/group.h"
 #include "vesko_desktop/ui/controls/icons.h"
 #include "vesko_desktop/ui/controls/inert_veil.h"
-#include "vesko_desktop/ui/controls/reading_order.h"
 #include "vesko_desktop/ui/controls/segmented.h"
 #include "vesko_desktop/ui/controls/switch.h"
 #include "vesko_desktop/ui/controls/text_field.h"
@@ -110,7 +109,6 @@ ProfilePage::ProfilePage(AgentController* controller, QString profileId, QWidget
         m_refresh->watch(m_controller.data(), &AgentController::changed);
     }
     refresh();
-    followReadingOrder(this);
 }
 
 void ProfilePage::setOnShowProfile(std::function<void(const QString&)> onShowProfile) {

@@ -3,14 +3,10 @@
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/icons.h"
 #include "vesko_desktop/ui/controls/keyboard_highlight.h"
-#include "vesko_desktop/ui/controls/list_keys.h"
 
 #include <QAccessibleWidget>
-#include <QCursor>
 #include <QFontMetricsF>
 #include <QHelpEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -200,7 +196,8 @@ Qt::ItemFlags SiteListModel::flags(const QModelIndex& index) const {
 // SiteList
 
 SiteList::SiteList(QWidget* parent)
-    : QListView(parent)
+    : PaintedList(
+          TabWalk::everyRow, [] { return rowHeight; }, parent)
     , m_model(new SiteListModel(this)) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(&siteListFactory);
@@ -209,33 +206,15 @@ SiteList::SiteList(QWidget* parent)
     Q_UNUSED(factoryInstalled)
     setObjectName(QStringLiteral("siteList"));
     setAccessibleName(QStringLiteral("Blocked websites"));
-    setModel(m_model);
-    setItemDelegate(new FixedRowHeight(this, [] { return rowHeight; }));
-    setUniformItemSizes(true);
     setSpacing(0);
-    setFrameShape(QFrame::NoFrame);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setTabKeyNavigation(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setMouseTracking(true);
-    // The group's colour shows through the list.
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    listChanged();
-
-    connect(KeyboardHighlight::instance(), &KeyboardHighlight::activeChanged, viewport(),
-            qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex&, int first, int last) { dropAccessibleRows(first, last); });
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { dropAccessibleRows(0, m_model->rowCount() - 1); });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &SiteList::listChanged);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SiteList::listChanged);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &SiteList::listChanged);
+    setRows(m_model);
 }
 
 SiteList::~SiteList() {
@@ -259,14 +238,6 @@ QRect SiteList::removeRect(int row) const {
         return {};
     }
     return {box.right() + 1 - buttonSize, box.top() + (rowHeight - buttonSize) / 2, buttonSize, buttonSize};
-}
-
-std::optional<QString> SiteList::cursorSite() const {
-    const QModelIndex current = currentIndex();
-    if (!current.isValid()) {
-        return std::nullopt;
-    }
-    return m_model->item(current.row());
 }
 
 void SiteList::remove(int row) {
@@ -314,20 +285,16 @@ void SiteList::dropAccessibleRows(int first, int last) {
 }
 
 void SiteList::listChanged() {
-    // Like a button, the list takes focus by Tab only, and only when it has rows; with none the group
-    // shows no row for it.
-    const bool any = m_model->rowCount() > 0;
-    setFocusPolicy(any ? Qt::TabFocus : Qt::NoFocus);
-    setVisible(any);
+    PaintedList::listChanged();
+    // With no rows the group shows no row for the list.
+    setVisible(m_model->rowCount() > 0);
     setFixedHeight(sizeHint().height());
-    m_hovered = {};
-    m_pressed = {};
     hoverUnderPointer();
     QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&reorder);
 }
 
-SiteList::Hit SiteList::hitAt(const QPoint& point) const {
+PaintedList::Hit SiteList::hitAt(const QPoint& point) const {
     if (point.y() < 0 || point.x() < 0 || point.x() >= viewport()->width()) {
         return {};
     }
@@ -335,15 +302,28 @@ SiteList::Hit SiteList::hitAt(const QPoint& point) const {
     if (!rowRect(row).contains(point)) {
         return {};
     }
-    return {row, removeRect(row).contains(point)};
+    return {row, removeRect(row).contains(point) ? removePart : noPart};
 }
 
-void SiteList::moveCursor(int row) {
-    if (m_model->rowCount() == 0) {
-        return;
-    }
-    row = std::clamp(row, 0, m_model->rowCount() - 1);
-    selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
+bool SiteList::isPressable(const Hit& hit) const {
+    return hit.part == removePart && m_remove;
+}
+
+void SiteList::press(int row, int) {
+    remove(row);
+}
+
+bool SiteList::isPressKey(int key) const {
+    return key == Qt::Key_Delete || PaintedList::isPressKey(key);
+}
+
+int SiteList::rowsPerPage() const {
+    // A page of rows is what the page shows of the list.
+    const int shown = m_page ? m_page->viewport()->height() : visibleRegion().boundingRect().height();
+    return shown / rowPitch;
+}
+
+void SiteList::revealRow(int row) {
     // The list grows the page instead of scrolling itself, so the page brings the row into view.
     if (m_page && m_page->widget()) {
         const QPoint centre = mapTo(m_page->widget(), removeRect(row).center());
@@ -352,7 +332,7 @@ void SiteList::moveCursor(int row) {
 }
 
 void SiteList::showEvent(QShowEvent* event) {
-    QListView::showEvent(event);
+    PaintedList::showEvent(event);
     if (m_page) {
         return;
     }
@@ -367,12 +347,7 @@ void SiteList::showEvent(QShowEvent* event) {
 }
 
 void SiteList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QListView::currentChanged(current, previous);
-    for (const QModelIndex& index : {previous, current}) {
-        if (index.isValid()) {
-            viewport()->update(rowRect(index.row()));
-        }
-    }
+    PaintedList::currentChanged(current, previous);
     if (current.isValid() && hasFocus()) {
         if (QAccessibleInterface* button = accessibleRow(m_model->item(current.row()), true)) {
             QAccessibleEvent focus(button, QAccessible::Focus);
@@ -381,131 +356,11 @@ void SiteList::currentChanged(const QModelIndex& current, const QModelIndex& pre
     }
 }
 
-void SiteList::setHovered(Hit hit) {
-    if (hit.row == m_hovered.row && hit.onRemove == m_hovered.onRemove) {
-        return;
-    }
-    for (const int row : {m_hovered.row, hit.row}) {
-        viewport()->update(rowRect(row));
-    }
-    m_hovered = hit;
-    const bool pressable = hit.onRemove && m_remove;
-    viewport()->setCursor(pressable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-void SiteList::hoverUnderPointer() {
-    if (viewport()->underMouse()) {
-        setHovered(hitAt(viewport()->mapFromGlobal(QCursor::pos())));
-    }
-}
-
-void SiteList::mousePressEvent(QMouseEvent* event) {
-    // Clicks take no focus, as the kit's buttons take none.
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = hitAt(event->position().toPoint());
-        viewport()->update(rowRect(m_pressed.row));
-    }
-    event->accept();
-}
-
-void SiteList::mouseMoveEvent(QMouseEvent* event) {
-    setHovered(hitAt(event->position().toPoint()));
-    event->accept();
-}
-
-void SiteList::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        return;
-    }
-    const Hit pressed = m_pressed;
-    m_pressed = {};
-    viewport()->update(rowRect(pressed.row));
-    const Hit released = hitAt(event->position().toPoint());
-    if (pressed.onRemove && released.onRemove && released.row == pressed.row) {
-        remove(pressed.row);
-    }
-    event->accept();
-}
-
-void SiteList::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The second click of a double click is one more click.
-    mousePressEvent(event);
-}
-
-void SiteList::keyPressEvent(QKeyEvent* event) {
-    const QModelIndex current = currentIndex();
-    const int row = current.isValid() ? current.row() : 0;
-    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
-        event->ignore();
-        return;
-    }
-    // A page of rows is what the page shows of the list.
-    const int shown = m_page ? m_page->viewport()->height() : visibleRegion().boundingRect().height();
-    const int page = std::max(1, shown / rowPitch);
-    if (const auto target = rowForNavigationKey(event->key(), row, page, m_model->rowCount())) {
-        moveCursor(*target);
-        event->accept();
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Delete:
-        if (current.isValid()) {
-            remove(row);
-        }
-        break;
-    default:
-        event->ignore();
-        return;
-    }
-    event->accept();
-}
-
-void SiteList::focusInEvent(QFocusEvent* event) {
-    if (m_model->rowCount() > 0) {
-        // Tab comes in at the first row, Backtab at the last; otherwise back where the cursor left.
-        int row = m_leftCursor ? m_model->rowOf(*m_leftCursor) : -1;
-        if (event->reason() == Qt::TabFocusReason) {
-            row = 0;
-        } else if (event->reason() == Qt::BacktabFocusReason) {
-            row = m_model->rowCount() - 1;
-        }
-        QListView::focusInEvent(event);
-        moveCursor(std::max(0, row));
-        return;
-    }
-    QListView::focusInEvent(event);
-}
-
-void SiteList::focusOutEvent(QFocusEvent* event) {
-    // Assistive technology reads the current row as focused, so without focus the list has none.
-    m_leftCursor = cursorSite();
-    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    QListView::focusOutEvent(event);
-}
-
-bool SiteList::focusNextPrevChild(bool next) {
-    // Tab visits every row's remove button before it leaves the list, Backtab back.
-    const QModelIndex current = currentIndex();
-    if (hasFocus() && current.isValid()) {
-        const int row = current.row() + (next ? 1 : -1);
-        if (row >= 0 && row < m_model->rowCount()) {
-            moveCursor(row);
-            return true;
-        }
-    }
-    return QListView::focusNextPrevChild(next);
-}
-
 bool SiteList::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::Leave) {
-        setHovered({});
-    } else if (event->type() == QEvent::ToolTip) {
+    if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const Hit hit = hitAt(help->pos());
-        if (hit.onRemove) {
+        if (hit.part == removePart) {
             QToolTip::showText(help->globalPos(), removeText(m_model->item(hit.row)), viewport(),
                                removeRect(hit.row));
         } else {
@@ -513,7 +368,7 @@ bool SiteList::viewportEvent(QEvent* event) {
         }
         return true;
     }
-    return QListView::viewportEvent(event);
+    return PaintedList::viewportEvent(event);
 }
 
 void SiteList::paintEvent(QPaintEvent* event) {
@@ -543,10 +398,10 @@ void SiteList::paintRow(QPainter& painter, int row) {
     const QString& domain = m_model->item(row);
     const VeskoColors& colors = VeskoColors::of(this);
     const bool enabled = static_cast<bool>(m_remove);
-    const bool rowHovered = m_hovered.row == row;
-    const bool buttonHovered = enabled && rowHovered && m_hovered.onRemove;
-    const bool pressed = enabled && m_pressed.row == row && m_pressed.onRemove && buttonHovered;
-    const bool focused = hasFocus() && KeyboardHighlight::instance()->active() && currentIndex().row() == row;
+    const bool rowHovered = hovered().row == row;
+    const bool buttonHovered = enabled && hovered() == Hit{row, removePart};
+    const bool pressed = buttonHovered && this->pressed() == Hit{row, removePart};
+    const bool focused = showsCursorOn(row, removePart);
 
     const qreal signTop = box.top() + std::floor((rowHeight - signSize) / 2.0);
     paintIcon(painter, Icon::noEntry, QRectF(0, signTop, signSize, signSize),

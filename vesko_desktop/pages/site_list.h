@@ -1,14 +1,13 @@
 #pragma once
 
 #include "vesko_desktop/ui/controls/keyed_list_model.h"
+#include "vesko_desktop/ui/controls/painted_list.h"
 
 #include <QAccessible>
-#include <QListView>
 #include <QPointer>
 #include <functional>
 #include <optional>
 #include <unordered_map>
-#include <vector>
 
 class QScrollArea;
 
@@ -29,14 +28,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 };
 
-// The blocked websites inside the websites group: rows of the group's height, each a no-entry sign,
-// the domain and a remove button drawn faint until the pointer is over its row, with the group's
-// dividers between rows. It paints its rows itself and creates no widget per site; it is as tall as
-// its rows and scrolls with the page. Each remove button is a Tab stop in reading order, and Up, Down,
-// Page Up, Page Down, Home and End move between them too; Space, Return and Delete press the one the
-// cursor is on. Assistive technology reads a list named "Blocked websites" of items named by their
-// domains, each holding a button named "Remove {domain}".
-class SiteList : public QListView {
+// The blocked websites inside the websites group, painted (PaintedList) in rows of the group's height,
+// each a no-entry sign, the domain and a remove button drawn faint until the pointer is over its row,
+// with the group's dividers between rows. It is as tall as its rows and scrolls with the page. Each
+// remove button is a Tab stop in reading order, and Up, Down, Page Up, Page Down, Home and End move
+// between them too; Space, Return and Delete press the one the cursor is on. Assistive technology reads
+// a list named "Blocked websites" of items named by their domains, each holding a button named
+// "Remove {domain}".
+class SiteList : public PaintedList {
     Q_OBJECT
 
 public:
@@ -55,7 +54,7 @@ public:
     QRect rowRect(int row) const;
     QRect removeRect(int row) const;
     // The site whose remove button the keyboard cursor is on while the list has focus.
-    std::optional<QString> cursorSite() const;
+    std::optional<QString> cursorSite() const { return cursorKey(); }
     // Presses a row's remove button as a click would.
     void remove(int row);
 
@@ -67,39 +66,31 @@ public:
     QAccessibleInterface* accessibleRow(const QString& domain, bool button) const;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void showEvent(QShowEvent* event) override;
 
-private:
-    struct Hit {
-        int row = -1;
-        bool onRemove = false;
-    };
+    Hit hitAt(const QPoint& point) const override;
+    QRect rowArea(int row) const override { return rowRect(row); }
+    int partCount() const override { return 1; }
+    bool isPressable(const Hit& hit) const override;
+    void press(int row, int part) override;
+    bool isPressKey(int key) const override;
+    int rowsPerPage() const override;
+    void revealRow(int row) override;
+    void listChanged() override;
 
-    Hit hitAt(const QPoint& point) const;
-    void moveCursor(int row);
-    void setHovered(Hit hit);
-    void hoverUnderPointer();
-    void listChanged();
+private:
+    // A row's one part.
+    static constexpr int removePart = 0;
+
     void dropAccessibleRows(int first, int last);
     void paintRow(QPainter& painter, int row);
 
     SiteListModel* m_model;
     QPointer<QScrollArea> m_page; // the scroll area the list grows, once shown
     std::function<void(const QString&)> m_remove;
-    std::optional<QString> m_leftCursor; // where the cursor was when focus left
-    Hit m_hovered;
-    Hit m_pressed;
     struct AccessibleIds {
         QAccessible::Id item = 0;
         QAccessible::Id button = 0;

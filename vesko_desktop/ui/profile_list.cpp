@@ -3,13 +3,9 @@
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/icons.h"
 #include "vesko_desktop/ui/controls/keyboard_highlight.h"
-#include "vesko_desktop/ui/controls/list_keys.h"
 #include "vesko_desktop/ui/controls/switch.h"
 
-#include <QCursor>
 #include <QFontMetricsF>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -19,9 +15,9 @@ namespace vesko {
 
 namespace {
 
-// A name longer than this is cut before it is measured: no row shows more, and shaping all of a very
-// long name on every paint would stall the list.
-constexpr int longestShownName = 256;
+// The parts of a row as the painted list numbers them.
+constexpr int rowPart = static_cast<int>(ProfileList::Part::row);
+constexpr int togglePart = static_cast<int>(ProfileList::Part::toggle);
 
 constexpr int sidePadding = 8;   // the list's own, left and right
 constexpr int facePaddingX = 10; // inside a row's face
@@ -122,54 +118,15 @@ bool ProfileListModel::setData(const QModelIndex& index, const QVariant& value, 
 // ProfileList
 
 ProfileList::ProfileList(QWidget* parent)
-    : QListView(parent)
+    : PaintedList(
+          TabWalk::cursorRow, [this] { return rowHeight(); }, parent)
     , m_model(new ProfileListModel(this)) {
     setObjectName(QStringLiteral("profileList"));
     setAccessibleName(QStringLiteral("Profiles"));
-    setModel(m_model);
-    setItemDelegate(new FixedRowHeight(this, [this] { return rowHeight(); }));
-    setUniformItemSizes(true);
-    setFrameShape(QFrame::NoFrame);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setTabKeyNavigation(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setMouseTracking(true);
-    // The sidebar's own colour shows through the list.
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    syncFocusPolicy();
-
+    setRows(m_model);
     // Scrolling moves other rows under a pointer that stays put.
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (viewport()->underMouse()) {
-            setHovered(hitAt(viewport()->mapFromGlobal(QCursor::pos())));
-        }
-    });
-    connect(KeyboardHighlight::instance(), &KeyboardHighlight::activeChanged, viewport(),
-            qOverload<>(&QWidget::update));
-    // The selection follows its row through inserts and removes; `setSelectedProfile` puts it back after
-    // a new list.
-    const auto listChanged = [this] {
-        syncFocusPolicy();
-        m_hovered = {};
-        m_pressed = {};
-    };
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, listChanged);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, listChanged);
-    connect(m_model, &QAbstractItemModel::modelReset, this, listChanged);
-    // A new list keeps the keyboard cursor on its profile.
-    auto cursor = std::make_shared<std::optional<QString>>();
-    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
-            [this, cursor] { *cursor = cursorProfile(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this, cursor] {
-        if (*cursor) {
-            if (const int row = m_model->rowOf(**cursor); row >= 0) {
-                selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
-            }
-        }
-    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ProfileList::hoverUnderPointer);
 }
 
 int ProfileList::rowHeight() const {
@@ -199,14 +156,6 @@ QRect ProfileList::toggleRect(const QString& id) const {
     return row < 0 ? QRect() : toggleBox(rowBox(row)).toAlignedRect();
 }
 
-std::optional<QString> ProfileList::cursorProfile() const {
-    const QModelIndex current = currentIndex();
-    if (!current.isValid()) {
-        return std::nullopt;
-    }
-    return m_model->item(current.row()).id;
-}
-
 QRect ProfileList::rowBox(int row) const {
     QRect box = visualRect(m_model->index(row));
     box.setHeight(rowHeight());
@@ -221,7 +170,7 @@ QRectF ProfileList::toggleBox(const QRect& rowBox) const {
             static_cast<qreal>(toggleSize.width()), static_cast<qreal>(toggleSize.height())};
 }
 
-ProfileList::Hit ProfileList::hitAt(const QPoint& point) const {
+PaintedList::Hit ProfileList::hitAt(const QPoint& point) const {
     const QModelIndex index = indexAt(point);
     if (!index.isValid()) {
         return {};
@@ -232,15 +181,19 @@ ProfileList::Hit ProfileList::hitAt(const QPoint& point) const {
     }
     // The switch answers a little around its drawing, as its own box did.
     const bool onToggle = toggleBox(box).adjusted(-2, -4, 2, 4).contains(point);
-    return {index.row(), onToggle ? Part::toggle : Part::row};
+    return {index.row(), onToggle ? togglePart : rowPart};
 }
 
-void ProfileList::press(int row, Part part) {
+bool ProfileList::takesCursor(int row, int part) const {
+    return part == rowPart || m_model->canToggle(row);
+}
+
+void ProfileList::press(int row, int part) {
     if (row < 0 || row >= m_model->rowCount()) {
         return;
     }
     const QString id = m_model->item(row).id;
-    if (part == Part::toggle && m_model->canToggle(row)) {
+    if (part == togglePart && m_model->canToggle(row)) {
         m_model->setData(m_model->index(row), m_model->item(row).enabled ? Qt::Unchecked : Qt::Checked,
                          Qt::CheckStateRole);
         return;
@@ -251,33 +204,16 @@ void ProfileList::press(int row, Part part) {
     }
 }
 
-void ProfileList::moveCursor(int row, Part part) {
-    if (m_model->rowCount() == 0) {
-        return;
-    }
-    row = std::clamp(row, 0, m_model->rowCount() - 1);
-    if (part == Part::toggle && !m_model->canToggle(row)) {
-        part = Part::row;
-    }
-    m_part = part;
-    const QModelIndex index = m_model->index(row);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    scrollTo(index);
-    viewport()->update();
+int ProfileList::rowsPerPage() const {
+    return viewport()->height() / std::max(1, rowHeight());
 }
 
-void ProfileList::setHovered(Hit hit) {
-    if (hit.row == m_hovered.row && hit.part == m_hovered.part) {
-        return;
-    }
-    m_hovered = hit;
-    viewport()->setCursor(hit.row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    viewport()->update();
+void ProfileList::revealRow(int row) {
+    scrollTo(m_model->index(row));
 }
 
-void ProfileList::syncFocusPolicy() {
-    // Like a button, the list takes focus by Tab only, and only when it has rows.
-    setFocusPolicy(m_model->rowCount() > 0 ? Qt::TabFocus : Qt::NoFocus);
+int ProfileList::homeRow() const {
+    return m_selected ? m_model->rowOf(*m_selected) : -1;
 }
 
 void ProfileList::syncSelection() {
@@ -303,120 +239,6 @@ void ProfileList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
-void ProfileList::mousePressEvent(QMouseEvent* event) {
-    // Clicks neither take focus nor change the selection: the shell marks the profile it opens.
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = hitAt(event->position().toPoint());
-        viewport()->update();
-    }
-    event->accept();
-}
-
-void ProfileList::mouseMoveEvent(QMouseEvent* event) {
-    setHovered(hitAt(event->position().toPoint()));
-    event->accept();
-}
-
-void ProfileList::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        return;
-    }
-    const Hit pressed = m_pressed;
-    m_pressed = {};
-    viewport()->update();
-    const Hit released = hitAt(event->position().toPoint());
-    if (pressed.row >= 0 && released.row == pressed.row && released.part == pressed.part) {
-        press(pressed.row, pressed.part);
-    }
-    event->accept();
-}
-
-void ProfileList::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The second click of a double click is one more click.
-    mousePressEvent(event);
-}
-
-void ProfileList::keyPressEvent(QKeyEvent* event) {
-    const QModelIndex current = currentIndex();
-    const int row = current.isValid() ? current.row() : 0;
-    const int page = std::max(1, viewport()->height() / std::max(1, rowHeight()));
-    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
-        event->ignore();
-        return;
-    }
-    if (const auto target = rowForNavigationKey(event->key(), row, page, m_model->rowCount())) {
-        moveCursor(*target, m_part);
-        event->accept();
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_Left:
-        moveCursor(row, Part::row);
-        break;
-    case Qt::Key_Right:
-        moveCursor(row, Part::toggle);
-        break;
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (current.isValid()) {
-            press(row, m_part);
-        }
-        break;
-    default:
-        event->ignore();
-        return;
-    }
-    event->accept();
-}
-
-void ProfileList::focusInEvent(QFocusEvent* event) {
-    if (!currentIndex().isValid() && m_model->rowCount() > 0) {
-        // Back on the row the cursor left, else on the open profile, else on the first.
-        int row = m_leftCursor ? m_model->rowOf(*m_leftCursor) : -1;
-        if (row < 0 && m_selected) {
-            row = m_model->rowOf(*m_selected);
-        }
-        selectionModel()->setCurrentIndex(m_model->index(std::max(0, row)), QItemSelectionModel::NoUpdate);
-    }
-    QListView::focusInEvent(event);
-    if (event->reason() == Qt::TabFocusReason) {
-        moveCursor(currentIndex().row(), Part::row);
-    } else if (event->reason() == Qt::BacktabFocusReason) {
-        moveCursor(currentIndex().row(), Part::toggle);
-    }
-}
-
-void ProfileList::focusOutEvent(QFocusEvent* event) {
-    // Assistive technology reads the current item as focused, so without focus the list has none.
-    m_leftCursor = cursorProfile();
-    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    QListView::focusOutEvent(event);
-}
-
-bool ProfileList::focusNextPrevChild(bool next) {
-    // Tab goes from a row to its switch before it leaves the list, Backtab back.
-    const QModelIndex current = currentIndex();
-    if (hasFocus() && current.isValid()) {
-        if (next && m_part == Part::row && m_model->canToggle(current.row())) {
-            moveCursor(current.row(), Part::toggle);
-            return true;
-        }
-        if (!next && m_part == Part::toggle) {
-            moveCursor(current.row(), Part::row);
-            return true;
-        }
-    }
-    return QListView::focusNextPrevChild(next);
-}
-
-bool ProfileList::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::Leave) {
-        setHovered({});
-    }
-    return QListView::viewportEvent(event);
-}
-
 void ProfileList::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
@@ -436,9 +258,7 @@ void ProfileList::paintRow(QPainter& painter, int row, const QRect& box) {
     const ProfileListItem& profile = m_model->item(row);
     const VeskoColors& colors = VeskoColors::of(this);
     const bool selected = m_selected == profile.id;
-    const bool hovered = m_hovered.row == row;
-    const bool cursorHere =
-        hasFocus() && KeyboardHighlight::instance()->active() && currentIndex().row() == row;
+    const bool hovered = this->hovered().row == row;
 
     const QRectF face = QRectF(box).adjusted(0, faceMargin, 0, -faceMargin);
     const QColor fill = selected ? colors.pressed : hovered ? colors.hover : QColor(Qt::transparent);
@@ -447,14 +267,14 @@ void ProfileList::paintRow(QPainter& painter, int row, const QRect& box) {
         painter.setBrush(fill);
         painter.drawRoundedRect(face, 7, 7);
     }
-    focusRing(painter, this, face, cursorHere && m_part == Part::row, false, 7);
+    focusRing(painter, this, face, showsCursorOn(row, rowPart), false, 7);
 
     const QRectF toggle = toggleBox(box);
     const bool canToggle = m_model->canToggle(row);
     const PressableState switchFace{
-        .hovered = canToggle && hovered && m_hovered.part == Part::toggle,
-        .focused = cursorHere && m_part == Part::toggle,
-        .pressed = canToggle && m_pressed.row == row && m_pressed.part == Part::toggle,
+        .hovered = canToggle && hovered && this->hovered().part == togglePart,
+        .focused = showsCursorOn(row, togglePart),
+        .pressed = canToggle && pressed() == Hit{row, togglePart},
         .enabled = canToggle,
     };
     paintSwitch(painter, this, toggle, profile.enabled ? 1 : 0, switchFace);
@@ -476,13 +296,12 @@ void ProfileList::paintRow(QPainter& painter, int row, const QRect& box) {
     painter.setFont(title);
     painter.setPen(colors.text);
     painter.drawText(QPointF(left, titleTop + titleMetrics.ascent()),
-                     titleMetrics.elidedText(profile.name.left(longestShownName), Qt::ElideRight, width));
+                     titleMetrics.elidedText(profile.name, Qt::ElideRight, width));
     painter.setFont(subtitle);
     painter.setPen(colors.textSecondary);
     const qreal subtitleTop = titleTop + titleMetrics.ascent() + titleMetrics.descent();
-    painter.drawText(
-        QPointF(left, subtitleTop + subtitleMetrics.ascent()),
-        subtitleMetrics.elidedText(profile.subtitle.left(longestShownName), Qt::ElideRight, width));
+    painter.drawText(QPointF(left, subtitleTop + subtitleMetrics.ascent()),
+                     subtitleMetrics.elidedText(profile.subtitle, Qt::ElideRight, width));
 }
 
 } // namespace vesko

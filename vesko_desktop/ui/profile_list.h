@@ -1,8 +1,8 @@
 #pragma once
 
 #include "vesko_desktop/ui/controls/keyed_list_model.h"
+#include "vesko_desktop/ui/controls/painted_list.h"
 
-#include <QListView>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -11,6 +11,10 @@ namespace vesko {
 
 // One profile as the sidebar lists it.
 struct ProfileListItem {
+    // The name and subtitle are cut to this length where the item is made: no row shows more, and
+    // shaping all of a very long name on every paint would stall the list.
+    static constexpr int longestShownText = 256;
+
     QString id;
     QString name;
     QString subtitle;
@@ -49,14 +53,13 @@ private:
     std::function<void(const QString&, bool)> m_toggle;
 };
 
-// The sidebar's profile list: rows of a fixed height that scroll, painted by the view itself, with no
-// widget per profile. A row opens its profile when clicked; its switch flips the profile when it can,
-// and otherwise a click on it lands on the row. The list is one Tab stop with a cursor: Up, Down,
-// Page Up, Page Down, Home and End move it between rows, Left and Right (and Tab, Backtab) between a
-// row and its switch; Space or Return presses what the cursor is on. Assistive technology reads a list
-// named "Profiles" of items named by the profiles, each checked while its profile is on and selected
-// while it is open.
-class ProfileList : public QListView {
+// The sidebar's profile list, painted (PaintedList) in rows of a fixed height that scroll. A row opens
+// its profile when clicked; its switch flips the profile when it can, and otherwise a click on it lands
+// on the row. The list is one Tab stop whose cursor goes from a row to its switch (Right, Tab) and back
+// (Left, Backtab); with focus from elsewhere it comes back to where it left, else to the open profile.
+// Assistive technology reads a list named "Profiles" of items named by the profiles, each checked while
+// its profile is on and selected while it is open.
+class ProfileList : public PaintedList {
     Q_OBJECT
 
 public:
@@ -74,48 +77,35 @@ public:
     QRect toggleRect(const QString& id) const;
     std::optional<QString> selectedProfile() const { return m_selected; }
     // The profile the keyboard cursor is on while the list has focus, and on which part of its row.
-    std::optional<QString> cursorProfile() const;
-    Part cursorPart() const { return m_part; }
+    std::optional<QString> cursorProfile() const { return cursorKey(); }
+    Part cursorPart() const { return static_cast<Part>(PaintedList::cursorPart()); }
 
     int rowHeight() const;
 
 protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
-    struct Hit {
-        int row = -1;
-        Part part = Part::row;
-    };
+    Hit hitAt(const QPoint& point) const override;
+    QRect rowArea(int row) const override { return rowBox(row); }
+    int partCount() const override { return 2; }
+    bool takesCursor(int row, int part) const override;
+    bool isPressable(const Hit& hit) const override { return hit.row >= 0; }
+    void press(int row, int part) override;
+    int rowsPerPage() const override;
+    void revealRow(int row) override;
+    int homeRow() const override;
 
-    Hit hitAt(const QPoint& point) const;
+private:
     QRect rowBox(int row) const;
     QRectF toggleBox(const QRect& rowBox) const;
-    void press(int row, Part part);
-    void moveCursor(int row, Part part);
-    void setHovered(Hit hit);
-    void syncFocusPolicy();
     void syncSelection();
     void paintRow(QPainter& painter, int row, const QRect& box);
 
     ProfileListModel* m_model;
     std::optional<QString> m_selected;
     std::function<void(const QString&)> m_open;
-    Part m_part = Part::row;
-    std::optional<QString> m_leftCursor; // where the cursor was when focus left
-    Hit m_hovered;
-    Hit m_pressed;
 };
 
 } // namespace vesko

@@ -384,8 +384,8 @@ void Sidebar::refreshProfiles() {
                     continue;
                 }
                 items.push_back({.id = view.id(),
-                                 .name = view.name(),
-                                 .subtitle = profileSubtitle(view),
+                                 .name = view.name().left(ProfileListItem::longestShownText),
+                                 .subtitle = profileSubtitle(view).left(ProfileListItem::longestShownText),
                                  .enabled = view.enabled(),
                                  .locked = view.locked()});
             }

@@ -344,7 +344,9 @@ TEST_F(SignInPageTest, TabReachesEveryControlInReadingOrder) {
     page(true);
     click("emailToggle");
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("emailField")->isVisible(); }, 1000));
+    // Activation is asynchronous: the window has no focus widget until it arrives.
     m_page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
     m_page->setFocus();
     QStringList order;
     for (int i = 0; i < 9; ++i) {
@@ -358,6 +360,25 @@ TEST_F(SignInPageTest, TabReachesEveryControlInReadingOrder) {
     }
     EXPECT_EQ(order, (QStringList{"googleButton", "appleButton", "emailToggle", "emailField", "passwordField",
                                   "eye", "emailSignInButton", "termsLink", "privacyLink"}));
+}
+
+// Opening the e-mail area from the keyboard hands the focus to the address, so typing goes on there.
+TEST_F(SignInPageTest, OpeningTheEmailAreaByKeyFocusesTheAddress) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        page();
+        m_page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
+        find("emailToggle")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        // At once, so that nothing typed while the area opens is lost.
+        ASSERT_EQ(QApplication::focusWidget(), find("emailField")) << key;
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("me@example.com"));
+        EXPECT_EQ(find<TextField>("emailField")->text(), QStringLiteral("me@example.com")) << key;
+
+        // Closed again, the area gives the focus back to its toggle.
+        find<VButton>("emailToggle")->activate();
+        EXPECT_EQ(QApplication::focusWidget(), find("emailToggle")) << key;
+    }
 }
 
 TEST_F(SignInPageTest, TheGoogleButtonShowsTheKitsFocusRing) {

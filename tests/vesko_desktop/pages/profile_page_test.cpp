@@ -521,6 +521,19 @@ TEST_F(ProfilePageTest, BacktabEntersTheSitesAtTheLast) {
     EXPECT_EQ(QApplication::focusWidget(), find(QStringLiteral("globalGrayscale")));
 }
 
+// A new order comes as a whole new list; the cursor stays on its site.
+TEST_F(ProfilePageTest, TheCursorStaysOnItsSiteWhenTheSitesAreReordered) {
+    open();
+    find(QStringLiteral("add-website"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(siteList()->cursorSite(), QStringLiteral("news.example.org"));
+    profile()["sites"] = Json::array({"news.example.org", "reddit.com"});
+    publish();
+    EXPECT_EQ(siteList()->cursorSite(), QStringLiteral("news.example.org"));
+    QTest::keyClick(siteList(), Qt::Key_Tab);
+    EXPECT_EQ(siteList()->cursorSite(), QStringLiteral("reddit.com"));
+}
+
 TEST_F(ProfilePageTest, AThousandSitesScrollWithThePageInRowsOfTheirOwnHeight) {
     Json sites = Json::array();
     for (int i = 0; i < 1000; ++i) {
@@ -938,6 +951,41 @@ TEST_F(ProfilePageTest, TabFollowsTheScreenFromTheHeaderToTheSchedule) {
     const std::vector<QWidget*> cycle = tabCycleFrom(find(QStringLiteral("profileName")));
     ASSERT_GE(cycle.size(), 3u);
     EXPECT_EQ(cycle[2], find<NetworkRow>(QStringLiteral("network-tiktok"))->chevron());
+}
+
+// Placed between two Tab stops of its window, the page's stops come between them, also once it has
+// rebuilt its rows.
+TEST_F(ProfilePageTest, PlacedInAWindowTabGoesThroughThePageBetweenItsNeighbours) {
+    connect();
+    std::vector<QWidget*> neighbours;
+    for (const char* name : {"before", "after"}) {
+        auto* neighbour = window.add(new QWidget);
+        neighbour->setObjectName(QLatin1String(name));
+        neighbour->setFocusPolicy(Qt::StrongFocus);
+        neighbours.push_back(neighbour);
+    }
+    page = new ProfilePage(controller.get(), QStringLiteral("work"));
+    window.column()->insertWidget(1, page);
+    window.resize(820, 1500);
+    window.showActive();
+    for (const bool rebuilt : {false, true}) {
+        if (rebuilt) {
+            document["networks"].insert(document["networks"].begin(),
+                                        network("tiktok", Json::array({filter("feed", "balanced")})));
+            publish();
+        }
+        QCoreApplication::processEvents();
+        neighbours[0]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(neighbours[0], Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), find(QStringLiteral("profileName"))) << rebuilt;
+        neighbours[1]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(neighbours[1], Qt::Key_Backtab);
+        EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget())) << rebuilt;
+        // From the page itself, as after Enter in the name, Tab goes on from the page's top.
+        page->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(page, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), find(QStringLiteral("profileName"))) << rebuilt;
+    }
 }
 
 TEST_F(ProfilePageTest, ANetworksControlsSayWhichNetworkTheyAreFor) {

@@ -422,6 +422,8 @@ TEST_F(SidebarTest, ManyProfilesScrollInRowsOfTheirOwnHeight) {
               list()->rowRect(QStringLiteral("p0")).top() + height);
     EXPECT_GT(list()->verticalScrollBar()->maximum(), 0);
     EXPECT_TRUE(sidebar.findChildren<SidebarRow*>().size() == 3) << "no widget per profile";
+    EXPECT_EQ(list()->profiles()->item(3).name.size(), ProfileListItem::longestShownText)
+        << "cut once, where its row is made, not on every paint";
 
     list()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(list(), Qt::Key_End);

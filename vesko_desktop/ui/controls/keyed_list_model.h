@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QAbstractItemDelegate>
 #include <QAbstractListModel>
 #include <algorithm>
-#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -11,14 +9,24 @@
 
 namespace vesko {
 
+// A list model whose rows have ids, which a view follows its rows by.
+class KeyedRowModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    virtual QString keyAt(int row) const = 0;
+    // -1 when the id is not listed.
+    virtual int rowOf(const QString& id) const = 0;
+};
+
 // The rows of a list model kept from keyed items in the latest list's order. A new list is applied as
 // the changes it makes: rows whose values changed, inserted and removed ids; a repeated id is listed
 // once, at its first place. Items need ==; `KeyOf()()(item)` gives an item's id.
 template <typename Item, typename KeyOf>
-class KeyedListModel : public QAbstractListModel {
+class KeyedListModel : public KeyedRowModel {
 public:
     explicit KeyedListModel(QObject* parent = nullptr)
-        : QAbstractListModel(parent) {}
+        : KeyedRowModel(parent) {}
 
     void setItems(std::vector<Item> items) {
         // Most lists keep every id in its place (a rename, a switch): only the changed rows are told.
@@ -93,8 +101,8 @@ public:
     }
 
     const Item& item(int row) const { return m_items[static_cast<std::size_t>(row)]; }
-    // -1 when the id is not listed.
-    int rowOf(const QString& id) const {
+    QString keyAt(int row) const override { return KeyOf()(item(row)); }
+    int rowOf(const QString& id) const override {
         const auto found = m_rows.find(id);
         return found == m_rows.end() ? -1 : found->second;
     }
@@ -155,20 +163,6 @@ private:
 
     std::vector<Item> m_items;
     std::unordered_map<QString, int> m_rows;
-};
-
-// Gives every row of a view the one height it asks for; the view paints its rows itself.
-class FixedRowHeight : public QAbstractItemDelegate {
-public:
-    FixedRowHeight(QObject* parent, std::function<int()> height)
-        : QAbstractItemDelegate(parent)
-        , m_height(std::move(height)) {}
-
-    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {1, m_height()}; }
-
-private:
-    std::function<int()> m_height;
 };
 
 } // namespace vesko

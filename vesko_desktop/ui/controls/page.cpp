@@ -1,6 +1,7 @@
 #include "page.h"
 
 #include "accessibility.h"
+#include "reading_order.h"
 
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -127,6 +128,34 @@ void VPage::setTitle(QWidget* title) {
 
 void VPage::addContent(QWidget* content) {
     m_content->addWidget(content);
+}
+
+bool VPage::event(QEvent* event) {
+    // A page builds its controls before it has its place, so their Tab order is the order they were made
+    // in, and a Tab chain built away from its window keeps that order when it moves in. Shown in a new
+    // place (by then the layout holds it there), the page puts it into reading order after the stop
+    // before that place.
+    if (event->type() == QEvent::Show && parentWidget() && parentWidget() != m_orderedIn) {
+        m_orderedIn = parentWidget();
+        followReadingOrder(this);
+    }
+    return QScrollArea::event(event);
+}
+
+bool VPage::focusNextPrevChild(bool next) {
+    // The page itself holds the focus after a click on its empty space or Enter in a field, or when
+    // opened by a command; Tab goes on from its top. Its own place in the Tab chain says nothing: only
+    // its controls are put in reading order.
+    if (next && hasFocus()) {
+        for (QWidget* stop : tabStopsIn(m_column)) {
+            if (stop->isVisibleTo(this) && stop->isEnabled()) {
+                stop->setFocus(Qt::TabFocusReason);
+                ensureWidgetVisible(stop);
+                return true;
+            }
+        }
+    }
+    return QScrollArea::focusNextPrevChild(next);
 }
 
 // A press that no control took landed on the page's empty space (or its plain text): the page takes the

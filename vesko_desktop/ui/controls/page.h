@@ -3,6 +3,7 @@
 #include "text_label.h"
 
 #include <QMargins>
+#include <QPointer>
 #include <QScrollArea>
 
 class QVBoxLayout;
@@ -81,6 +82,8 @@ public:
     QVBoxLayout* contentLayout() const { return m_content; }
 
 protected:
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -90,6 +93,7 @@ private:
     QVBoxLayout* m_titleSlot;
     QVBoxLayout* m_content;
     QWidget* m_title = nullptr;
+    QPointer<QWidget> m_orderedIn; // the parent the Tab order was last put in reading order for
 };
 
 } // namespace vesko
