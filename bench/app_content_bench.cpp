@@ -10,20 +10,33 @@
 //   over one frame of 16.7 ms.
 // - sidebar_memory_1000: private dirty memory (smaps_rollup) of vesko idle on 1000 profiles, over the
 //   floor's.
+// - hostile_storm_timer_p99: the 99th percentile of a 10 ms timer's lateness in vesko over one frame of
+//   16.7 ms, while a stand-in agent pushes it whole states of 10 000 profiles (one id in every 500
+//   repeated, one name of 100 000 characters) as fast as it reads them, for 10 s. Its floor is the frame.
 // Prints "ratio <name> <value>" lines like the other benchmarks.
 
 #include "support/qt_frames.h"
 #include "support/whole_program.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -235,9 +248,8 @@ std::optional<StormResult> storm(const Program& program, Changer& changer, int r
     clock.start();
     for (int i = 0; i < stormSeconds * renamesPerSecond; ++i) {
         const QByteArray& id = changer.ids[i % changer.ids.size()];
-        changer.send("updateProfile",
-                     R"({"id":")" + id + R"(","patch":{"name":"Renamed )" + QByteArray::number(round) + '.' +
-                         QByteArray::number(i) + R"("}})");
+        changer.send("updateProfile", R"({"id":")" + id + R"(","patch":{"name":"Renamed )" +
+                                          QByteArray::number(round) + '.' + QByteArray::number(i) + R"("}})");
         const qint64 due = static_cast<qint64>(i + 1) * 1000 / renamesPerSecond;
         while (clock.elapsed() < due) {
             changer.take(static_cast<int>(std::max<qint64>(1, due - clock.elapsed())));
@@ -256,6 +268,184 @@ std::optional<StormResult> storm(const Program& program, Changer& changer, int r
     }
     stop(process);
     return result;
+}
+
+// The state the agent of `dataDir` holds, as an object; empty when it does not answer.
+QJsonObject agentState(const QString& dataDir) {
+    QLocalSocket socket;
+    socket.connectToServer(dataDir + QStringLiteral("/agent.sock"));
+    if (!socket.waitForConnected(5000)) {
+        return {};
+    }
+    socket.write(frame(R"({"role":"app"})"));
+    socket.write(frame(R"({"jsonrpc":"2.0","id":1,"method":"getState"})"));
+    QByteArray buffer;
+    while (socket.waitForReadyRead(5000)) {
+        buffer += socket.readAll();
+        while (const std::optional<qsizetype> length = completeFrameLength(buffer)) {
+            const QJsonObject message = QJsonDocument::fromJson(buffer.mid(4, *length)).object();
+            buffer.remove(0, 4 + *length);
+            if (message.value(QStringLiteral("id")).toInt() == 1) {
+                return message.value(QStringLiteral("result")).toObject();
+            }
+        }
+    }
+    return {};
+}
+
+// A stand-in agent with a hostile state: the real agent's state with its profiles replaced by 10 000,
+// one id in every 500 repeated and one name of 100 000 characters. It answers every request with that
+// state and, while storming, renames a profile and pushes the whole state whenever vesko has taken the
+// last one.
+class HostileAgent : public QObject {
+public:
+    HostileAgent(const QString& socketPath, QJsonObject state) {
+        const QJsonObject profile = state.value(QStringLiteral("profiles")).toArray().first().toObject();
+        state.remove(QStringLiteral("profiles"));
+        state.remove(QStringLiteral("now"));
+        m_head = QJsonDocument(state).toJson(QJsonDocument::Compact);
+        m_head.chop(1);
+        for (int i = 0; i < profileCount; ++i) {
+            QJsonObject entry = profile;
+            entry[QStringLiteral("id")] = QStringLiteral("p%1").arg(i % 500 == 0 ? 0 : i);
+            entry[QStringLiteral("name")] =
+                i == 1 ? QString(100000, QLatin1Char('N')) : QStringLiteral("Profile %1").arg(i);
+            m_profiles.push_back(QJsonDocument(entry).toJson(QJsonDocument::Compact));
+        }
+        QLocalServer::removeServer(socketPath);
+        m_server.listen(socketPath);
+        connect(&m_server, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+                m_socket = socket;
+                connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
+                connect(socket, &QLocalSocket::bytesWritten, this, [this, socket] {
+                    if (m_storming && socket == m_socket && socket->bytesToWrite() == 0) {
+                        push();
+                    }
+                });
+            }
+        });
+    }
+
+    bool listening() const { return m_server.isListening(); }
+    int pushed() const { return m_pushed; }
+    qint64 stateBytes() const { return stateText().size(); }
+
+    void storm(bool on) {
+        m_storming = on;
+        if (on) {
+            push();
+        }
+    }
+
+private:
+    static constexpr int profileCount = 10000;
+
+    QByteArray stateText() const {
+        QByteArray text = m_head;
+        text += R"(,"now":)" + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + R"(,"profiles":[)";
+        text += m_profiles.join(',');
+        text += "]}";
+        return text;
+    }
+
+    void answer(QLocalSocket* socket) {
+        m_buffers[socket] += socket->readAll();
+        QByteArray& buffer = m_buffers[socket];
+        while (const std::optional<qsizetype> length = completeFrameLength(buffer)) {
+            const QJsonObject message = QJsonDocument::fromJson(buffer.mid(4, *length)).object();
+            buffer.remove(0, 4 + *length);
+            if (message.contains(QStringLiteral("id"))) {
+                socket->write(frame(R"({"jsonrpc":"2.0","id":)" +
+                                    QByteArray::number(message.value(QStringLiteral("id")).toInteger()) +
+                                    R"(,"result":)" + stateText() + "}"));
+            }
+        }
+    }
+
+    void push() {
+        if (!m_socket) {
+            return;
+        }
+        ++m_pushed;
+        // Past the repeated ids and the long name.
+        const int renamed = 2 + m_pushed % (profileCount - 2);
+        QJsonObject entry = QJsonDocument::fromJson(m_profiles[renamed]).object();
+        entry[QStringLiteral("name")] = QStringLiteral("Renamed %1").arg(m_pushed);
+        m_profiles[renamed] = QJsonDocument(entry).toJson(QJsonDocument::Compact);
+        m_socket->write(frame(R"({"jsonrpc":"2.0","method":"stateChanged","params":)" + stateText() + "}"));
+    }
+
+    QLocalServer m_server;
+    QPointer<QLocalSocket> m_socket;
+    std::map<QLocalSocket*, QByteArray> m_buffers;
+    QByteArray m_head;
+    QByteArrayList m_profiles;
+    bool m_storming = false;
+    int m_pushed = 0;
+};
+
+// Runs the event loop for `ms`, or until `done` holds when given.
+void runFor(int ms, const std::function<bool()>& done = {}) {
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(ms);
+    QTimer poll;
+    if (done) {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done()) {
+                loop.quit();
+            }
+        });
+        poll.start(10);
+    }
+    loop.exec();
+}
+
+// vesko on the hostile state while the stand-in agent storms: its timer's lateness, in milliseconds.
+std::optional<std::vector<double>> hostileStorm(Program app, const QString& agentDataDir,
+                                                const QString& dataDir) {
+    const QJsonObject state = agentState(agentDataDir);
+    if (state.isEmpty() || !writeSession(dataDir)) {
+        return std::nullopt;
+    }
+    HostileAgent hostile(dataDir + QStringLiteral("/agent.sock"), state);
+    if (!hostile.listening()) {
+        return std::nullopt;
+    }
+    app.environment.insert(QStringLiteral("VESKO_DATA_DIR"), dataDir);
+    QProcess process;
+    process.setProcessEnvironment(app.environment);
+    process.start(app.path, {});
+    QByteArray output;
+    runFor(60000, [&] {
+        output += process.readAllStandardOutput();
+        return output.contains("content frame\n") || process.state() == QProcess::NotRunning;
+    });
+    if (!output.contains("content frame\n")) {
+        stop(process);
+        return std::nullopt;
+    }
+    runFor(1000);
+    process.readAllStandardOutput();
+    hostile.storm(true);
+    runFor(stormSeconds * 1000);
+    hostile.storm(false);
+    runFor(1500);
+    std::vector<double> lateness;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("lateness ")) {
+            for (const QByteArray& value : line.mid(9).split(' ')) {
+                lateness.push_back(value.toDouble());
+            }
+        }
+    }
+    std::fprintf(stderr, "hostile_storm: %d states of %.1f MB pushed in %d s\n", hostile.pushed(),
+                 static_cast<double>(hostile.stateBytes()) / 1e6, stormSeconds);
+    stop(process);
+    return lateness;
 }
 
 } // namespace
@@ -362,5 +552,19 @@ int main(int argc, char** argv) {
                "private dirty memory idle on 1000 profiles, over the floor's");
     stop(idleApp);
     stop(idleFloor);
+
+    QTemporaryDir hostileHome;
+    const auto hostile = hostileStorm(app, dataDir, hostileHome.filePath(QStringLiteral("data")));
+    if (!hostile || hostile->empty()) {
+        std::fprintf(stderr, "vesko did not last the hostile storm\n");
+        return 1;
+    }
+    const double hostileP99 = percentile(*hostile, 0.99);
+    std::fprintf(stderr, "hostile_storm: vesko's timer p99 %.2f ms, longest %.2f ms (%zu firings)\n",
+                 hostileP99, *std::max_element(hostile->begin(), hostile->end()), hostile->size());
+    printRatio(
+        "hostile_storm_timer_p99", hostileP99 / frameMs,
+        "p99 lateness of a 10 ms timer while whole states of 10 000 hostile profiles arrive as fast as "
+        "vesko reads them, over one 16.7 ms frame");
     return 0;
 }
