@@ -304,6 +304,17 @@ TEST_F(SidebarTest, ANewStateChangesOnlyTheRowsThatChanged) {
     show(&twice);
     ASSERT_EQ(model()->rowCount(), 2);
     EXPECT_EQ(item("a").name, QStringLiteral("First"));
+    changes.take();
+    repeated[0]["name"] = "First again";
+    repeated.insert(repeated.begin() + 2, profile("b", "Twice"));
+    const AgentState renamedTwice = stateOf(repeated);
+    show(&renamedTwice);
+    EXPECT_EQ(changes.take(), QStringList{QStringLiteral("changed 0-0")}) << "the repeats change nothing";
+    EXPECT_EQ(item("a").name, QStringLiteral("First again"));
+    EXPECT_EQ(item("b").name, QStringLiteral("B"));
+    const AgentState repeatOnly = stateOf(Json::array({profile("a", "First again"), profile("a", "A")}));
+    show(&repeatOnly);
+    EXPECT_EQ(changes.take(), QStringList{QStringLiteral("removed 1-1")}) << "a repeat does not stand for b";
 }
 
 // One profile of a list changes one value the sidebar shows; the rows made for the last list are kept for

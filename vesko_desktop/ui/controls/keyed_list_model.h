@@ -30,9 +30,7 @@ public:
 
     void setItems(std::vector<Item> items) {
         // Most lists keep every id in its place (a rename, a switch): only the changed rows are told.
-        if (items.size() == m_items.size() &&
-            std::equal(items.begin(), items.end(), m_items.begin(),
-                       [](const Item& a, const Item& b) { return KeyOf()(a) == KeyOf()(b); })) {
+        if (dropRepeatsOfKeptRows(items)) {
             announceChanges(std::move(items));
             return;
         }
@@ -126,6 +124,43 @@ private:
             }
         }
         return result;
+    }
+
+    // When `items` lists the rows' ids in their order, but for repeats of ids it has listed before, drops
+    // those repeats and is true; otherwise leaves `items` as it is. Only a repeat is looked up.
+    bool dropRepeatsOfKeptRows(std::vector<Item>& items) const {
+        const auto keepsRow = [this](const Item& each, std::size_t row) {
+            return row < m_items.size() && KeyOf()(each) == KeyOf()(m_items[row]);
+        };
+        std::size_t row = 0;
+        bool repeats = false;
+        for (const Item& each : items) {
+            if (keepsRow(each, row)) {
+                ++row;
+                continue;
+            }
+            const int listed = rowOf(KeyOf()(each));
+            if (listed < 0 || static_cast<std::size_t>(listed) >= row) {
+                return false;
+            }
+            repeats = true;
+        }
+        if (row != m_items.size()) {
+            return false;
+        }
+        if (repeats) {
+            row = 0;
+            items.erase(std::remove_if(items.begin(), items.end(),
+                                       [&](const Item& each) {
+                                           if (keepsRow(each, row)) {
+                                               ++row;
+                                               return false;
+                                           }
+                                           return true;
+                                       }),
+                        items.end());
+        }
+        return true;
     }
 
     // `items` holds the listed ids in their rows; tells the view of the rows whose values differ.
