@@ -306,7 +306,7 @@ TEST_F(SidebarTest, ANewStateChangesOnlyTheRowsThatChanged) {
     EXPECT_EQ(item("a").name, QStringLiteral("First"));
     changes.take();
     repeated[0]["name"] = "First again";
-    repeated.insert(repeated.begin() + 2, profile("b", "Twice"));
+    repeated.insert(repeated.begin() + 1, profile("a", "Twice"));
     const AgentState renamedTwice = stateOf(repeated);
     show(&renamedTwice);
     EXPECT_EQ(changes.take(), QStringList{QStringLiteral("changed 0-0")}) << "the repeats change nothing";

@@ -149,16 +149,16 @@ private:
             return false;
         }
         if (repeats) {
-            row = 0;
-            items.erase(std::remove_if(items.begin(), items.end(),
-                                       [&](const Item& each) {
-                                           if (keepsRow(each, row)) {
-                                               ++row;
-                                               return false;
-                                           }
-                                           return true;
-                                       }),
-                        items.end());
+            std::size_t kept = 0;
+            for (Item& each : items) {
+                if (keepsRow(each, kept)) {
+                    if (&each != &items[kept]) {
+                        items[kept] = std::move(each);
+                    }
+                    ++kept;
+                }
+            }
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
         }
         return true;
     }
