@@ -257,8 +257,7 @@ void AgentServer::handleRequest(Connection& connection, const Json& request) {
     if (name == protocol::method::shutdown) {
         qInfo("Shutting down on request.");
         if (hasId) {
-            send(connection, QByteArray::fromStdString(encodeFrameText(R"({"jsonrpc":"2.0","id":)" +
-                                                                       id.dump() + R"(,"result":true})")));
+            reply(connection, id, "result", true);
         }
         beginShutdown();
         return;

@@ -103,9 +103,9 @@ private:
     // not an object or its id is neither a number nor text.
     const Json* requestId(Connection& connection, const Json& request);
     void handleRequest(Connection& connection, const Json& request);
-    // The hello of a native-messaging host: accepted only from a child of a known browser of this user.
     // The hello was accepted: the connection serves `role` from now on.
     void greet(Connection& connection, Role role);
+    // The hello of a native-messaging host: accepted only from a child of a known browser of this user.
     void greetNativeHost(Connection& connection, const Json& hello);
     void handleHostRequest(Connection& connection, const Json& request);
     void replyError(Connection& connection, const Json& id, ErrorCode code, const std::string& message);

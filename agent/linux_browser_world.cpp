@@ -556,11 +556,6 @@ void LinuxBrowserWorld::registerHosts() {
             failed.push_back(browser.name);
             continue;
         }
-        if (QFileInfo(path).isSymLink()) {
-            qWarning("Not connecting %s: %s is a symbolic link.", browser.name.c_str(), qUtf8Printable(path));
-            failed.push_back(browser.name);
-            continue;
-        }
         if (const auto error = writeJsonAtomically(path, manifestFor(browser))) {
             qWarning("Could not connect %s: %s", browser.name.c_str(), error->c_str());
             failed.push_back(browser.name);

@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
         {environment, runner, assets, *userService, channels, plugins, appearance, vesko::systemClock()},
         window);
     window.show();
-    vesko::reportTimerLatenessIfAsked(&application);
+    if (environment.value(QStringLiteral("VESKO_REPORT_TIMER_LATENESS"))) {
+        vesko::reportTimerLateness(&application);
+    }
     return QApplication::exec();
 }

@@ -3,18 +3,16 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace vesko {
 
-// With VESKO_REPORT_TIMER_LATENESS set, runs a 10 ms timer on the event loop and writes "lateness" and the
-// milliseconds each firing came after it was due to standard output, one line a second: how long the
-// event loop keeps a frame waiting. The benchmarks read it from vesko and from their floor alike.
-inline void reportTimerLatenessIfAsked(QObject* parent) {
-    if (qEnvironmentVariableIsEmpty("VESKO_REPORT_TIMER_LATENESS")) {
-        return;
-    }
+// Runs a 10 ms timer on the event loop and writes "lateness" and the milliseconds each firing came after it
+// was due to standard output, one line a second: how long the event loop keeps a frame waiting. The
+// benchmarks ask vesko and their floor for it alike, with VESKO_REPORT_TIMER_LATENESS.
+inline void reportTimerLateness(QObject* parent) {
     constexpr int intervalMs = 10;
     struct Samples {
         QElapsedTimer clock;

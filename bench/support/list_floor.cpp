@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     Floor window;
     window.show();
-    vesko::reportTimerLatenessIfAsked(&application);
+    if (!qEnvironmentVariableIsEmpty("VESKO_REPORT_TIMER_LATENESS")) {
+        vesko::reportTimerLateness(&application);
+    }
     return QApplication::exec();
 }
