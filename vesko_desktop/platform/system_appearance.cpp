@@ -40,7 +40,8 @@ int unwrapScheme(QVariant value) {
 } // namespace
 
 DesktopSystemAppearance::DesktopSystemAppearance(QObject* parent)
-    : DesktopSystemAppearance(QDBusConnection::sessionBus(), parent) {}
+    : SystemAppearance(parent)
+    , m_paletteDark(paletteIsDark()) {}
 
 DesktopSystemAppearance::DesktopSystemAppearance(QDBusConnection bus, QObject* parent)
     : SystemAppearance(parent)
@@ -76,20 +77,24 @@ void DesktopSystemAppearance::onSettingChanged(const QString& group, const QStri
 }
 
 void DesktopSystemAppearance::watchPortal() {
-    if (!m_bus.isConnected()) {
+    // Connecting to the session bus starts QtDBus's thread, so it waits until the system mode is picked.
+    if (!m_bus) {
+        m_bus = QDBusConnection::sessionBus();
+    }
+    if (!m_bus->isConnected()) {
         return;
     }
     // The slot's signature is matched against registered meta-types; QtDBus registers this one only
     // once it first needs it, which may be after this connect.
     qRegisterMetaType<QDBusVariant>();
-    if (!m_bus.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
-                       QString::fromLatin1(settingsInterface), QStringLiteral("SettingChanged"), this,
-                       SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
+    if (!m_bus->connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
+                        QString::fromLatin1(settingsInterface), QStringLiteral("SettingChanged"), this,
+                        SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
         qWarning().noquote() << "System appearance: cannot follow the desktop portal's changes:"
-                             << m_bus.lastError().message();
+                             << m_bus->lastError().message();
     }
     // Waited for without running the event loop, before the first frame.
-    const QDBusMessage reply = m_bus.call(readMessage(), QDBus::Block, static_cast<int>(readLimit.count()));
+    const QDBusMessage reply = m_bus->call(readMessage(), QDBus::Block, static_cast<int>(readLimit.count()));
     if (reply.type() == QDBusMessage::ReplyMessage) {
         // The preference follow() starts from, not a change: the caller asks prefersDark() next.
         m_portalScheme = unwrapScheme(reply.arguments().value(0));
@@ -101,7 +106,7 @@ void DesktopSystemAppearance::watchPortal() {
         return;
     }
     // A slow portal (one being started, say): its answer comes as a change.
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(readMessage()), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(readMessage()), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         const QDBusPendingReply<QDBusVariant> late = *call;
         if (!late.isError()) {

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <chrono>
+#include <optional>
 
 class QDBusMessage;
 class QDBusVariant;
@@ -52,7 +53,8 @@ private:
     QDBusMessage readMessage() const;
     void setPortalScheme(int scheme);
 
-    QDBusConnection m_bus;
+    // The session bus once followed, unless another bus was given.
+    std::optional<QDBusConnection> m_bus;
     bool m_paletteDark;
     bool m_following = false;
     // The portal's "color-scheme": 0 no preference, 1 dark, 2 light.
