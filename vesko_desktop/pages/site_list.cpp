@@ -146,8 +146,8 @@ public:
         return row >= 0 && this->child(row) == child ? row : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        const QModelIndex index = list()->indexAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
-        return index.isValid() ? child(index.row()) : nullptr;
+        const int row = list()->rowAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return row >= 0 ? child(row) : nullptr;
     }
     QAccessibleInterface* focusChild() const override {
         const std::optional<QString> cursor = list()->hasFocus() ? list()->cursorSite() : std::nullopt;
@@ -294,12 +294,15 @@ void SiteList::listChanged() {
     QAccessible::updateAccessibility(&reorder);
 }
 
+int SiteList::rowAt(const QPoint& point) const {
+    // The rows stand a divider's slot apart, which the view's own layout (indexAt) does not know of.
+    const int row = point.y() >= 0 ? point.y() / rowPitch : -1;
+    return rowRect(row).contains(point) ? row : -1;
+}
+
 PaintedList::Hit SiteList::hitAt(const QPoint& point) const {
-    if (point.y() < 0 || point.x() < 0 || point.x() >= viewport()->width()) {
-        return {};
-    }
-    const int row = point.y() / rowPitch;
-    if (!rowRect(row).contains(point)) {
+    const int row = rowAt(point);
+    if (row < 0) {
         return {};
     }
     return {row, removeRect(row).contains(point) ? removePart : noPart};

@@ -53,6 +53,8 @@ public:
     // listed.
     QRect rowRect(int row) const;
     QRect removeRect(int row) const;
+    // The row drawn at a point of the viewport, or -1.
+    int rowAt(const QPoint& point) const;
     // The site whose remove button the keyboard cursor is on while the list has focus.
     std::optional<QString> cursorSite() const { return cursorKey(); }
     // Presses a row's remove button as a click would.

@@ -589,6 +589,24 @@ TEST_F(ProfilePageTest, AddingOrRemovingASiteTouchesOnlyItsRow) {
     EXPECT_TRUE(changes.empty()) << "a change elsewhere in the profile leaves the sites alone";
 }
 
+TEST_F(ProfilePageTest, AssistiveTechnologyFindsTheSiteDrawnUnderAPoint) {
+    Json sites = Json::array();
+    for (int i = 0; i < 60; ++i) {
+        sites.push_back("site" + std::to_string(i) + ".example.com");
+    }
+    profile()["sites"] = sites;
+    open();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(siteList());
+    ASSERT_NE(list, nullptr);
+    // Far down the list, where rows and the view's own item layout part ways by a divider a row.
+    for (const int row : {0, 30, 59}) {
+        const QPoint centre = siteList()->viewport()->mapToGlobal(siteList()->rowRect(row).center());
+        QAccessibleInterface* item = list->childAt(centre.x(), centre.y());
+        ASSERT_NE(item, nullptr) << row;
+        EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("site%1.example.com").arg(row));
+    }
+}
+
 TEST_F(ProfilePageTest, AssistiveTechnologyReadsTheSitesAsAListOfRemoveButtons) {
     open();
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(siteList());
