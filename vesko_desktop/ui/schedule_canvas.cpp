@@ -206,7 +206,8 @@ ScheduleCanvas::ScheduleCanvas(ScheduleEditorState* state, int today, int nowMin
     , m_today(today)
     , m_nowMinute(nowMinute)
     , m_others(std::move(others))
-    , m_remove(new RemoveButton(this)) {
+    , m_remove(new RemoveButton(this))
+    , m_focus(new FocusAware(this)) {
     static const bool described = [] {
         QAccessible::installFactory(&gridFactory);
         return true;
@@ -517,7 +518,7 @@ void ScheduleCanvas::paintEvent(QPaintEvent* event) {
         paintBlock(painter, grid.blockRect(*preview), *preview, true, true);
     }
 
-    if (hasFocus()) {
+    if (m_focus->focused()) {
         focusRing(painter, this, cursorRect(), true, false, 4);
     }
     // The now marker: a dot on today's left boundary and a line across the column.
@@ -604,11 +605,6 @@ void ScheduleCanvas::focusInEvent(QFocusEvent* event) {
     const QRectF before = cursorRect();
     m_state->enterGrid();
     cursorMoved(before, false);
-}
-
-void ScheduleCanvas::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
-    update(cursorRect().adjusted(-2, -2, 2, 2).toAlignedRect());
 }
 
 void ScheduleCanvas::resizeEvent(QResizeEvent* event) {

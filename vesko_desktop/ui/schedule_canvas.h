@@ -15,6 +15,8 @@
 
 namespace vesko {
 
+class FocusAware;
+
 // Another enabled profile's schedule, drawn hatched behind the blocks being edited.
 struct OtherSchedule {
     QString name;
@@ -77,7 +79,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -116,6 +117,8 @@ private:
     int m_nowMinute;
     std::vector<OtherSchedule> m_others;
     RemoveButton* m_remove;
+    // The cursor's ring shows while the grid has the focus in keyboard navigation.
+    FocusAware* m_focus;
     std::function<void()> m_onBlocksChanged;
     std::function<void()> m_onFocus;
     std::function<void()> m_onResized;

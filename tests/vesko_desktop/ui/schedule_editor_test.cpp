@@ -4,6 +4,7 @@
 #include "vesko_desktop/format.h"
 #include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/buttons.h"
+#include "vesko_desktop/ui/controls/keyboard_highlight.h"
 #include "vesko_desktop/ui/controls/popup_menu.h"
 #include "vesko_desktop/ui/controls/segmented.h"
 #include "vesko_desktop/ui/controls/switch.h"
@@ -413,6 +414,28 @@ TEST_F(ScheduleGridKeysTest, AssistiveTechnologyReadsTheBlocksAndTheCursor) {
     EXPECT_FALSE(finished());
     QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     EXPECT_EQ(finish(), std::nullopt);
+}
+
+// The cursor's ring is keyboard navigation's: it goes when the pointer takes over, though the grid keeps the
+// focus (a click on the scroll bar, say).
+TEST_F(ScheduleGridKeysTest, TheCursorRingShowsOnlyInKeyboardNavigation) {
+    open({});
+    tabToTheGrid();
+    const QColor accent = VeskoColors::light().accent;
+    const auto ringPixels = [&] {
+        const QImage face = canvas->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < face.height(); ++y) {
+            for (int x = 0; x < face.width(); ++x) {
+                count += face.pixelColor(x, y) == accent ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(ringPixels(), 0);
+    KeyboardHighlight::instance()->setActive(false);
+    ASSERT_TRUE(canvas->hasFocus());
+    EXPECT_EQ(ringPixels(), 0);
 }
 
 TEST_F(ScheduleGridKeysTest, AClickOnTheGridStillFocusesTheDialog) {
