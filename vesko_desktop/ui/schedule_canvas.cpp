@@ -745,7 +745,8 @@ bool ScheduleCanvas::event(QEvent* event) {
 void ScheduleCanvas::cancelPan() {
     m_press.reset();
     m_panning = false;
-    if (m_state->dragging()) {
+    // A block being marked by keyboard is no pan: it waits for its keys, in whichever window is active.
+    if (m_state->dragging() && !m_state->marking()) {
         m_state->panCancel();
         sync();
     }

@@ -249,11 +249,8 @@ void ScheduleEditorState::toggleMark() {
         m_dragPreview = markedBlock();
         return;
     }
-    const ScheduleBlock marked = markedBlock();
-    clearDrag();
-    std::vector<ScheduleBlock> list = m_blocks;
-    list.push_back(marked);
-    setBlocks(std::move(list), marked);
+    // The preview is the marked block, and nothing is moved: it ends as a drawn block does.
+    panEnd();
     selectUnderCursor();
 }
 

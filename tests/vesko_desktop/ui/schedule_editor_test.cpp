@@ -416,6 +416,22 @@ TEST_F(ScheduleGridKeysTest, AssistiveTechnologyReadsTheBlocksAndTheCursor) {
     EXPECT_EQ(finish(), std::nullopt);
 }
 
+// A block being marked by keyboard waits for its keys while another window is active for a moment: only a
+// pointer's pan is cancelled then.
+TEST_F(ScheduleGridKeysTest, AMarkingOutlastsAnotherWindowsTurn) {
+    open({});
+    tabToTheGrid();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+    QEvent away(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(canvas, &away);
+    QEvent back(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(canvas, &back);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(blocks(), (Blocks{{1, 540, 585}}));
+}
+
 // The cursor's ring is keyboard navigation's: it goes when the pointer takes over, though the grid keeps the
 // focus (a click on the scroll bar, say).
 TEST_F(ScheduleGridKeysTest, TheCursorRingShowsOnlyInKeyboardNavigation) {
