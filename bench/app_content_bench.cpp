@@ -45,23 +45,18 @@ namespace {
 
 using vesko::bench::completeFrameLength;
 using vesko::bench::frame;
+using vesko::bench::median;
 using vesko::bench::printRatio;
+using vesko::bench::Program;
+using vesko::bench::startAndWaitFor;
+using vesko::bench::stop;
+using vesko::bench::watchOnlyAStandInBrowser;
 using vesko::bench::writeSession;
 
 constexpr int repetitions = 7;
 constexpr int stormSeconds = 10;
 constexpr int renamesPerSecond = 50;
 constexpr double frameMs = 1000.0 / 60.0;
-
-struct Program {
-    QString path;
-    QProcessEnvironment environment;
-};
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double percentile(std::vector<double> values, double share) {
     if (values.empty()) {
@@ -72,35 +67,17 @@ double percentile(std::vector<double> values, double share) {
                            static_cast<std::size_t>(share * static_cast<double>(values.size())))];
 }
 
-// Starts the program and waits for `line` on its output: the milliseconds from the start, or none.
-std::optional<double> startAndWaitFor(QProcess& process, const Program& program, const QByteArray& line) {
-    process.setProcessEnvironment(program.environment);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program.path, {});
-    if (!process.waitForStarted(10000)) {
-        return std::nullopt;
-    }
-    // Other lines (the timer's) keep coming, so the limit is on the whole wait.
-    QByteArray output;
-    while (!output.contains(line + '\n')) {
-        if (clock.elapsed() > 30000 || !process.waitForReadyRead(1000)) {
-            if (clock.elapsed() > 30000) {
-                return std::nullopt;
+// The milliseconds of lateness on the "lateness" lines of a program's output.
+std::vector<double> latenessIn(const QByteArray& output) {
+    std::vector<double> lateness;
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.startsWith("lateness ")) {
+            for (const QByteArray& value : line.mid(9).split(' ')) {
+                lateness.push_back(value.toDouble());
             }
-            continue;
         }
-        output += process.readAllStandardOutput();
     }
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-}
-
-void stop(QProcess& process) {
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished();
-    }
+    return lateness;
 }
 
 // User and system CPU time of a process so far, in milliseconds.
@@ -217,13 +194,13 @@ std::optional<std::pair<double, double>> startups(const Program& app, const Prog
     for (int i = 0; i < repetitions; ++i) {
         for (auto [program, times] : {std::pair{&floor, &floors}, std::pair{&app, &ours}}) {
             QProcess process;
-            const auto elapsed = startAndWaitFor(process, *program, "content frame");
+            const auto elapsed = startAndWaitFor(process, *program, {"content frame"});
             stop(process);
             if (!elapsed) {
                 std::fprintf(stderr, "%s showed no content\n", qPrintable(program->path));
                 return std::nullopt;
             }
-            times->push_back(*elapsed);
+            times->push_back(elapsed->front());
         }
     }
     return std::pair{median(ours), median(floors)};
@@ -238,7 +215,7 @@ struct StormResult {
 // makes every name new to the agent, which publishes nothing for a rename to the name a profile has.
 std::optional<StormResult> storm(const Program& program, Changer& changer, int round) {
     QProcess process;
-    if (!startAndWaitFor(process, program, "content frame")) {
+    if (!startAndWaitFor(process, program, {"content frame"})) {
         return std::nullopt;
     }
     QThread::msleep(1000);
@@ -259,13 +236,7 @@ std::optional<StormResult> storm(const Program& program, Changer& changer, int r
     result.cpuMs = cpuMs(process.processId()) - before;
     changer.settle();
     process.waitForReadyRead(1500);
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("lateness ")) {
-            for (const QByteArray& value : line.mid(9).split(' ')) {
-                result.lateness.push_back(value.toDouble());
-            }
-        }
-    }
+    result.lateness = latenessIn(process.readAllStandardOutput());
     stop(process);
     return result;
 }
@@ -434,14 +405,7 @@ std::optional<std::vector<double>> hostileStorm(Program app, const QString& agen
     runFor(stormSeconds * 1000);
     hostile.storm(false);
     runFor(1500);
-    std::vector<double> lateness;
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("lateness ")) {
-            for (const QByteArray& value : line.mid(9).split(' ')) {
-                lateness.push_back(value.toDouble());
-            }
-        }
-    }
+    const std::vector<double> lateness = latenessIn(process.readAllStandardOutput());
     std::fprintf(stderr, "hostile_storm: %d states of %.1f MB pushed in %d s\n", hostile.pushed(),
                  static_cast<double>(hostile.stateBytes()) / 1e6, stormSeconds);
     stop(process);
@@ -463,6 +427,10 @@ int main(int argc, char** argv) {
     environment.insert(QStringLiteral("VESKO_DATA_DIR"), dataDir);
     environment.insert(QStringLiteral("VESKO_REPORT_FIRST_FRAME"), QStringLiteral("1"));
     environment.insert(QStringLiteral("VESKO_REPORT_TIMER_LATENESS"), QStringLiteral("1"));
+    if (!watchOnlyAStandInBrowser(home.filePath(QStringLiteral("root")), environment)) {
+        std::fprintf(stderr, "could not place the stand-in browser\n");
+        return 1;
+    }
     const Program app{binDir + QStringLiteral("/vesko"), environment};
     const Program floor{binDir + QStringLiteral("/bench_list_floor"), environment};
     if (!writeSession(dataDir)) {
@@ -473,7 +441,7 @@ int main(int argc, char** argv) {
     // The first start installs the agent, which then keeps running.
     {
         QProcess warmUp;
-        if (!startAndWaitFor(warmUp, app, "shell frame")) {
+        if (!startAndWaitFor(warmUp, app, {"shell frame"})) {
             std::fprintf(stderr, "vesko did not paint its shell\n");
             return 1;
         }
@@ -539,8 +507,8 @@ int main(int argc, char** argv) {
 
     QProcess idleApp;
     QProcess idleFloor;
-    if (!startAndWaitFor(idleApp, app, "content frame") ||
-        !startAndWaitFor(idleFloor, floor, "content frame")) {
+    if (!startAndWaitFor(idleApp, app, {"content frame"}) ||
+        !startAndWaitFor(idleFloor, floor, {"content frame"})) {
         return 1;
     }
     QThread::msleep(3000);

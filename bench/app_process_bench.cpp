@@ -10,69 +10,27 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
 namespace {
 
+using vesko::bench::median;
 using vesko::bench::printRatio;
+using vesko::bench::Program;
+using vesko::bench::startAndWaitFor;
+using vesko::bench::stop;
+using vesko::bench::watchOnlyAStandInBrowser;
 using vesko::bench::writeSession;
 
 constexpr int repetitions = 11;
 constexpr int idleSettleMs = 4000;
 constexpr int wakeupWindowMs = 10000;
-
-struct Program {
-    QString path;
-    QProcessEnvironment environment;
-    QStringList arguments = {};
-};
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Starts the program and waits for each of `lines` on its output, in that order; the milliseconds from the
-// start to each, or none.
-std::optional<std::vector<double>> startAndWaitFor(QProcess& process, const Program& program,
-                                                   const std::vector<QByteArray>& lines) {
-    process.setProcessEnvironment(program.environment);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program.path, program.arguments);
-    if (!process.waitForStarted(10000)) {
-        return std::nullopt;
-    }
-    std::vector<double> times;
-    QByteArray output;
-    for (const QByteArray& line : lines) {
-        while (!output.contains(line + '\n')) {
-            if (!process.waitForReadyRead(20000)) {
-                return std::nullopt;
-            }
-            output += process.readAllStandardOutput();
-        }
-        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-    }
-    return times;
-}
-
-void stop(QProcess& process) {
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
 
 // A field of /proc/{pid}/status (such as "VmRSS:"), in the kernel's units; 0 when the process is gone.
 long long statusField(qint64 pid, const QByteArray& field) {
@@ -122,20 +80,14 @@ int main(int argc, char** argv) {
     appEnvironment.insert(QStringLiteral("HOME"), home.path());
     appEnvironment.insert(QStringLiteral("VESKO_DATA_DIR"), dataDir);
     appEnvironment.insert(QStringLiteral("VESKO_REPORT_FIRST_FRAME"), QStringLiteral("1"));
-    // The agent watches real browsers, its system programs looked for under this root, where a copy of
-    // sleep stands for Falkon. Falkon has no extension, so it is neither counted down nor closed, and the
-    // app's figures do not include a ticking prompt.
-    const QString browserRoot = home.filePath(QStringLiteral("root"));
-    const QString browser = browserRoot + QStringLiteral("/usr/bin/falkon");
-    if (!QDir().mkpath(browserRoot + QStringLiteral("/usr/bin")) ||
-        !QFile::copy(QStringLiteral("/bin/sleep"), browser)) {
-        std::fprintf(stderr, "could not place the fake browser\n");
+    // The app's figures include no ticking prompt, and its idle agent watches one running browser.
+    const auto browser = watchOnlyAStandInBrowser(home.filePath(QStringLiteral("root")), appEnvironment);
+    if (!browser) {
+        std::fprintf(stderr, "could not place the stand-in browser\n");
         return 1;
     }
-    appEnvironment.insert(QStringLiteral("VESKO_BROWSER_ROOT"), browserRoot);
-    appEnvironment.remove(QStringLiteral("VESKO_SIMULATED_BROWSERS"));
     QProcess runningBrowser;
-    runningBrowser.start(browser, {QStringLiteral("3600")});
+    runningBrowser.start(*browser, {QStringLiteral("3600")});
     if (!runningBrowser.waitForStarted()) {
         std::fprintf(stderr, "the fake browser did not start\n");
         return 1;
