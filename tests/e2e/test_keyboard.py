@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import CONTROL, TAB, XKeyboard, wait_for
+from desktop import CONTROL, RETURN, TAB, XKeyboard, wait_for
 from test_app import AppTestCase
 
 HEADLINE = "Google Chrome is running without Vesko"
@@ -72,7 +72,7 @@ class KeyboardTest(AppTestCase):
             wait_for(lambda: self.focused_name(app) == "Profile name", "the name field to take the keyboard")
             self.keyboard.type(f"round {round_}")
             if round_ < 3:
-                self.keyboard.press(0xFF0D)
+                self.keyboard.press(RETURN)
                 wait_for(lambda: f"round {round_}" in self.stored_profile_names(), f"“round {round_}” to be stored")
         # The last name is typed, never entered, and the window is quit.
         self.keyboard.press(ord("q"), CONTROL)

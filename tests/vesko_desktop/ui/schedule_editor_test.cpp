@@ -309,7 +309,6 @@ TEST_F(ScheduleEditorTest, TheSeparatorWrapsWithTheOtherProfilesToggle) {
     }
 }
 
-// The remove button shows a cross: ink on its diagonals, none straight beside its centre.
 struct GridKeysCase {
     const char* name;
     Blocks initial;
@@ -466,6 +465,7 @@ TEST_F(ScheduleGridKeysTest, AClickOnTheGridStillFocusesTheDialog) {
     EXPECT_EQ(choice->schedule->blocks(), (Blocks{{1, 540, 1020}}));
 }
 
+// The remove button shows a cross: ink on its diagonals, none straight beside its centre.
 TEST(RemoveButtonTest, ShowsACrossNotADot) {
     RemoveButton button;
     button.setAction([] {});
