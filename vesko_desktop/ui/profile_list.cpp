@@ -39,8 +39,7 @@ QFont subtitleFont(const QFont& base) {
     return font;
 }
 
-qreal lineBox(const QFont& font) {
-    const QFontMetricsF metrics(font);
+qreal lineBox(const QFontMetricsF& metrics) {
     return metrics.ascent() + metrics.descent();
 }
 
@@ -120,7 +119,8 @@ bool ProfileListModel::setData(const QModelIndex& index, const QVariant& value, 
 ProfileList::ProfileList(QWidget* parent)
     : PaintedList(
           TabWalk::cursorRow, [this] { return rowHeight(); }, parent)
-    , m_model(new ProfileListModel(this)) {
+    , m_model(new ProfileListModel(this))
+    , m_faces(facesFor(font())) {
     setObjectName(QStringLiteral("profileList"));
     setAccessibleName(QStringLiteral("Profiles"));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -129,9 +129,27 @@ ProfileList::ProfileList(QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ProfileList::hoverUnderPointer);
 }
 
-int ProfileList::rowHeight() const {
-    return static_cast<int>(std::ceil(2 * (faceMargin + facePaddingY) + lineBox(titleFont(font(), true)) +
-                                      lineBox(subtitleFont(font()))));
+ProfileList::Faces ProfileList::facesFor(const QFont& base) {
+    const QFont title = titleFont(base, false);
+    const QFont selectedTitle = titleFont(base, true);
+    const QFont subtitle = subtitleFont(base);
+    const QFontMetricsF selectedTitleMetrics(selectedTitle);
+    const QFontMetricsF subtitleMetrics(subtitle);
+    return {.title = title,
+            .selectedTitle = selectedTitle,
+            .subtitle = subtitle,
+            .titleMetrics = QFontMetricsF(title),
+            .selectedTitleMetrics = selectedTitleMetrics,
+            .subtitleMetrics = subtitleMetrics,
+            .rowHeight = static_cast<int>(std::ceil(
+                2 * (faceMargin + facePaddingY) + lineBox(selectedTitleMetrics) + lineBox(subtitleMetrics)))};
+}
+
+void ProfileList::changeEvent(QEvent* event) {
+    PaintedList::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_faces = facesFor(font());
+    }
 }
 
 void ProfileList::setSelectedProfile(std::optional<QString> id) {
@@ -288,10 +306,10 @@ void ProfileList::paintRow(QPainter& painter, int row, const QRect& box) {
 
     const qreal left = face.left() + facePaddingX;
     const qreal width = std::max<qreal>(0, textRight - left);
-    const QFont title = titleFont(font(), selected);
-    const QFont subtitle = subtitleFont(font());
-    const QFontMetricsF titleMetrics(title);
-    const QFontMetricsF subtitleMetrics(subtitle);
+    const QFont& title = selected ? m_faces.selectedTitle : m_faces.title;
+    const QFontMetricsF& titleMetrics = selected ? m_faces.selectedTitleMetrics : m_faces.titleMetrics;
+    const QFont& subtitle = m_faces.subtitle;
+    const QFontMetricsF& subtitleMetrics = m_faces.subtitleMetrics;
     const qreal titleTop = face.top() + facePaddingY;
     painter.setFont(title);
     painter.setPen(colors.text);

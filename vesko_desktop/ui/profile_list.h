@@ -3,6 +3,8 @@
 #include "vesko_desktop/ui/controls/keyed_list_model.h"
 #include "vesko_desktop/ui/controls/painted_list.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -80,12 +82,13 @@ public:
     std::optional<QString> cursorProfile() const { return cursorKey(); }
     Part cursorPart() const { return static_cast<Part>(PaintedList::cursorPart()); }
 
-    int rowHeight() const;
+    int rowHeight() const { return m_faces.rowHeight; }
 
 protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     Hit hitAt(const QPoint& point) const override;
     QRect rowArea(int row) const override { return rowBox(row); }
@@ -98,6 +101,18 @@ protected:
     int homeRow() const override;
 
 private:
+    // A row's fonts and height, made again when the list's font changes.
+    struct Faces {
+        QFont title;
+        QFont selectedTitle;
+        QFont subtitle;
+        QFontMetricsF titleMetrics;
+        QFontMetricsF selectedTitleMetrics;
+        QFontMetricsF subtitleMetrics;
+        int rowHeight;
+    };
+    static Faces facesFor(const QFont& base);
+
     QRect rowBox(int row) const;
     QRectF toggleBox(const QRect& rowBox) const;
     void syncSelection();
@@ -106,6 +121,7 @@ private:
     ProfileListModel* m_model;
     std::optional<QString> m_selected;
     std::function<void(const QString&)> m_open;
+    Faces m_faces;
 };
 
 } // namespace vesko
