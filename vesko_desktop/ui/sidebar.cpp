@@ -18,6 +18,12 @@ namespace vesko {
 
 namespace {
 
+// The status block's geometry: its side padding, the sign's box and the space after it.
+constexpr int statusPaddingLeft = 18;
+constexpr int statusPaddingRight = 14;
+constexpr QSize statusSignBox(12, 18);
+constexpr int statusSignSpace = 9;
+
 // A profile's schedule in words, as the sidebar shows it.
 QString profileSubtitle(const ProfileView& profile) {
     if (!profile.enabled()) {
@@ -165,18 +171,18 @@ ProtectionStatus::ProtectionStatus(QWidget* parent)
     , m_detail(new TextLabel({}, textStyles::rowSubtitle)) {
     setObjectName(QStringLiteral("protectionStatus"));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(18, 0, 14, 0);
+    layout->setContentsMargins(statusPaddingLeft, 0, statusPaddingRight, 0);
     layout->setSpacing(0);
-    // The sign is centred in a 12 × 18 box beside the headline's first line.
+    // The sign is centred in its box beside the headline's first line.
     auto* sign = new QWidget;
-    sign->setFixedSize(12, 18);
+    sign->setFixedSize(statusSignBox);
     auto* signLayout = new QHBoxLayout(sign);
     signLayout->setContentsMargins(0, 0, 0, 0);
     signLayout->addWidget(m_dot, 0, Qt::AlignCenter);
     signLayout->addWidget(m_warning, 0, Qt::AlignCenter);
     m_warning->hide();
     layout->addWidget(sign, 0, Qt::AlignTop);
-    layout->addSpacing(9);
+    layout->addSpacing(statusSignSpace);
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -203,7 +209,8 @@ void ProtectionStatus::resizeEvent(QResizeEvent* event) {
 }
 
 void ProtectionStatus::shareLines() {
-    const int columnWidth = width() - 18 - 14 - 12 - 9;
+    const int columnWidth =
+        width() - statusPaddingLeft - statusPaddingRight - statusSignBox.width() - statusSignSpace;
     const bool headlineWraps =
         columnWidth > 0 && m_headline->heightForWidth(columnWidth) > m_headline->minimumSizeHint().height();
     m_detail->setMaximumLines(headlineWraps ? 1 : 2);
