@@ -61,11 +61,7 @@ FloatingBalloonsBackground::FloatingBalloonsBackground(const AssetBundle& assets
     for (const BalloonSpec& balloon : balloons()) {
         auto found = decoded.find(balloon.logoAsset);
         if (found == decoded.end()) {
-            QPixmap pixmap;
-            if (const auto bytes = assets.load(balloon.logoAsset)) {
-                pixmap.loadFromData(*bytes);
-            }
-            found = decoded.insert(balloon.logoAsset, pixmap);
+            found = decoded.insert(balloon.logoAsset, assets.loadPixmap(balloon.logoAsset));
         }
         m_logos.push_back(*found);
     }

@@ -29,14 +29,6 @@ namespace vesko {
 
 namespace {
 
-QPixmap loadPixmap(const AssetBundle& assets, const QString& name) {
-    QPixmap pixmap;
-    if (const auto bytes = assets.load(name)) {
-        pixmap.loadFromData(*bytes);
-    }
-    return pixmap;
-}
-
 QByteArray loadBytes(const AssetBundle& assets, const QString& name) {
     return assets.load(name).value_or(QByteArray());
 }
@@ -444,7 +436,7 @@ DesktopSignInPage::DesktopSignInPage(DesktopAuthService& service, const AssetBun
     auto* brand = new QHBoxLayout;
     brand->setSpacing(12);
     brand->addStretch();
-    auto* logo = new LogoView(loadPixmap(assets, QStringLiteral("assets/app_icon/app_logo.png")));
+    auto* logo = new LogoView(assets.loadPixmap(QStringLiteral("assets/app_icon/app_logo.png")));
     logo->setAccessibleName(QStringLiteral("Vesko"));
     setKitAccessibleRole(logo, QAccessible::Graphic);
     brand->addWidget(logo);

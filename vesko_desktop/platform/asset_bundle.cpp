@@ -10,6 +10,14 @@ std::optional<QByteArray> AssetBundle::load(const QString& name) const {
     return asset ? readWhole(*asset) : std::nullopt;
 }
 
+QPixmap AssetBundle::loadPixmap(const QString& name) const {
+    QPixmap pixmap;
+    if (const auto bytes = load(name)) {
+        pixmap.loadFromData(*bytes);
+    }
+    return pixmap;
+}
+
 std::optional<QByteArray> AssetBundle::readWhole(QIODevice& asset) {
     if (!asset.seek(0)) {
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QPixmap>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -20,6 +21,8 @@ public:
 
     // The asset's bytes; nullopt when the build lacks it or it cannot be read.
     std::optional<QByteArray> load(const QString& name) const;
+    // The asset decoded as a picture; a null pixmap when the build lacks it or it is no picture.
+    QPixmap loadPixmap(const QString& name) const;
 
     // All the bytes of an open asset, from its start; nullopt when they cannot be read whole.
     static std::optional<QByteArray> readWhole(QIODevice& asset);
