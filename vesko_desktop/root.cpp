@@ -4,6 +4,7 @@
 #include "vesko_desktop/app.h"
 #include "vesko_desktop/auth/auth_service.h"
 #include "vesko_desktop/auth/sign_in_page.h"
+#include "vesko_desktop/platform/font_preload.h"
 #include "vesko_desktop/system.h"
 #include "vesko_desktop/ui/controls/spinner.h"
 #include "vesko_desktop/ui/controls/style.h"
@@ -153,6 +154,10 @@ void VeskoApp::chooseScreen() {
 }
 
 QWidget* VeskoApp::createHome(Screen screen) {
+    if (screen != Screen::loading) {
+        // The screens with words: their first text finds the font configuration loaded.
+        FontPreload::awaitLoaded();
+    }
     switch (screen) {
     case Screen::loading:
         m_home = createLoadingPage();
