@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 
 namespace vesko {
@@ -34,6 +35,17 @@ void MainWindow::reportFrames() {
 
 namespace {
 
+// Whether `widget` is the widget named `name` or lies inside it. Qt gives no paint event to a widget its
+// opaque children cover whole, so a frame holds a screen when anything of it is painted.
+bool isWithin(const QWidget* widget, QLatin1String name) {
+    for (; widget != nullptr; widget = widget->parentWidget()) {
+        if (widget->objectName() == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // After the frame being painted now has been finished.
 void reportAfterFrame(QObject* context, const char* line) {
     QTimer::singleShot(0, context, [line] {
@@ -51,11 +63,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             m_firstFrameReported = true;
             reportAfterFrame(this, "first frame\n");
         }
-        if (!m_shellFrameReported && widget->objectName() == QLatin1String("shell")) {
+        if (!m_shellFrameReported && isWithin(widget, QLatin1String("shell"))) {
             m_shellFrameReported = true;
             reportAfterFrame(this, "shell frame\n");
         }
-        if (widget->objectName() == QLatin1String("profilePage")) {
+        if (isWithin(widget, QLatin1String("profilePage"))) {
             m_reporting = false;
             QCoreApplication::instance()->removeEventFilter(this);
             reportAfterFrame(this, "content frame\n");

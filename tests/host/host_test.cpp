@@ -40,6 +40,29 @@ TEST(MainWindowTest, ClosingTheWindowEndsTheProgram) {
     EXPECT_TRUE(ended);
 }
 
+// The start-up benchmarks wait for these lines. A page that its opaque children cover whole gets no paint
+// event of its own, yet the frame that paints its children shows it.
+TEST(MainWindowTest, ReportsTheFrameThatPaintsAScreenCoveredByItsChildren) {
+    MainWindow window;
+    window.reportFrames();
+    auto* shell = new QWidget;
+    shell->setObjectName(QStringLiteral("shell"));
+    auto* page = new QWidget(shell);
+    page->setObjectName(QStringLiteral("profilePage"));
+    page->setGeometry(0, 0, 300, 200);
+    auto* cover = new QWidget(page);
+    cover->setAutoFillBackground(true);
+    cover->setGeometry(page->rect());
+    window.setCentralWidget(shell);
+
+    ::testing::internal::CaptureStdout();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    const std::string reported = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reported, "first frame\nshell frame\ncontent frame\n");
+}
+
 TEST(SafariChannelTest, AnswersFalseWhereSafariIsMissingAndRefusesOtherMethods) {
     MethodChannels channels;
     UnavailableSafariServices services;
