@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFont>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -123,6 +124,9 @@ StyleSheet::StyleSheet(const VeskoColors& c) {
 
 void VeskoStyle::install(ThemeController* theme) {
     QApplication::setStyle(new VeskoStyle(theme));
+    QFont font = QApplication::font();
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QApplication::setFont(font);
 }
 
 VeskoStyle::VeskoStyle(ThemeController* theme)

@@ -49,7 +49,8 @@ public:
     static constexpr int toolTipRadius = 6;
 
     // Makes a style that follows `theme` (for as long as the theme lives) the application's style, before
-    // the first window is shown.
+    // the first window is shown, and draws the application's text unhinted: at the design's widths on
+    // every platform, and without the per-glyph hinting passes the first screen would spend on every size.
     static void install(ThemeController* theme);
 
     void polish(QWidget* widget) override;
