@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace vesko {
@@ -68,37 +69,72 @@ Note::Note(const QString& text, const QMargins& padding, QWidget* parent)
     setContentsMargins(padding);
 }
 
-// Keeps the content at most maxContentWidth wide and centred by growing its side margins.
-class VPage::Column : public QWidget {
+// Keeps the content at most maxContentWidth wide and centred by growing its side margins, in the same
+// pass that lays the content out: margins changed after the column was sized would show the page for a
+// frame at the old ones.
+class VPage::ColumnLayout final : public QVBoxLayout {
 public:
-    explicit Column(QWidget* parent)
-        : QWidget(parent) {}
+    static constexpr int minimumSide = 40;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        if (auto* column = layout()) {
-            const int side = qMax(40, (event->size().width() - maxContentWidth) / 2);
-            const QMargins now = column->contentsMargins();
-            if (now.left() != side) {
-                column->setContentsMargins(side, now.top(), side, now.bottom());
-            }
-        }
-        QWidget::resizeEvent(event);
+    using QVBoxLayout::QVBoxLayout;
+
+    void setGeometry(const QRect& rect) override {
+        const int extra = extraSide(rect.width());
+        QVBoxLayout::setGeometry(rect.adjusted(extra, 0, -extra, 0));
+    }
+    int heightForWidth(int width) const override {
+        return QVBoxLayout::heightForWidth(width - 2 * extraSide(width));
+    }
+    int minimumHeightForWidth(int width) const override {
+        return QVBoxLayout::minimumHeightForWidth(width - 2 * extraSide(width));
+    }
+
+private:
+    // Beyond the margins of minimumSide, on each side.
+    static int extraSide(int width) { return qMax(0, (width - maxContentWidth) / 2 - minimumSide); }
+};
+
+// The page's scroll bar lies over the column's right margin instead of beside it, so whether the page
+// scrolls never changes the width it is laid out at. It follows the area's own scroll bar, which keeps
+// scrolling by wheel and keys.
+class VPage::OverlaidScrollBar final : public QScrollBar {
+public:
+    explicit OverlaidScrollBar(QScrollArea* area)
+        : QScrollBar(Qt::Vertical, area) {
+        QScrollBar* model = area->verticalScrollBar();
+        connect(model, &QScrollBar::rangeChanged, this, [this, model](int minimum, int maximum) {
+            setRange(minimum, maximum);
+            setPageStep(model->pageStep());
+            setSingleStep(model->singleStep());
+            setVisible(maximum > minimum);
+        });
+        connect(model, &QScrollBar::valueChanged, this, &QScrollBar::setValue);
+        connect(this, &QScrollBar::valueChanged, model, &QScrollBar::setValue);
+        hide();
+    }
+
+    // Along the right edge of `area`.
+    void place(const QRect& area) {
+        const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        setGeometry(area.right() + 1 - extent, area.top(), extent, area.height());
+        raise();
     }
 };
 
 VPage::VPage(QWidget* title, QWidget* parent)
     : QScrollArea(parent)
-    , m_column(new Column(this))
+    , m_column(new QWidget(this))
     , m_titleSlot(new QVBoxLayout)
-    , m_content(new QVBoxLayout) {
+    , m_content(new QVBoxLayout)
+    , m_scrollBar(new OverlaidScrollBar(this)) {
     setFrameShape(QFrame::NoFrame);
     // No Tab stop, and a click on a control leaves a text field's focus alone (mousePressEvent).
     setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* layout = new QVBoxLayout(m_column);
-    layout->setContentsMargins(40, 28, 40, 56);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* layout = new ColumnLayout(m_column);
+    layout->setContentsMargins(ColumnLayout::minimumSide, 28, ColumnLayout::minimumSide, 56);
     layout->setSpacing(0);
     m_titleSlot->setContentsMargins(0, 0, 0, 0);
     m_content->setContentsMargins(0, 0, 0, 0);
@@ -140,6 +176,11 @@ bool VPage::event(QEvent* event) {
         followReadingOrder(this);
     }
     return QScrollArea::event(event);
+}
+
+void VPage::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    m_scrollBar->place(rect());
 }
 
 bool VPage::focusNextPrevChild(bool next) {

@@ -85,13 +85,16 @@ protected:
     bool event(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class Column;
+    class ColumnLayout;
+    class OverlaidScrollBar;
 
-    Column* m_column;
+    QWidget* m_column;
     QVBoxLayout* m_titleSlot;
     QVBoxLayout* m_content;
+    OverlaidScrollBar* m_scrollBar;
     QWidget* m_title = nullptr;
     QPointer<QWidget> m_orderedIn; // the parent the Tab order was last put in reading order for
 };
