@@ -100,25 +100,32 @@ private:
 class VPage::OverlaidScrollBar final : public QScrollBar {
 public:
     explicit OverlaidScrollBar(QScrollArea* area)
-        : QScrollBar(Qt::Vertical, area) {
-        QScrollBar* model = area->verticalScrollBar();
-        connect(model, &QScrollBar::rangeChanged, this, [this, model](int minimum, int maximum) {
-            setRange(minimum, maximum);
-            setPageStep(model->pageStep());
-            setSingleStep(model->singleStep());
-            setVisible(maximum > minimum);
-        });
-        connect(model, &QScrollBar::valueChanged, this, &QScrollBar::setValue);
-        connect(this, &QScrollBar::valueChanged, model, &QScrollBar::setValue);
+        : QScrollBar(Qt::Vertical, area)
+        , m_model(area->verticalScrollBar()) {
+        connect(m_model, &QScrollBar::rangeChanged, this, &OverlaidScrollBar::follow);
+        connect(m_model, &QScrollBar::valueChanged, this, &QScrollBar::setValue);
+        connect(this, &QScrollBar::valueChanged, m_model, &QScrollBar::setValue);
         hide();
     }
 
-    // Along the right edge of `area`.
+    // Along the right edge of `area`, with the steps the area's bar has for its new size.
     void place(const QRect& area) {
         const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
         setGeometry(area.right() + 1 - extent, area.top(), extent, area.height());
         raise();
+        follow();
     }
+
+private:
+    void follow() {
+        setRange(m_model->minimum(), m_model->maximum());
+        setPageStep(m_model->pageStep());
+        setSingleStep(m_model->singleStep());
+        setValue(m_model->value());
+        setVisible(m_model->maximum() > m_model->minimum());
+    }
+
+    QScrollBar* m_model;
 };
 
 VPage::VPage(QWidget* title, QWidget* parent)
