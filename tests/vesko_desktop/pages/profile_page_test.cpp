@@ -105,6 +105,15 @@ protected:
 
     Json& profile() { return document["profiles"][0]; }
 
+    // Gives the profile `count` sites, "site-0.example.org" onwards.
+    void giveNumberedSites(int count) {
+        Json sites = Json::array();
+        for (int i = 0; i < count; ++i) {
+            sites.push_back("site-" + std::to_string(i) + ".example.org");
+        }
+        profile()["sites"] = sites;
+    }
+
     // The requests an action made: a probe sent afterwards arrives after all of them.
     std::vector<Json> sentBy(const std::function<void()>& action) {
         const size_t before = peer->received().size();
@@ -535,11 +544,7 @@ TEST_F(ProfilePageTest, TheCursorStaysOnItsSiteWhenTheSitesAreReordered) {
 }
 
 TEST_F(ProfilePageTest, AThousandSitesScrollWithThePageInRowsOfTheirOwnHeight) {
-    Json sites = Json::array();
-    for (int i = 0; i < 1000; ++i) {
-        sites.push_back("site-" + std::to_string(i) + ".example.org");
-    }
-    profile()["sites"] = sites;
+    giveNumberedSites(1000);
     open();
     SiteList* list = siteList();
     ASSERT_EQ(list->sites()->rowCount(), 1000);
@@ -590,11 +595,7 @@ TEST_F(ProfilePageTest, AddingOrRemovingASiteTouchesOnlyItsRow) {
 }
 
 TEST_F(ProfilePageTest, AssistiveTechnologyFindsTheSiteDrawnUnderAPoint) {
-    Json sites = Json::array();
-    for (int i = 0; i < 60; ++i) {
-        sites.push_back("site" + std::to_string(i) + ".example.com");
-    }
-    profile()["sites"] = sites;
+    giveNumberedSites(60);
     open();
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(siteList());
     ASSERT_NE(list, nullptr);
@@ -603,7 +604,7 @@ TEST_F(ProfilePageTest, AssistiveTechnologyFindsTheSiteDrawnUnderAPoint) {
         const QPoint centre = siteList()->viewport()->mapToGlobal(siteList()->rowRect(row).center());
         QAccessibleInterface* item = list->childAt(centre.x(), centre.y());
         ASSERT_NE(item, nullptr) << row;
-        EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("site%1.example.com").arg(row));
+        EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("site-%1.example.org").arg(row));
     }
 }
 
