@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "keyboard_highlight.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -30,8 +31,20 @@ Pressable::~Pressable() {
 
 void Pressable::setAction(std::function<void()> action) {
     const bool enabled = static_cast<bool>(action);
+    const bool losesFocus = !enabled && hasFocus();
     m_action = std::move(action);
     setEnabled(enabled);
+    if (losesFocus) {
+        // Qt hands the focus on to the next control, where a second press of the key that started the
+        // wait would act on something else; the window holds it until this control can act again.
+        m_focusLentTo = window();
+        m_focusLentTo->setFocus(Qt::OtherFocusReason);
+    } else if (enabled && m_focusLentTo) {
+        if (QApplication::focusWidget() == m_focusLentTo) {
+            setFocus(Qt::OtherFocusReason);
+        }
+        m_focusLentTo = nullptr;
+    }
 }
 
 void Pressable::setToolTipText(const QString& text) {

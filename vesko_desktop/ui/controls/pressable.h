@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -78,6 +79,7 @@ private:
 
     std::function<void()> m_action;
     FocusAware* m_focus;
+    QPointer<QWidget> m_focusLentTo; // where the focus waits while this control, which had it, cannot act
     bool m_hovering = false;
     bool m_pressedDown = false;
     bool m_pointerHeld = false;

@@ -115,6 +115,31 @@ TEST_P(PressableTest, ActionCanBeTakenAwayAndGivenBack) {
     EXPECT_EQ(taps, 10);
 }
 
+// A control that loses its action while it has the keyboard focus (a button that waits for the agent)
+// leaves the focus with its window, not on the next control, where pressing the same key again would act.
+// It takes the focus back once it can act again, unless the user has moved it meanwhile.
+TEST_P(PressableTest, TheFocusWaitsInTheWindowWhileTheFocusedControlCannotAct) {
+    if (!GetParam().withAction) {
+        GTEST_SKIP() << "only an enabled control takes focus";
+    }
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(control->hasFocus());
+
+    control->setAction({});
+    EXPECT_EQ(QApplication::focusWidget(), &window);
+    QTest::keyClick(&window, Qt::Key_Return);
+    control->setAction([this] { ++taps; });
+    EXPECT_TRUE(control->hasFocus());
+    QTest::keyClick(control, Qt::Key_Return);
+    EXPECT_EQ(taps, 1);
+
+    control->setAction({});
+    after->setFocus();
+    control->setAction([this] { ++taps; });
+    EXPECT_TRUE(after->hasFocus()) << "the user's own move stands";
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, PressableTest,
                          ::testing::Values(PressableCase{"pressableWithAction", Kind::pressable, true},
                                            PressableCase{"pressableWithoutAction", Kind::pressable, false},
