@@ -49,6 +49,16 @@ protected:
         window.showActive();
     }
 
+    // Gives the keyboard focus to the control by Tab, as a user does; only an enabled control takes it.
+    void tabIntoTheControl() {
+        if (!GetParam().withAction) {
+            GTEST_SKIP() << "only an enabled control takes focus";
+        }
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_TRUE(control->hasFocus());
+    }
+
     KitWindow window;
     QLineEdit* before = nullptr;
     Pressable* control = nullptr;
@@ -93,12 +103,10 @@ TEST_P(PressableTest, TabReachesOnlyAnEnabledControlAndSpaceOrReturnActivates) {
 }
 
 TEST_P(PressableTest, DeletingAControlThatHasKeyboardFocusIsSafe) {
-    if (!GetParam().withAction) {
-        GTEST_SKIP() << "only an enabled control takes focus";
+    tabIntoTheControl();
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) {
+        return;
     }
-    before->setFocus();
-    QTest::keyClick(before, Qt::Key_Tab);
-    ASSERT_TRUE(control->hasFocus());
     // The focus change that the deletion causes once reached the half-destroyed control and aborted.
     delete control;
     control = nullptr;
@@ -119,12 +127,10 @@ TEST_P(PressableTest, ActionCanBeTakenAwayAndGivenBack) {
 // leaves the focus with its window, not on the next control, where pressing the same key again would act.
 // It takes the focus back once it can act again, unless the user has moved it meanwhile.
 TEST_P(PressableTest, TheFocusWaitsInTheWindowWhileTheFocusedControlCannotAct) {
-    if (!GetParam().withAction) {
-        GTEST_SKIP() << "only an enabled control takes focus";
+    tabIntoTheControl();
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) {
+        return;
     }
-    before->setFocus();
-    QTest::keyClick(before, Qt::Key_Tab);
-    ASSERT_TRUE(control->hasFocus());
 
     control->setAction({});
     EXPECT_EQ(QApplication::focusWidget(), &window);
