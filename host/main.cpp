@@ -38,8 +38,12 @@ void addOptions(QCommandLineParser& commandLine) {
     commandLine.addVersionOption();
 }
 
-// --help and --version answer on a terminal without a display, before the window system is reached.
+// --help and --version answer on a terminal without a display, before the window system is reached. A
+// start without arguments, as from the desktop, asks for neither and skips this parse.
 void answerInformationOptions(int argc, char** argv) {
+    if (argc <= 1) {
+        return;
+    }
     const QCoreApplication textOnly(argc, argv);
     describeProgram();
     QCommandLineParser commandLine;
