@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
-#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 
@@ -46,12 +45,25 @@ bool isWithin(const QWidget* widget, QLatin1String name) {
     return false;
 }
 
-// After the frame being painted now has been finished.
-void reportAfterFrame(QObject* context, const char* line) {
-    QTimer::singleShot(0, context, [line] {
-        std::fputs(line, stdout);
-        std::fflush(stdout);
-    });
+// A line to write once the frame being painted has gone out.
+class FrameReport : public QEvent {
+public:
+    explicit FrameReport(const char* line)
+        : QEvent(kind())
+        , line(line) {}
+
+    static QEvent::Type kind() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    const char* line;
+};
+
+// Right after the frame being painted now: the frame goes out before the event loop takes its next
+// posted event, and the report goes ahead of other work queued while the frame was painted.
+void reportAfterFrame(QObject* receiver, const char* line) {
+    QCoreApplication::postEvent(receiver, new FrameReport(line), Qt::HighEventPriority);
 }
 
 } // namespace
@@ -74,6 +86,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::customEvent(QEvent* event) {
+    if (event->type() == FrameReport::kind()) {
+        std::fputs(static_cast<FrameReport*>(event)->line, stdout);
+        std::fflush(stdout);
+        return;
+    }
+    QMainWindow::customEvent(event);
 }
 
 } // namespace vesko

@@ -3,6 +3,7 @@
 #include "vesko_desktop/platform/environment.h"
 #include "vesko_desktop/platform/plugin_registry.h"
 #include "vesko_desktop/root.h"
+#include "vesko_desktop/ui/controls/first_paint.h"
 #include "vesko_desktop/updates/update_framework.h"
 
 #include <QMainWindow>
@@ -51,7 +52,9 @@ std::unique_ptr<DesktopApp> runDesktopApp(PlatformServices platform, QMainWindow
     auto app = std::make_unique<DesktopApp>(platform, window);
     // Set-up completes at once (it reads the installation id); its failure is logged inside.
     app->analytics().initialize(DesktopAnalytics::configFromBuild());
-    app->controller().connectNow();
+    // The first connection compares the installed agent with this build's byte for byte before it
+    // reaches the socket; the loading page goes on screen first.
+    afterFirstPaint(&window, &app->controller(), [&controller = app->controller()] { controller.connectNow(); });
     app->setRoot(new VeskoApp(RootInputs{
         .controller = app->controller(),
         .paths = app->paths(),

@@ -7,6 +7,7 @@
 #include "vesko_core/agent_client.h"
 #include "vesko_desktop/platform/method_channel.h"
 #include "vesko_desktop/platform/plugin_registry.h"
+#include "vesko_desktop/ui/controls/first_paint.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace vesko {
@@ -61,6 +63,23 @@ TEST(MainWindowTest, ReportsTheFrameThatPaintsAScreenCoveredByItsChildren) {
     QTest::qWait(50);
     const std::string reported = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(reported, "first frame\nshell frame\ncontent frame\n");
+}
+
+// Work that waits for the first frame is queued while that frame is painted; the report still comes as
+// soon as the frame has gone out, not after that work.
+TEST(MainWindowTest, ReportsTheFirstFrameAheadOfTheWorkThatWaitedForIt) {
+    MainWindow window;
+    window.reportFrames();
+    afterFirstPaint(&window, &window, [] {
+        std::fputs("work after the first frame\n", stdout);
+        std::fflush(stdout);
+    });
+
+    ::testing::internal::CaptureStdout();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "first frame\nwork after the first frame\n");
 }
 
 TEST(SafariChannelTest, AnswersFalseWhereSafariIsMissingAndRefusesOtherMethods) {
