@@ -111,7 +111,7 @@ double privateDirtyKiB(qint64 pid) {
 class Changer {
 public:
     explicit Changer(const QString& dataDir) {
-        // The shell paints before the agent it starts is listening.
+        // The shell paints before the agent that vesko starts is listening.
         QElapsedTimer clock;
         clock.start();
         while (!m_ok && clock.elapsed() < 10000) {
@@ -438,16 +438,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const AgentShutdown agentShutdown{dataDir};
-    // The first start installs the agent, which then keeps running.
-    {
-        QProcess warmUp;
-        if (!startAndWaitFor(warmUp, app, {"shell frame"})) {
-            std::fprintf(stderr, "vesko did not paint its shell\n");
-            return 1;
-        }
-        stop(warmUp);
+    // The first start installs the agent, which then keeps running: it is stopped once the agent listens.
+    QProcess warmUp;
+    if (!startAndWaitFor(warmUp, app, {"shell frame"})) {
+        std::fprintf(stderr, "vesko did not paint its shell\n");
+        return 1;
     }
     Changer changer(dataDir);
+    stop(warmUp);
     if (!changer.ok()) {
         std::fprintf(stderr, "the agent is not running\n");
         return 1;
