@@ -4,6 +4,7 @@
 #include "host/safari_services.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 #include "vesko_core/agent_client.h"
 #include "vesko_desktop/platform/method_channel.h"
 #include "vesko_desktop/platform/plugin_registry.h"
@@ -34,12 +35,9 @@ TEST(MainWindowTest, StartsAt1040By720AndCannotShrinkBelow820By560) {
 TEST(MainWindowTest, ClosingTheWindowEndsTheProgram) {
     MainWindow window;
     window.show();
-    bool ended = false;
     QTimer::singleShot(0, &window, &QWidget::close);
-    // A safety net: exec() must return by itself well before this fires.
-    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
-    ended = QApplication::exec() == 0;
-    EXPECT_TRUE(ended);
+    // The loop must end by itself well before the limit.
+    EXPECT_EQ(testing::execWithin(5000), 0);
 }
 
 // The start-up benchmarks wait for these lines. A page that its opaque children cover whole gets no paint

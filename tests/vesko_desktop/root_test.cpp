@@ -6,6 +6,7 @@
 #include "tests/support/files.h"
 #include "tests/support/run_task.h"
 #include "tests/support/update_fixture.h"
+#include "tests/support/wait_until.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/analytics.h"
 #include "vesko_desktop/analytics/capture_client.h"
@@ -106,9 +107,8 @@ TEST_F(RootTest, CtrlQQuitsFromTheSignInPage) {
     ASSERT_TRUE(waitForHome("signInPage"));
     QTimer::singleShot(0, root,
                        [this] { QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier); });
-    // A safety net: Ctrl+Q must end the loop well before this.
-    QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(1); });
-    EXPECT_EQ(QApplication::exec(), 0);
+    // Ctrl+Q must end the loop well before the limit.
+    EXPECT_EQ(testing::execWithin(3000), 0);
 }
 
 struct FullScreenCase {

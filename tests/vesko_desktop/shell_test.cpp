@@ -6,6 +6,7 @@
 #include "tests/support/reference_agent.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 #include "vesko_core/agent_client.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/app.h"
@@ -467,9 +468,8 @@ TEST_F(ShellTest, QuitEndsTheRunAndLeavesTheAgentRunningWithTheNameBeingTyped) {
     QTest::keyClicks(name, QStringLiteral(" and more"));
     QTimer::singleShot(0, shell,
                        [this] { QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier); });
-    // A safety net: Ctrl+Q must end the loop well before this.
-    QTimer::singleShot(waitMs, qApp, [] { QCoreApplication::exit(1); });
-    EXPECT_EQ(QApplication::exec(), 0);
+    // Ctrl+Q must end the loop well before the limit.
+    EXPECT_EQ(testing::execWithin(waitMs), 0);
     EXPECT_TRUE(agent.isRunning());
     // The window goes as the program's does after its loop, and the name goes out with it.
     delete shell;
