@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/keyboard_highlight.h"
 
 #include <QImage>
@@ -47,6 +48,15 @@ inline QImage renderOver(QWidget* widget, const QColor& background, qreal ratio 
     image.fill(background);
     widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
+}
+
+// Whether the accent focus ring shows on the left edge of `widget` as painted in `canvas`: the widget itself
+// unless a parent draws the ring, as around a scroll area.
+inline bool focusRingShows(QWidget* widget, QWidget* canvas = nullptr) {
+    canvas = canvas != nullptr ? canvas : widget;
+    const QImage image = canvas->grab().toImage();
+    const QPoint edge = widget->mapTo(canvas, QPoint(1, widget->height() / 2)) * image.devicePixelRatio();
+    return image.pixelColor(edge).rgb() == VeskoColors::of(widget).accent.rgb();
 }
 
 } // namespace vesko::testing

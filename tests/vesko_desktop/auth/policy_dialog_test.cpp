@@ -1,4 +1,5 @@
 #include "tests/support/fake_platform.h"
+#include "tests/support/kit_window.h"
 #include "tests/support/run_task.h"
 #include "vesko_desktop/auth/policy_dialog.h"
 #include "vesko_desktop/theme.h"
@@ -191,10 +192,7 @@ TEST_F(PolicyDialogTest, TheKeyboardScrollsTheDocumentAtOnceAndItsStopShowsARing
     }
     EXPECT_TRUE(ring->shown());
     EXPECT_TRUE(content->scrollArea()->hasFocus());
-    const QImage shown = dialog()->grab().toImage();
-    const QPoint edge = content->mapTo(dialog(), QPoint(1, content->height() / 2));
-    EXPECT_EQ(shown.pixelColor(edge * shown.devicePixelRatio()).rgb(),
-              VeskoColors::of(dialog()).accent.rgb());
+    EXPECT_TRUE(testing::focusRingShows(content, dialog()));
     QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
     runTask(std::move(showing), 2000);
 }

@@ -1,6 +1,7 @@
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/find_widget.h"
+#include "tests/support/kit_window.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/sign_in_peers.h"
 #include "tests/support/temp_dir.h"
@@ -9,7 +10,6 @@
 #include "vesko_desktop/auth/sign_in_buttons.h"
 #include "vesko_desktop/auth/sign_in_page.h"
 #include "vesko_desktop/platform/asset_bundle.h"
-#include "vesko_desktop/theme.h"
 #include "vesko_desktop/ui/controls/accessibility.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/text_field.h"
@@ -389,9 +389,7 @@ TEST_F(SignInPageTest, TheGoogleButtonShowsTheKitsFocusRing) {
     QTest::keyClick(m_page.get(), Qt::Key_Tab);
     QWidget* google = find("googleButton");
     ASSERT_EQ(QApplication::focusWidget(), google);
-    const QImage face = google->grab().toImage();
-    EXPECT_EQ(face.pixelColor(QPoint(1, google->height() / 2) * face.devicePixelRatio()).rgb(),
-              VeskoColors::of(google).accent.rgb());
+    EXPECT_TRUE(testing::focusRingShows(google));
 }
 
 TEST_F(SignInPageTest, TheLinksOpenTheirPolicies) {

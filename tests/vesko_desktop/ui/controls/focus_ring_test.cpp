@@ -13,12 +13,6 @@ namespace {
 
 using testing::KitWindow;
 
-// Whether the accent ring shows on the button's left edge.
-bool ringShows(VButton* button) {
-    const QImage face = testing::renderOver(button, VeskoColors::light().surface);
-    return face.pixelColor(1, button->height() / 2) == VeskoColors::light().accent;
-}
-
 class FocusRingTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -38,20 +32,20 @@ TEST_F(FocusRingTest, RingShowsOnlyAfterKeyboardNavigation) {
     button->setFocus();
     ASSERT_TRUE(button->hasFocus());
     EXPECT_FALSE(button->state().focused);
-    EXPECT_FALSE(ringShows(button));
+    EXPECT_FALSE(testing::focusRingShows(button));
 
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Tab);
     ASSERT_TRUE(button->hasFocus());
     EXPECT_TRUE(KeyboardHighlight::instance()->active());
     EXPECT_TRUE(button->state().focused);
-    EXPECT_TRUE(ringShows(button));
+    EXPECT_TRUE(testing::focusRingShows(button));
 
     // A pointer press anywhere ends keyboard mode; the button keeps focus but loses its ring.
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(2, window.height() - 2));
     EXPECT_TRUE(button->hasFocus());
     EXPECT_FALSE(button->state().focused);
-    EXPECT_FALSE(ringShows(button));
+    EXPECT_FALSE(testing::focusRingShows(button));
 
     QTest::keyClick(button, Qt::Key_Backtab);
     QTest::keyClick(field, Qt::Key_Tab);
