@@ -1,6 +1,7 @@
 #include "tests/support/connected_screen.h"
 #include "tests/support/fake_agent_peer.h"
 #include "tests/support/find_widget.h"
+#include "tests/support/list_changes.h"
 #include "tests/support/run_task.h"
 #include "vesko_desktop/agent/agent_controller.h"
 #include "vesko_desktop/pages/network_row.h"
@@ -568,30 +569,17 @@ TEST_F(ProfilePageTest, AThousandSitesScrollWithThePageInRowsOfTheirOwnHeight) {
 
 TEST_F(ProfilePageTest, AddingOrRemovingASiteTouchesOnlyItsRow) {
     open();
-    SiteListModel* model = siteList()->sites();
-    std::vector<std::string> changes;
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, model,
-                     [&](const QModelIndex&, int first, int last) {
-                         changes.push_back("insert " + std::to_string(first) + "-" + std::to_string(last));
-                     });
-    QObject::connect(model, &QAbstractItemModel::rowsRemoved, model,
-                     [&](const QModelIndex&, int first, int last) {
-                         changes.push_back("remove " + std::to_string(first) + "-" + std::to_string(last));
-                     });
-    QObject::connect(model, &QAbstractItemModel::dataChanged, model, [&] { changes.push_back("change"); });
-    QObject::connect(model, &QAbstractItemModel::modelReset, model, [&] { changes.push_back("reset"); });
+    testing::ListChanges changes(siteList()->sites());
 
     profile()["sites"] = Json::array({"reddit.com", "news.example.org", "new.example.com"});
     publish();
-    EXPECT_EQ(changes, std::vector<std::string>{"insert 2-2"});
-    changes.clear();
+    EXPECT_EQ(changes.take(), QStringList{"inserted 2-2"});
     profile()["sites"] = Json::array({"news.example.org", "new.example.com"});
     publish();
-    EXPECT_EQ(changes, std::vector<std::string>{"remove 0-0"});
-    changes.clear();
+    EXPECT_EQ(changes.take(), QStringList{"removed 0-0"});
     profile()["name"] = "Renamed";
     publish();
-    EXPECT_TRUE(changes.empty()) << "a change elsewhere in the profile leaves the sites alone";
+    EXPECT_EQ(changes.take(), QStringList()) << "a change elsewhere in the profile leaves the sites alone";
 }
 
 TEST_F(ProfilePageTest, AssistiveTechnologyFindsTheSiteDrawnUnderAPoint) {

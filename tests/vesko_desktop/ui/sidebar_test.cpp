@@ -1,4 +1,5 @@
 #include "tests/support/find_widget.h"
+#include "tests/support/list_changes.h"
 #include "vesko_desktop/ui/controls/buttons.h"
 #include "vesko_desktop/ui/controls/text_label.h"
 #include "vesko_desktop/ui/profile_list.h"
@@ -249,36 +250,10 @@ TEST_F(SidebarTest, DisconnectedDisablesEverySwitchAndThePlusButton) {
     EXPECT_EQ(created, 1);
 }
 
-// What the list tells its view about a new state: only the rows that changed.
-class ListChanges {
-public:
-    explicit ListChanges(QAbstractItemModel* model) {
-        QObject::connect(model, &QAbstractItemModel::dataChanged,
-                         [this](const QModelIndex& first, const QModelIndex& last) {
-                             seen.append(QStringLiteral("changed %1-%2").arg(first.row()).arg(last.row()));
-                         });
-        QObject::connect(model, &QAbstractItemModel::rowsInserted,
-                         [this](const QModelIndex&, int first, int last) {
-                             seen.append(QStringLiteral("inserted %1-%2").arg(first).arg(last));
-                         });
-        QObject::connect(model, &QAbstractItemModel::rowsRemoved,
-                         [this](const QModelIndex&, int first, int last) {
-                             seen.append(QStringLiteral("removed %1-%2").arg(first).arg(last));
-                         });
-        QObject::connect(model, &QAbstractItemModel::modelReset,
-                         [this] { seen.append(QStringLiteral("reset")); });
-    }
-
-    QStringList take() { return std::exchange(seen, {}); }
-
-private:
-    QStringList seen;
-};
-
 TEST_F(SidebarTest, ANewStateChangesOnlyTheRowsThatChanged) {
     const AgentState before = stateOf(profiles(1000));
     show(&before);
-    ListChanges changes(model());
+    testing::ListChanges changes(model());
 
     const AgentState renamed = stateOf(profiles(1000, 500));
     show(&renamed);
@@ -334,7 +309,7 @@ class SidebarRowChangeTest : public SidebarTest, public ::testing::WithParamInte
 TEST_P(SidebarRowChangeTest, RemakesOnlyTheChangedRow) {
     const AgentState before = stateOf(profiles(50));
     show(&before);
-    ListChanges changes(model());
+    testing::ListChanges changes(model());
     Json list = profiles(50);
     GetParam().change(list[20]);
     const AgentState after = stateOf(list);
