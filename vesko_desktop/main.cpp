@@ -54,7 +54,8 @@ std::unique_ptr<DesktopApp> runDesktopApp(PlatformServices platform, QMainWindow
     app->analytics().initialize(DesktopAnalytics::configFromBuild());
     // The first connection compares the installed agent with this build's byte for byte before it
     // reaches the socket; the loading page goes on screen first.
-    afterFirstPaint(&window, &app->controller(), [&controller = app->controller()] { controller.connectNow(); });
+    afterFirstPaint(&window, &app->controller(),
+                    [&controller = app->controller()] { controller.connectNow(); });
     app->setRoot(new VeskoApp(RootInputs{
         .controller = app->controller(),
         .paths = app->paths(),
