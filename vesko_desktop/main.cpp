@@ -3,7 +3,6 @@
 #include "vesko_desktop/platform/environment.h"
 #include "vesko_desktop/platform/plugin_registry.h"
 #include "vesko_desktop/root.h"
-#include "vesko_desktop/ui/controls/first_paint.h"
 #include "vesko_desktop/updates/update_framework.h"
 
 #include <QMainWindow>
@@ -52,10 +51,7 @@ std::unique_ptr<DesktopApp> runDesktopApp(PlatformServices platform, QMainWindow
     auto app = std::make_unique<DesktopApp>(platform, window);
     // Set-up completes at once (it reads the installation id); its failure is logged inside.
     app->analytics().initialize(DesktopAnalytics::configFromBuild());
-    // The first connection compares the installed agent with this build's byte for byte before it
-    // reaches the socket; the loading page goes on screen first.
-    afterFirstPaint(&window, &app->controller(),
-                    [&controller = app->controller()] { controller.connectNow(); });
+    app->controller().connectNow();
     app->setRoot(new VeskoApp(RootInputs{
         .controller = app->controller(),
         .paths = app->paths(),

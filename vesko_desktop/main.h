@@ -80,8 +80,8 @@ private:
     QPointer<QWidget> m_root;
 };
 
-// The app's entry: creates what start-up owns, sets analytics up and shows the app in the window. The
-// first connection to the agent starts, without waiting for it, once the window's first frame is painted.
+// The app's entry: creates what start-up owns, sets analytics up, starts the first connection to the
+// agent without waiting for it and shows the app in the window.
 std::unique_ptr<DesktopApp> runDesktopApp(PlatformServices platform, QMainWindow& window);
 
 } // namespace vesko

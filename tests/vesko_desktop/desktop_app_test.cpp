@@ -52,16 +52,13 @@ protected:
     QMainWindow window;
 };
 
-TEST_F(DesktopAppTest, PutsTheRootInTheWindowAndConnectsOnceTheWindowIsPainted) {
+TEST_F(DesktopAppTest, StartsTheFirstConnectionAndPutsTheRootInTheWindow) {
     const auto app = runDesktopApp(platform(), window);
     EXPECT_EQ(app->paths().dataDir, data.path().toStdString());
     ASSERT_NE(app->root(), nullptr);
     EXPECT_EQ(window.centralWidget(), app->root());
     EXPECT_NE(qobject_cast<VeskoApp*>(app->root()), nullptr);
-    QTest::qWait(100);
-    EXPECT_TRUE(peer->received().empty()) << "connected before the window had a frame";
 
-    window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->controller().state().has_value(); }, 2000));
     // A development run neither registers the browsers nor reaches for the service manager.
     EXPECT_EQ(runner.commandLines(), QStringList());
@@ -87,7 +84,6 @@ private:
 TEST_F(DesktopAppTest, DeletesTheRootBeforeTheServicesItUses) {
     QStringList log;
     auto app = runDesktopApp(platform(), window);
-    window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->controller().isConnected(); }, 2000));
     QObject::connect(&app->controller(), &QObject::destroyed, [&] { log.append("controller gone"); });
     QPointer<QWidget> firstRoot = app->root();
