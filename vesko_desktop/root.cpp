@@ -6,7 +6,6 @@
 #include "vesko_desktop/auth/sign_in_page.h"
 #include "vesko_desktop/platform/font_preload.h"
 #include "vesko_desktop/system.h"
-#include "vesko_desktop/ui/controls/first_paint.h"
 #include "vesko_desktop/ui/controls/spinner.h"
 #include "vesko_desktop/ui/controls/style.h"
 #include "vesko_desktop/updates/app_update_row.h"
@@ -15,8 +14,11 @@
 #include "vesko_desktop/window_commands.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace vesko {
 
@@ -30,6 +32,34 @@ QCoro::Task<> restoreSession(QPointer<DesktopAuthService> auth) {
         qWarning().noquote() << "[DesktopAuth] Restoring the session failed:" << error.what();
     }
 }
+
+// Runs `then` in the context of `context` once `widget` has been painted for the first time, after the
+// frame holding that paint has gone out; never if the widget goes before it is painted.
+class FirstPaintWatcher : public QObject {
+public:
+    FirstPaintWatcher(QWidget* widget, QObject* context, std::function<void()> then)
+        : QObject(widget)
+        , m_context(context)
+        , m_then(std::move(then)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && m_then) {
+            watched->removeEventFilter(this);
+            // Every widget of the frame paints before it is flushed; the next turn of the loop is after.
+            QTimer::singleShot(0, m_context, std::move(m_then));
+            m_then = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_then;
+};
 
 } // namespace
 
@@ -91,7 +121,7 @@ void VeskoApp::start() {
     chooseScreen();
     // The window shows its loading page at once; the session, and with it the screen that follows, comes
     // once that page is on screen.
-    afterFirstPaint(m_home, this, [auth = QPointer<DesktopAuthService>(m_auth.get())] {
+    new FirstPaintWatcher(m_home, this, [auth = QPointer<DesktopAuthService>(m_auth.get())] {
         if (auth) {
             restoreSession(auth);
         }

@@ -8,9 +8,9 @@
 #include "vesko_core/agent_client.h"
 #include "vesko_desktop/platform/method_channel.h"
 #include "vesko_desktop/platform/plugin_registry.h"
-#include "vesko_desktop/ui/controls/first_paint.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -63,15 +63,32 @@ TEST(MainWindowTest, ReportsTheFrameThatPaintsAScreenCoveredByItsChildren) {
     EXPECT_EQ(reported, "first frame\nshell frame\ncontent frame\n");
 }
 
+// Queues a line for the next turn of the loop at the first paint it sees, as work that waits for the first
+// frame does. Installed after the window's report, it sees each event first.
+class WorkAfterFirstPaint : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_queued) {
+            m_queued = true;
+            QTimer::singleShot(0, this, [] {
+                std::fputs("work after the first frame\n", stdout);
+                std::fflush(stdout);
+            });
+        }
+        return false;
+    }
+
+private:
+    bool m_queued = false;
+};
+
 // Work that waits for the first frame is queued while that frame is painted; the report still comes as
 // soon as the frame has gone out, not after that work.
 TEST(MainWindowTest, ReportsTheFirstFrameAheadOfTheWorkThatWaitedForIt) {
     MainWindow window;
     window.reportFrames();
-    afterFirstPaint(&window, &window, [] {
-        std::fputs("work after the first frame\n", stdout);
-        std::fflush(stdout);
-    });
+    WorkAfterFirstPaint work;
+    qApp->installEventFilter(&work);
 
     ::testing::internal::CaptureStdout();
     window.show();
